@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Configures, builds and runs every test of Orvanta (unit, UI and integration).
+# Integration tests need an X server and a session bus: when there is no
+# display, the whole run goes under Xvfb and a private D-Bus session.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${ORVANTA_BUILD_DIR:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON
+cmake --build "$build_dir" -j "$jobs"
+
+run_ctest() {
+  ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"
+}
+
+if [ -n "${ORVANTA_IN_TEST_SESSION:-}" ]; then
+  run_ctest "$@"
+else
+  export ORVANTA_IN_TEST_SESSION=1
+  runtime_dir=$(mktemp -d)
+  chmod 700 "$runtime_dir"
+  trap 'rm -rf "$runtime_dir"' EXIT
+  export XDG_RUNTIME_DIR=$runtime_dir
+  xvfb-run -a -s "-screen 0 1280x800x24" \
+    dbus-run-session -- "$0" "$@"
+fi

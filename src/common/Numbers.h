@@ -1,0 +1,40 @@
+#pragma once
+
+// The one home of the number rules every subsystem shares: decimal rounding
+// with ties to the even neighbour, and the number texts built on it.
+// Nothing here looks at the process locale; a decimal separator is passed in
+// where a text is meant for the user's region.
+
+#include <string>
+
+namespace orvanta {
+
+// `value` rounded to `places` decimal places (0 to 20). The decision is taken
+// on the exact binary value, so only values that are truly halfway go to the
+// even neighbour: roundToPlaces(0.125, 2) == 0.12, roundToPlaces(2.5, 0) == 2.
+// Non-finite values come back unchanged.
+double roundToPlaces(double value, int places);
+
+// `value` rounded to `places` and written with exactly that many digits after
+// a "." (none and no "." for 0 places), e.g. fixedText(30.125, 2) == "30.12".
+// A result that shows only zeros carries no minus sign.
+std::string fixedText(double value, int places);
+
+// `value` rounded to `places` and written in plain notation without trailing
+// zeros and without a bare ".": roundedText(51.99999999, 7) == "52".
+std::string roundedText(double value, int places);
+
+// `value` rounded to `digits` significant digits (1 to 17) in plain notation:
+// no exponent, no thousands separators, trailing zeros after the separator
+// dropped, no separator for a whole number, "0" before the separator when
+// |value| < 1, "-" when negative. Non-finite values give "NaN", "Inf", "-Inf".
+std::string significantText(double value, int digits, char decimalSeparator);
+
+// The general number text of a single float: 7 significant digits.
+// generalNumberText(11.5f, '.') == "11.5", generalNumberText(-99999.f, ',') == "-99999".
+std::string generalNumberText(float value, char decimalSeparator);
+
+// The "#0.0" format: at least one digit before the "." and exactly one after.
+std::string oneDecimalText(double value);
+
+}  // namespace orvanta
