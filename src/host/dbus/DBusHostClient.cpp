@@ -1,0 +1,207 @@
+#include "host/dbus/DBusHostClient.h"
+
+#include "host/dbus/HostProtocol.h"
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QStringList>
+#include <QTimer>
+
+#include <limits>
+
+namespace orvanta {
+
+namespace {
+
+// Past this size a batch goes at once rather than waiting for the event loop.
+constexpr std::size_t kMaxPendingBytes = 16 * 1024 * 1024;
+
+QDBusConnection bus() { return QDBusConnection::sessionBus(); }
+
+template <typename F, typename... Args>
+void fire(const F& handler, Args&&... args) {
+  if (handler) handler(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+DBusHostClient::DBusHostClient(QObject* parent) : QObject(parent) {
+  const QString service = hostbus::kService;
+  const QString path = hostbus::kPath;
+  const QString iface = hostbus::kInterface;
+
+  // QtDBus matches these on the current owner of the service name, so
+  // signals from any other peer on the bus are never delivered here.
+  QDBusConnection c = bus();
+  c.connect(service, path, iface, "NotifyBeacon", this, SLOT(onNotifyBeacon(QString, double, double)));
+  c.connect(service, path, iface, "NotifyBeaconData", this,
+            SLOT(onNotifyBeaconData(QString, double, double, double, short, double)));
+  c.connect(service, path, iface, "NotifyDelete", this, SLOT(onNotifyDelete(QString)));
+  c.connect(service, path, iface, "NotifyDeleteAllStations", this, SLOT(onNotifyDeleteAllStations()));
+  c.connect(service, path, iface, "UIView32IsClosing", this, SLOT(onUIView32IsClosing()));
+  c.connect(service, path, iface, "MapHasChanged", this, SLOT(onMapHasChanged()));
+  c.connect(service, path, iface, "MapRedrawn", this, SLOT(onMapRedrawn()));
+
+  watcher_ = new QDBusServiceWatcher(service, c,
+                                     QDBusServiceWatcher::WatchForRegistration |
+                                         QDBusServiceWatcher::WatchForUnregistration,
+                                     this);
+  connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { setConnected(true); });
+  connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+    lastError_ = QStringLiteral("The station host has closed.");
+    setConnected(false);
+  });
+
+  connected_ = c.isConnected() && c.interface() && c.interface()->isServiceRegistered(service).value();
+  if (!c.isConnected()) {
+    lastError_ = QStringLiteral("There is no D-Bus session bus, so the station host cannot be reached.");
+  } else if (!connected_) {
+    lastError_ = QStringLiteral("The station host (orvanta-host) is not running.");
+  }
+}
+
+DBusHostClient::~DBusHostClient() { flushDrawings(); }
+
+void DBusHostClient::setConnected(bool connected) {
+  if (connected_ == connected) return;
+  connected_ = connected;
+  if (connected) lastError_.clear();
+  fire(events_.ConnectionChanged, connected);
+}
+
+QDBusMessage DBusHostClient::call(const QString& method, const QList<QVariant>& arguments) {
+  flushDrawings();
+  QDBusMessage message =
+      QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
+  message.setArguments(arguments);
+  message.setAutoStartService(false);
+  QDBusMessage reply = bus().call(message, QDBus::Block, hostbus::kCallTimeoutMs);
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    lastError_ = QStringLiteral("The station host did not answer %1: %2").arg(method, reply.errorMessage());
+    const bool serviceGone = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+                             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+    if (serviceGone) setConnected(false);
+  } else {
+    setConnected(true);
+  }
+  return reply;
+}
+
+std::int16_t DBusHostClient::StationLineCount() {
+  stationLines_.clear();
+  const QDBusMessage reply = call(QStringLiteral("StationLines"));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
+  const QStringList lines = reply.arguments().constFirst().toStringList();
+  const auto count = std::min<qsizetype>(lines.size(), std::numeric_limits<std::int16_t>::max());
+  stationLines_.reserve(static_cast<std::size_t>(count));
+  for (qsizetype i = 0; i < count; ++i) stationLines_.push_back(lines.at(i).toStdString());
+  return static_cast<std::int16_t>(count);
+}
+
+std::string DBusHostClient::StationLine(std::int16_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= stationLines_.size()) return {};
+  return stationLines_[static_cast<std::size_t>(index)];
+}
+
+std::optional<std::vector<std::string>> DBusHostClient::ObjectLines() {
+  const QDBusMessage reply = call(QStringLiteral("ObjectLines"));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  const QStringList lines = reply.arguments().constFirst().toStringList();
+  const auto count = std::min<qsizetype>(lines.size(), std::numeric_limits<std::int16_t>::max());
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (qsizetype i = 0; i < count; ++i) out.push_back(lines.at(i).toStdString());
+  return out;
+}
+
+bool DBusHostClient::FindStation(HostStation& station) {
+  const QDBusMessage reply = call(QStringLiteral("FindStation"), {QString::fromStdString(station.Callsign)});
+  const QList<QVariant> out = reply.arguments();
+  if (reply.type() != QDBusMessage::ReplyMessage || out.size() != 6 || !out.at(0).toBool()) return false;
+  station.Latitude = static_cast<float>(out.at(1).toDouble());
+  station.Longitude = static_cast<float>(out.at(2).toDouble());
+  station.Speed = static_cast<float>(out.at(3).toDouble());
+  station.Course = static_cast<std::int16_t>(out.at(4).toInt());
+  station.Altitude = static_cast<float>(out.at(5).toDouble());
+  return true;
+}
+
+void DBusHostClient::ClearTrackedCallsigns() { call(QStringLiteral("ClearTrackedCallsigns")); }
+
+std::int16_t DBusHostClient::AddTrackedCallsign(const std::string& callsign) {
+  const QDBusMessage reply = call(QStringLiteral("AddTrackedCallsign"), {QString::fromStdString(callsign)});
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
+  return static_cast<std::int16_t>(reply.arguments().constFirst().toInt());
+}
+
+void DBusHostClient::ClearDrawings() {
+  // Queued drawings belong before the clear; call() sends them first.
+  call(QStringLiteral("ClearDrawings"));
+}
+
+void DBusHostClient::SetReady(bool ready) { call(QStringLiteral("SetReady"), {ready}); }
+
+void DBusHostClient::SetLineWidth(std::int16_t width) { queue(DrawLineWidth{width}); }
+
+void DBusHostClient::DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour,
+                              std::int16_t reserved) {
+  queue(DrawLineSegment{lon1, lat1, lon2, lat2, colour, reserved});
+}
+
+void DBusHostClient::DrawText(const std::string& text, float lon, float lat, std::int32_t colour,
+                              const std::string& font, std::int16_t size, bool transparent, bool bold,
+                              bool italic, bool underline) {
+  queue(DrawLabel{text, lon, lat, colour, font, size, transparent, bold, italic, underline});
+}
+
+void DBusHostClient::queue(const DrawCommand& command) {
+  pending_.add(command);
+  if (pending_.size() >= kMaxPendingBytes) {
+    flushDrawings();
+  } else if (!flushScheduled_) {
+    flushScheduled_ = true;
+    QTimer::singleShot(0, this, [this] { flushDrawings(); });
+  }
+}
+
+void DBusHostClient::flushDrawings() {
+  flushScheduled_ = false;
+  if (pending_.empty()) return;
+  const auto& bytes = pending_.bytes();
+  QDBusMessage message =
+      QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, "Draw");
+  message.setArguments({QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))});
+  message.setAutoStartService(false);
+  // Messages on one connection arrive in order: drawings and later calls stay
+  // in sequence without waiting for a reply.
+  bus().send(message);
+  pending_.clear();
+}
+
+void DBusHostClient::onNotifyBeacon(const QString& callsign, double latitude, double longitude) {
+  fire(events_.NotifyBeacon, callsign.toStdString(), static_cast<float>(latitude), static_cast<float>(longitude));
+}
+
+void DBusHostClient::onNotifyBeaconData(const QString& callsign, double latitude, double longitude, double speed,
+                                        short course, double altitude) {
+  HostStation station;
+  station.Callsign = callsign.toStdString();
+  station.Latitude = static_cast<float>(latitude);
+  station.Longitude = static_cast<float>(longitude);
+  station.Speed = static_cast<float>(speed);
+  station.Course = course;
+  station.Altitude = static_cast<float>(altitude);
+  fire(events_.NotifyBeaconData, station);
+}
+
+void DBusHostClient::onNotifyDelete(const QString& callsign) { fire(events_.NotifyDelete, callsign.toStdString()); }
+void DBusHostClient::onNotifyDeleteAllStations() { fire(events_.NotifyDeleteAllStations); }
+void DBusHostClient::onUIView32IsClosing() { fire(events_.UIView32IsClosing); }
+void DBusHostClient::onMapHasChanged() { fire(mapEvents_.MapHasChanged); }
+void DBusHostClient::onMapRedrawn() { fire(mapEvents_.MapRedrawn); }
+
+}  // namespace orvanta

@@ -1,0 +1,82 @@
+#pragma once
+
+// The station host reached over the D-Bus session bus. Host signals arrive
+// through the Qt event loop, so they run where the add-on yields to it.
+//
+// Bulk transport behind the per-item operations: StationLineCount fetches the
+// whole list in one call and StationLine reads the copy; drawing calls are
+// queued and sent as one batch when control returns to the event loop, or
+// before any other call so that the host sees every call in order.
+
+#include "host/DrawBatch.h"
+#include "host/HostAutomation.h"
+
+#include <QObject>
+#include <QString>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+
+namespace orvanta {
+
+class DBusHostClient final : public QObject, public HostAutomation, public HostMap {
+  Q_OBJECT
+
+ public:
+  explicit DBusHostClient(QObject* parent = nullptr);
+  ~DBusHostClient() override;
+
+  bool isConnected() const { return connected_; }
+  // The last failure in words, for the user.
+  QString lastError() const { return lastError_; }
+
+  // HostAutomation
+  std::int16_t StationLineCount() override;
+  std::string StationLine(std::int16_t index) override;
+  std::optional<std::vector<std::string>> ObjectLines() override;
+  bool FindStation(HostStation& station) override;
+  HostMap& MapInterface() override { return *this; }
+  void ClearTrackedCallsigns() override;
+  std::int16_t AddTrackedCallsign(const std::string& callsign) override;
+  void ClearDrawings() override;
+  void SetReady(bool ready) override;
+  void setEvents(HostAutomation::Events events) override { events_ = std::move(events); }
+
+  // HostMap
+  void SetLineWidth(std::int16_t width) override;
+  void DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour,
+                std::int16_t reserved) override;
+  void DrawText(const std::string& text, float lon, float lat, std::int32_t colour, const std::string& font,
+                std::int16_t size, bool transparent, bool bold, bool italic, bool underline) override;
+  void setEvents(HostMap::Events events) override { mapEvents_ = std::move(events); }
+
+  // Sends queued drawing calls now.
+  void flushDrawings();
+
+ private slots:
+  void onNotifyBeacon(const QString& callsign, double latitude, double longitude);
+  void onNotifyBeaconData(const QString& callsign, double latitude, double longitude, double speed,
+                          short course, double altitude);
+  void onNotifyDelete(const QString& callsign);
+  void onNotifyDeleteAllStations();
+  void onUIView32IsClosing();
+  void onMapHasChanged();
+  void onMapRedrawn();
+
+ private:
+  // A call that waits for the reply, at most the protocol's timeout.
+  QDBusMessage call(const QString& method, const QList<QVariant>& arguments = {});
+  void queue(const DrawCommand& command);
+  void setConnected(bool connected);
+
+  HostAutomation::Events events_;
+  HostMap::Events mapEvents_;
+  QDBusServiceWatcher* watcher_ = nullptr;
+  bool connected_ = false;
+  QString lastError_;
+  std::vector<std::string> stationLines_;
+  DrawBatchWriter pending_;
+  bool flushScheduled_ = false;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,57 @@
+#pragma once
+
+// The station host's automation interface on the D-Bus session bus
+// (docs/host-protocol.md). Every slot below is a method of the interface and
+// every signal a signal of it.
+
+#include <QByteArray>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+
+namespace orvanta::host {
+
+class HostModel;
+struct StoredStation;
+
+class HostBusService : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.orvanta.Host1")
+
+ public:
+  explicit HostBusService(HostModel& model, QObject* parent = nullptr);
+
+  // Claims the bus name and exports the object; false with a reason when
+  // there is no bus or another host holds the name.
+  bool registerOnBus(QString& error);
+
+ public slots:
+  QStringList StationLines();
+  QStringList ObjectLines();
+  bool FindStation(const QString& callsign, double& latitude, double& longitude, double& speed, short& course,
+                   double& altitude);
+  void ClearTrackedCallsigns();
+  short AddTrackedCallsign(const QString& callsign);
+  void ClearDrawings();
+  void SetReady(bool ready);
+  void Draw(const QByteArray& batch);
+  // Lines and texts drawn since the last clear, and the current line width.
+  int DrawingCounts(int& texts, short& lineWidth);
+  void Quit();
+
+ signals:
+  void NotifyBeacon(const QString& callsign, double latitude, double longitude);
+  void NotifyBeaconData(const QString& callsign, double latitude, double longitude, double speed, short course,
+                        double altitude);
+  void NotifyDelete(const QString& callsign);
+  void NotifyDeleteAllStations();
+  void UIView32IsClosing();
+  void MapHasChanged();
+  void MapRedrawn();
+  void quitRequested();
+
+ private:
+  HostModel& model_;
+};
+
+}  // namespace orvanta::host

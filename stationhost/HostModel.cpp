@@ -1,0 +1,132 @@
+#include "HostModel.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+#include <limits>
+
+namespace orvanta::host {
+
+namespace {
+
+constexpr std::size_t kMalformedLogSize = 50;
+// Each host list is read through 16-bit counts.
+constexpr qsizetype kMaxLines = std::numeric_limits<std::int16_t>::max();
+
+std::int64_t nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+
+}  // namespace
+
+HostModel::HostModel(HomePosition home, int expiryMinutes, QObject* parent)
+    : QObject(parent), home_(home), expiryMinutes_(expiryMinutes) {}
+
+void HostModel::ingest(const QString& line) {
+  const auto result = aprs::decodeMonitorLine(line.toStdString());
+  if (const auto* error = std::get_if<aprs::DecodeError>(&result)) {
+    ++malformed_;
+    // A bounded log: a noisy feed must not fill memory or the terminal.
+    malformedLog_.push_back(QString::fromStdString(error->message) + QStringLiteral(": ") + line.left(120));
+    if (malformedLog_.size() > kMalformedLogSize) malformedLog_.pop_front();
+    if (malformed_ <= 20 || malformed_ % 1000 == 0) {
+      qInfo().noquote() << "skipped packet" << malformed_ << "-" << malformedLog_.back();
+    }
+    return;
+  }
+  ++decoded_;
+  const auto applied = store_.apply(std::get<aprs::PositionReport>(result), nowSeconds());
+  using What = StationStore::Applied::What;
+  switch (applied.what) {
+    case What::StationHeard:
+    case What::ObjectHeard:
+      emit stationsChanged();
+      emit beacon(applied.station);
+      break;
+    case What::ObjectRemoved:
+      emit stationsChanged();
+      emit stationDeleted(QString::fromStdString(applied.station.callsign));
+      break;
+    case What::Ignored:
+      break;
+  }
+}
+
+QString HostModel::lastHeardText(std::int64_t seconds) const {
+  return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("dd/MM HH:mm:ss"));
+}
+
+QStringList HostModel::stationLines() const {
+  QStringList lines;
+  lines.reserve(std::min<qsizetype>(static_cast<qsizetype>(store_.stations().size()), kMaxLines));
+  for (const auto& [name, station] : store_.stations()) {
+    if (lines.size() == kMaxLines) break;
+    lines << QString::fromStdString(formatStationLine(station, home_, lastHeardText(station.lastHeard).toStdString()));
+  }
+  return lines;
+}
+
+QStringList HostModel::objectLines() const {
+  QStringList lines;
+  for (const auto& [name, object] : store_.objects()) {
+    if (lines.size() == kMaxLines) break;
+    lines << QString::fromStdString(formatStationLine(object, home_, lastHeardText(object.lastHeard).toStdString()));
+  }
+  return lines;
+}
+
+void HostModel::clearTrackedCallsigns() {
+  tracked_.clear();
+  emit trackedChanged();
+}
+
+std::int16_t HostModel::addTrackedCallsign(const QString& callsign) {
+  if (!tracked_.contains(callsign)) tracked_ << callsign;
+  emit trackedChanged();
+  return static_cast<std::int16_t>(tracked_.size());
+}
+
+void HostModel::removeStation(const QString& callsign) {
+  if (!store_.remove(callsign.toStdString())) return;
+  emit stationsChanged();
+  emit stationDeleted(callsign);
+}
+
+void HostModel::clearAllStations() {
+  store_.clear();
+  emit stationsChanged();
+  emit allStationsDeleted();
+}
+
+void HostModel::expireStations() {
+  const auto removed = store_.expire(nowSeconds(), std::int64_t{expiryMinutes_} * 60);
+  if (removed.empty()) return;
+  emit stationsChanged();
+  for (const auto& callsign : removed) emit stationDeleted(QString::fromStdString(callsign));
+}
+
+void HostModel::setReady(bool ready) {
+  ready_ = ready;
+  emit readyChanged(ready);
+}
+
+void HostModel::draw(const std::vector<DrawCommand>& commands) {
+  for (const auto& command : commands) {
+    if (const auto* w = std::get_if<DrawLineWidth>(&command)) {
+      lineWidth_ = w->width;
+    } else if (std::holds_alternative<DrawLineSegment>(command)) {
+      ++drawnLines_;
+    } else {
+      ++drawnTexts_;
+    }
+  }
+  emit drawingsReceived(commands);
+}
+
+void HostModel::clearDrawings() {
+  drawnLines_ = 0;
+  drawnTexts_ = 0;
+  emit drawingsCleared();
+}
+
+void HostModel::announceClosing() { emit closing(); }
+
+}  // namespace orvanta::host

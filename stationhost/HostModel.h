@@ -1,0 +1,85 @@
+#pragma once
+
+// The station host's state: heard stations, the add-on's tracked callsigns
+// and drawings, and the host events that follow from changes to them.
+
+#include "StationLines.h"
+#include "StationStore.h"
+#include "host/DrawBatch.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <deque>
+
+namespace orvanta::host {
+
+class HostModel : public QObject {
+  Q_OBJECT
+
+ public:
+  HostModel(HomePosition home, int expiryMinutes, QObject* parent = nullptr);
+
+  // One packet in monitor format from a feed.
+  void ingest(const QString& line);
+
+  QStringList stationLines() const;
+  QStringList objectLines() const;
+  std::optional<StoredStation> find(const QString& callsign) const { return store_.find(callsign.toStdString()); }
+  const StationStore& store() const { return store_; }
+  StationStore& storeForFilling() { return store_; }
+  HomePosition home() const { return home_; }
+
+  void clearTrackedCallsigns();
+  std::int16_t addTrackedCallsign(const QString& callsign);
+  const QStringList& trackedCallsigns() const { return tracked_; }
+
+  void removeStation(const QString& callsign);
+  void clearAllStations();
+  void expireStations();
+
+  void setReady(bool ready);
+  bool isReady() const { return ready_; }
+
+  void draw(const std::vector<DrawCommand>& commands);
+  void clearDrawings();
+  int drawnLines() const { return drawnLines_; }
+  int drawnTexts() const { return drawnTexts_; }
+  std::int16_t lineWidth() const { return lineWidth_; }
+
+  int decodedCount() const { return decoded_; }
+  int malformedCount() const { return malformed_; }
+  // The latest malformed packets with the reason, at most a few dozen.
+  const std::deque<QString>& malformedLog() const { return malformedLog_; }
+
+  // Raises the closing event; the program ends after it.
+  void announceClosing();
+
+ signals:
+  void stationsChanged();
+  void beacon(const orvanta::host::StoredStation& station);
+  void stationDeleted(const QString& callsign);
+  void allStationsDeleted();
+  void trackedChanged();
+  void readyChanged(bool ready);
+  void drawingsReceived(const std::vector<orvanta::DrawCommand>& commands);
+  void drawingsCleared();
+  void closing();
+
+ private:
+  QString lastHeardText(std::int64_t seconds) const;
+
+  StationStore store_;
+  HomePosition home_;
+  int expiryMinutes_;
+  QStringList tracked_;
+  bool ready_ = false;
+  int drawnLines_ = 0;
+  int drawnTexts_ = 0;
+  std::int16_t lineWidth_ = 1;
+  int decoded_ = 0;
+  int malformed_ = 0;
+  std::deque<QString> malformedLog_;
+};
+
+}  // namespace orvanta::host

@@ -1,0 +1,141 @@
+#include "HostWindow.h"
+
+#include "HostModel.h"
+#include "MapView.h"
+#include "ReplayFeed.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvanta::host {
+
+namespace {
+
+QListWidget* makeList(const QString& name) {
+  auto* list = new QListWidget;
+  list->setObjectName(name);
+  list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  list->setUniformItemSizes(true);
+  return list;
+}
+
+QWidget* titled(const QString& title, QWidget* content) {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(new QLabel(title));
+  layout->addWidget(content);
+  return box;
+}
+
+}  // namespace
+
+HostWindow::HostWindow(HostModel& model, ReplayFeed* feed, QWidget* parent)
+    : QMainWindow(parent), model_(model), feed_(feed) {
+  setWindowTitle(QStringLiteral("Orvanta Host"));
+  resize(1200, 720);
+
+  stationList_ = makeList(QStringLiteral("stationList"));
+  objectList_ = makeList(QStringLiteral("objectList"));
+  trackedList_ = makeList(QStringLiteral("trackedList"));
+  map_ = new MapView(model_);
+
+  auto* lists = new QSplitter(Qt::Vertical);
+  lists->addWidget(titled(tr("Stations"), stationList_));
+  lists->addWidget(titled(tr("Objects and items"), objectList_));
+  lists->addWidget(titled(tr("Tracked by the add-on"), trackedList_));
+  lists->setStretchFactor(0, 4);
+  lists->setStretchFactor(1, 2);
+  lists->setStretchFactor(2, 1);
+
+  auto* split = new QSplitter(Qt::Horizontal);
+  split->addWidget(lists);
+  split->addWidget(map_);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  setCentralWidget(split);
+
+  QMenu* file = menuBar()->addMenu(tr("&Stations"));
+  file->addAction(tr("&Remove Selected Station"), this, &HostWindow::removeSelected);
+  file->addAction(tr("&Clear All Stations"), &model_, &HostModel::clearAllStations);
+  file->addSeparator();
+  file->addAction(tr("&Quit"), QKeySequence::Quit, this, &HostWindow::close);
+  QMenu* view = menuBar()->addMenu(tr("&Map"));
+  view->addAction(tr("&Home"), this, [this] { map_->centreOn(model_.home().latitude, model_.home().longitude); });
+  view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { map_->zoomBy(1.25); });
+  view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this, [this] { map_->zoomBy(0.8); });
+
+  status_ = new QLabel;
+  statusBar()->addWidget(status_, 1);
+
+  // Repaint the lists at most a few times a second, however busy the feed.
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setSingleShot(true);
+  refreshTimer_->setInterval(250);
+  connect(refreshTimer_, &QTimer::timeout, this, [this] {
+    refreshLists();
+    refreshStatus();
+  });
+  const auto later = [this] {
+    if (!refreshTimer_->isActive()) refreshTimer_->start();
+  };
+  connect(&model_, &HostModel::stationsChanged, this, later);
+  connect(&model_, &HostModel::trackedChanged, this, later);
+  connect(&model_, &HostModel::readyChanged, this, later);
+  refreshLists();
+  refreshStatus();
+}
+
+void HostWindow::refreshLists() {
+  // Each item keeps its station's name, so nothing here reads the line columns.
+  const auto fill = [](QListWidget* list, const QStringList& lines, const QStringList& names) {
+    const int row = list->currentRow();
+    list->setUpdatesEnabled(false);
+    list->clear();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      auto* item = new QListWidgetItem(lines.at(i), list);
+      item->setData(Qt::UserRole, names.value(i));
+    }
+    if (row >= 0 && row < list->count()) list->setCurrentRow(row);
+    list->setUpdatesEnabled(true);
+  };
+  const auto namesOf = [](const auto& map) {
+    QStringList names;
+    for (const auto& entry : map) names << QString::fromStdString(entry.first);
+    return names;
+  };
+  fill(stationList_, model_.stationLines(), namesOf(model_.store().stations()));
+  fill(objectList_, model_.objectLines(), namesOf(model_.store().objects()));
+  fill(trackedList_, model_.trackedCallsigns(), model_.trackedCallsigns());
+}
+
+void HostWindow::refreshStatus() {
+  QString text = tr("%1 stations, %2 objects.  Packets: %3 decoded, %4 skipped.")
+                     .arg(model_.store().stations().size())
+                     .arg(model_.store().objects().size())
+                     .arg(model_.decodedCount())
+                     .arg(model_.malformedCount());
+  if (feed_) text += tr("  Replay: %1 (%2 of %3).").arg(feed_->path()).arg(feed_->position()).arg(feed_->size());
+  text += model_.isReady() ? tr("  Add-on ready.") : tr("  No add-on.");
+  status_->setText(text);
+}
+
+void HostWindow::removeSelected() {
+  QListWidget* list = objectList_->hasFocus() ? objectList_ : stationList_;
+  if (const QListWidgetItem* item = list->currentItem()) model_.removeStation(item->data(Qt::UserRole).toString());
+}
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  emit quitRequested();
+}
+
+}  // namespace orvanta::host

@@ -1,0 +1,46 @@
+#pragma once
+
+// The station host's window: heard stations and objects, the add-on's
+// tracked callsigns, and the map.
+
+#include <QMainWindow>
+
+class QLabel;
+class QListWidget;
+class QTimer;
+
+namespace orvanta::host {
+
+class HostModel;
+class MapView;
+class ReplayFeed;
+
+class HostWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  HostWindow(HostModel& model, ReplayFeed* feed, QWidget* parent = nullptr);
+  MapView& map() { return *map_; }
+
+ signals:
+  void quitRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void refreshLists();
+  void refreshStatus();
+  void removeSelected();
+
+  HostModel& model_;
+  ReplayFeed* feed_;
+  MapView* map_;
+  QListWidget* stationList_;
+  QListWidget* objectList_;
+  QListWidget* trackedList_;
+  QLabel* status_;
+  QTimer* refreshTimer_;
+};
+
+}  // namespace orvanta::host

@@ -1,0 +1,60 @@
+#pragma once
+
+// The host's map: a projected view with a graticule and the heard stations,
+// and a drawing layer on which the add-on draws its tracks. Like a painted
+// map, the layer holds pixels, not calls: drawing the same track twice costs
+// no memory, and a pan or zoom wipes it and raises MapRedrawn so that the
+// add-on draws again.
+
+#include "host/DrawBatch.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+
+namespace orvanta::host {
+
+class HostModel;
+
+class MapView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MapView(HostModel& model, QWidget* parent = nullptr);
+
+  void centreOn(double latitude, double longitude);
+  void zoomBy(double factor);
+  void panBy(QPointF pixels);
+  double pixelsPerDegree() const { return pixelsPerDegree_; }
+
+ signals:
+  // The view moved or zoomed and the map has been repainted.
+  void mapRedrawn();
+  // The map behind the view changed (a new place, a new size).
+  void mapHasChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QPointF toScreen(double latitude, double longitude) const;
+  void drawCommands(const std::vector<DrawCommand>& commands);
+  void wipeLayer();
+  void viewMoved();
+
+  HostModel& model_;
+  double centreLatitude_;
+  double centreLongitude_;
+  double pixelsPerDegree_ = 120.0;
+  QImage layer_;
+  int lineWidth_ = 1;
+  bool redrawPending_ = false;
+  QPointF dragFrom_;
+};
+
+}  // namespace orvanta::host

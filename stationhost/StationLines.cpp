@@ -1,0 +1,86 @@
+#include "StationLines.h"
+
+#include "common/Numbers.h"
+#include "geo/PositionText.h"
+
+#include <cmath>
+
+namespace orvanta::host {
+
+namespace {
+
+constexpr double kEarthRadiusKm = 6371.0;
+constexpr double kPi = 3.14159265358979323846;
+
+double radians(double degrees) { return degrees * kPi / 180.0; }
+
+std::string padRight(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string padLeft(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::optional<HomePosition> positionOf(const StoredStation& station) {
+  if (station.hasPosition) {
+    return HomePosition{station.latitudeMinutes / 60.0, station.longitudeMinutes / 60.0};
+  }
+  if (const auto centre = locatorToPosition(station.locator)) {
+    return HomePosition{convertLatORLontoDecimal(centre->latitudeText),
+                        convertLatORLontoDecimal(centre->longitudeText)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+double distanceKm(const HomePosition& from, const HomePosition& to) {
+  const double phi1 = radians(from.latitude);
+  const double phi2 = radians(to.latitude);
+  const double dPhi = phi2 - phi1;
+  const double dLambda = radians(to.longitude - from.longitude);
+  const double a = std::sin(dPhi / 2) * std::sin(dPhi / 2) +
+                   std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
+  return 2 * kEarthRadiusKm * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+}
+
+int bearingDegrees(const HomePosition& from, const HomePosition& to) {
+  const double phi1 = radians(from.latitude);
+  const double phi2 = radians(to.latitude);
+  const double dLambda = radians(to.longitude - from.longitude);
+  const double y = std::sin(dLambda) * std::cos(phi2);
+  const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
+  const double degrees = std::atan2(y, x) * 180.0 / kPi;
+  return static_cast<int>(std::lround(std::fmod(degrees + 360.0, 360.0))) % 360;
+}
+
+std::string formatStationLine(const StoredStation& station, const HomePosition& home,
+                              std::string_view lastHeardText) {
+  std::string line = " ";
+  line += padRight(station.callsign, kCallsignWidth);
+  line += padRight(std::string{' ', station.symbolTable, station.symbolCode}, 11);
+
+  if (station.hasPosition) {
+    line += convertDecimaltoLatORLon(station.latitudeMinutes / 60.0, true, true);
+    line += "  ";
+    line += convertDecimaltoLatORLon(station.longitudeMinutes / 60.0, false, true);
+  } else {
+    line += std::string(7, ' ');
+    line += padRight(station.locator, 6);
+    line += std::string(8, ' ');
+  }
+
+  const auto where = positionOf(station);
+  line += "  ";
+  line += where ? padLeft(fixedText(distanceKm(home, *where), 1), 7) : std::string(7, ' ');
+  line += "  ";
+  line += where ? padLeft(std::to_string(bearingDegrees(home, *where)), 3) : std::string(3, ' ');
+  line += "  ";
+  line += lastHeardText;
+  return line;
+}
+
+}  // namespace orvanta::host

@@ -1,0 +1,86 @@
+#include "StationLines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orvanta::host {
+namespace {
+
+StoredStation at(const std::string& callsign, double latitude, double longitude) {
+  StoredStation s;
+  s.callsign = callsign;
+  s.symbolTable = '/';
+  s.symbolCode = '>';
+  s.hasPosition = true;
+  s.latitudeMinutes = static_cast<float>(latitude * 60);
+  s.longitudeMinutes = static_cast<float>(longitude * 60);
+  return s;
+}
+
+// Columns are counted from 1, as in the layout.
+std::string columns(const std::string& line, std::size_t first, std::size_t last) {
+  return line.substr(first - 1, last - first + 1);
+}
+
+TEST(StationLine, WholeLineAtHome) {
+  const std::string line = formatStationLine(at("G4ABC-9", 51.5, -0.125), {51.5, -0.125}, "12/12 10:00:00");
+  EXPECT_EQ(line, " G4ABC-9     />        51.30.00N  000.07.50W      0.0    0  12/12 10:00:00");
+}
+
+TEST(StationLine, FixedColumnsInAllFourHemispheres) {
+  const struct Case {
+    const char* callsign;
+    double latitude;
+    double longitude;
+    const char* latitudeText;
+    const char* longitudeText;
+  } cases[] = {
+      {"G4ABC", 51.5, -0.125, "51.30.00N", "000.07.50W"},
+      {"VK2XYZ-12", -33.75, 151.25, "33.45.00S", "151.15.00E"},  // nine characters
+      {"LU1A", -34.5, -58.375, "34.30.00S", "058.22.50W"},
+      {"JA1B-1", 5.25, 9.5, "05.15.00N", "009.30.00E"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = formatStationLine(at(c.callsign, c.latitude, c.longitude), {51.0, 0.0}, "x");
+    SCOPED_TRACE(line);
+    EXPECT_EQ(columns(line, 1, 1), " ");
+    EXPECT_EQ(columns(line, 2, 12), (c.callsign + std::string(11, ' ')).substr(0, 11));
+    EXPECT_EQ(columns(line, 24, 32), c.latitudeText);
+    EXPECT_EQ(columns(line, 33, 34), "  ");
+    EXPECT_EQ(columns(line, 35, 44), c.longitudeText);
+  }
+}
+
+TEST(StationLine, LocatorLineHasTheLocatorInColumns31To36) {
+  StoredStation s;
+  s.callsign = "G2LOC";
+  s.symbolTable = '/';
+  s.symbolCode = '-';
+  s.locator = "IO91LG";
+  const std::string line = formatStationLine(s, {51.0, -1.0}, "t");
+  EXPECT_EQ(columns(line, 2, 12), "G2LOC      ");
+  EXPECT_EQ(columns(line, 24, 30), "       ");
+  EXPECT_EQ(columns(line, 31, 36), "IO91LG");
+  EXPECT_NE(columns(line, 33, 34), "  ");  // how a reader tells a locator line
+  EXPECT_EQ(columns(line, 37, 44), "        ");
+}
+
+TEST(StationLine, OverlongNamesAreCutToKeepTheColumns) {
+  const std::string line = formatStationLine(at("ABCDEFGHIJKLMN", 1, 1), {0, 0}, "t");
+  EXPECT_EQ(columns(line, 2, 12), "ABCDEFGHIJK");
+  EXPECT_EQ(columns(line, 24, 32), "01.00.00N");
+}
+
+TEST(StationLine, DistanceAndBearing) {
+  // One degree of arc on a sphere of 6371 km is 111.19 km.
+  EXPECT_NEAR(distanceKm({0, 0}, {1, 0}), 111.19, 0.01);
+  EXPECT_NEAR(distanceKm({51, -1}, {51, -1}), 0.0, 1e-9);
+  EXPECT_EQ(bearingDegrees({0, 0}, {1, 0}), 0);
+  EXPECT_EQ(bearingDegrees({0, 0}, {0, 1}), 90);
+  EXPECT_EQ(bearingDegrees({0, 0}, {-1, 0}), 180);
+  EXPECT_EQ(bearingDegrees({0, 0}, {0, -1}), 270);
+}
+
+}  // namespace
+}  // namespace orvanta::host
