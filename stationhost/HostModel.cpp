@@ -42,6 +42,7 @@ void HostModel::ingest(const QString& line) {
       emit beacon(applied.station);
       break;
     case What::ObjectRemoved:
+      forgetLines(applied.station.callsign);
       emit stationsChanged();
       emit stationDeleted(QString::fromStdString(applied.station.callsign));
       break;
@@ -54,23 +55,29 @@ QString HostModel::lastHeardText(std::int64_t seconds) const {
   return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("dd/MM HH:mm:ss"));
 }
 
-QStringList HostModel::stationLines() const {
+QStringList HostModel::linesOf(const std::map<std::string, StoredStation>& list, LineCache& cache) const {
   QStringList lines;
-  lines.reserve(std::min<qsizetype>(static_cast<qsizetype>(store_.stations().size()), kMaxLines));
-  for (const auto& [name, station] : store_.stations()) {
+  lines.reserve(std::min<qsizetype>(static_cast<qsizetype>(list.size()), kMaxLines));
+  for (const auto& [name, station] : list) {
     if (lines.size() == kMaxLines) break;
-    lines << QString::fromStdString(formatStationLine(station, home_, lastHeardText(station.lastHeard).toStdString()));
+    CachedLine& cached = cache[name];
+    if (cached.revision != station.revision) {
+      cached.revision = station.revision;
+      cached.line = QString::fromStdString(
+          formatStationLine(station, home_, lastHeardText(station.lastHeard).toStdString()));
+    }
+    lines << cached.line;
   }
   return lines;
 }
 
-QStringList HostModel::objectLines() const {
-  QStringList lines;
-  for (const auto& [name, object] : store_.objects()) {
-    if (lines.size() == kMaxLines) break;
-    lines << QString::fromStdString(formatStationLine(object, home_, lastHeardText(object.lastHeard).toStdString()));
-  }
-  return lines;
+QStringList HostModel::stationLines() const { return linesOf(store_.stations(), stationLineCache_); }
+
+QStringList HostModel::objectLines() const { return linesOf(store_.objects(), objectLineCache_); }
+
+void HostModel::forgetLines(const std::string& name) {
+  stationLineCache_.erase(name);
+  objectLineCache_.erase(name);
 }
 
 void HostModel::clearTrackedCallsigns() {
@@ -86,12 +93,15 @@ std::int16_t HostModel::addTrackedCallsign(const QString& callsign) {
 
 void HostModel::removeStation(const QString& callsign) {
   if (!store_.remove(callsign.toStdString())) return;
+  forgetLines(callsign.toStdString());
   emit stationsChanged();
   emit stationDeleted(callsign);
 }
 
 void HostModel::clearAllStations() {
   store_.clear();
+  stationLineCache_.clear();
+  objectLineCache_.clear();
   emit stationsChanged();
   emit allStationsDeleted();
 }
@@ -99,6 +109,7 @@ void HostModel::clearAllStations() {
 void HostModel::expireStations() {
   const auto removed = store_.expire(nowSeconds(), std::int64_t{expiryMinutes_} * 60);
   if (removed.empty()) return;
+  for (const auto& callsign : removed) forgetLines(callsign);
   emit stationsChanged();
   for (const auto& callsign : removed) emit stationDeleted(QString::fromStdString(callsign));
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <map>
 
 namespace orvanta::host {
 
@@ -68,6 +69,18 @@ class HostModel : public QObject {
 
  private:
   QString lastHeardText(std::int64_t seconds) const;
+  struct CachedLine {
+    std::uint64_t revision = 0;
+    QString line;
+  };
+  using LineCache = std::map<std::string, CachedLine>;
+  QStringList linesOf(const std::map<std::string, StoredStation>& list, LineCache& cache) const;
+  void forgetLines(const std::string& name);
+
+  // Formatted lines by name, kept until the station changes: formatting (time
+  // zone look-ups above all) is most of the cost of a list read.
+  mutable LineCache stationLineCache_;
+  mutable LineCache objectLineCache_;
 
   StationStore store_;
   HomePosition home_;

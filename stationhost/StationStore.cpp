@@ -32,6 +32,7 @@ StationStore::Applied StationStore::apply(const aprs::PositionReport& report, st
   s.symbolTable = report.symbolTable;
   s.symbolCode = report.symbolCode;
   s.lastHeard = now;
+  s.revision = nextRevision_++;
   if (report.latitude && report.longitude) {
     s.hasPosition = true;
     s.locator.clear();

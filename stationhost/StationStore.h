@@ -28,6 +28,7 @@ struct StoredStation {
   float altitudeMetres = kNoValue;
   std::int64_t lastHeard = 0;  // seconds since the epoch
   bool isObject = false;
+  std::uint64_t revision = 0;  // new with every change, for caches of derived texts
 
   HostStation toHostStation() const;
 };
@@ -55,6 +56,7 @@ class StationStore {
  private:
   std::map<std::string, StoredStation> stations_;
   std::map<std::string, StoredStation> objects_;
+  std::uint64_t nextRevision_ = 1;
 };
 
 }  // namespace orvanta::host
