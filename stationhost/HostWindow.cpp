@@ -59,8 +59,7 @@ HostWindow::HostWindow(HostModel& model, ReplayFeed* feed, QWidget* parent)
   auto* split = new QSplitter(Qt::Horizontal);
   split->addWidget(lists);
   split->addWidget(map_);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
+  split->setSizes({560, 640});
   setCentralWidget(split);
 
   QMenu* file = menuBar()->addMenu(tr("&Stations"));

@@ -50,7 +50,7 @@ class MapView : public QWidget {
   HostModel& model_;
   double centreLatitude_;
   double centreLongitude_;
-  double pixelsPerDegree_ = 120.0;
+  double pixelsPerDegree_ = 400.0;
   QImage layer_;
   int lineWidth_ = 1;
   bool redrawPending_ = false;

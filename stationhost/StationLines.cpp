@@ -4,6 +4,7 @@
 #include "geo/PositionText.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace orvanta::host {
 
@@ -22,6 +23,22 @@ std::string padRight(std::string_view text, std::size_t width) {
 
 std::string padLeft(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// Dotted position text straight from minutes of arc, rounded once to the
+// hundredth. APRS positions come in whole hundredths of a minute, so this gives
+// back what the station sent (going through decimal degrees would turn
+// 65.00 minutes into 01.04.99 by the truncation of the shared codec).
+std::string dottedText(float minutes, bool latitude) {
+  const double rounded = roundToPlaces(std::fabs(static_cast<double>(minutes)), 2);
+  const long long hundredths = std::llround(rounded * 100.0);
+  const long long degrees = hundredths / 6000;
+  const long long remainder = hundredths % 6000;
+  const char hemisphere = latitude ? (minutes < 0 ? 'S' : 'N') : (minutes < 0 ? 'W' : 'E');
+  char text[32];
+  std::snprintf(text, sizeof text, latitude ? "%02lld.%02lld.%02lld%c" : "%03lld.%02lld.%02lld%c", degrees,
+                remainder / 100, remainder % 100, hemisphere);
+  return text;
 }
 
 std::optional<HomePosition> positionOf(const StoredStation& station) {
@@ -64,9 +81,9 @@ std::string formatStationLine(const StoredStation& station, const HomePosition& 
   line += padRight(std::string{' ', station.symbolTable, station.symbolCode}, 11);
 
   if (station.hasPosition) {
-    line += convertDecimaltoLatORLon(station.latitudeMinutes / 60.0, true, true);
+    line += dottedText(station.latitudeMinutes, true);
     line += "  ";
-    line += convertDecimaltoLatORLon(station.longitudeMinutes / 60.0, false, true);
+    line += dottedText(station.longitudeMinutes, false);
   } else {
     line += std::string(7, ' ');
     line += padRight(station.locator, 6);

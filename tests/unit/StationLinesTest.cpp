@@ -40,6 +40,9 @@ TEST(StationLine, FixedColumnsInAllFourHemispheres) {
       {"VK2XYZ-12", -33.75, 151.25, "33.45.00S", "151.15.00E"},  // nine characters
       {"LU1A", -34.5, -58.375, "34.30.00S", "058.22.50W"},
       {"JA1B-1", 5.25, 9.5, "05.15.00N", "009.30.00E"},
+      // 1 degree 5.00 minutes stays 05.00, not 04.99, and 59.999 minutes carry into the degree.
+      {"G4EXA", 51.2, -(1 + 5.0 / 60), "51.12.00N", "001.05.00W"},
+      {"G4EXB", 50 + 59.999 / 60, 0, "51.00.00N", "000.00.00E"},
   };
   for (const auto& c : cases) {
     const std::string line = formatStationLine(at(c.callsign, c.latitude, c.longitude), {51.0, 0.0}, "x");
