@@ -1,0 +1,138 @@
+#include "app/AddOn.h"
+
+#include "common/TextFile.h"
+#include "host/Registration.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kRefreshIntervalMs = 60000;
+constexpr int kMinimiseDelayMs = 3000;
+constexpr std::int16_t kStartWidthIndex = 4;   // width 5
+constexpr std::int16_t kStartColourIndex = 4;  // black
+
+}  // namespace
+
+AddOn::AddOn(AddOnServices services, std::string applicationDir)
+    : services_(services),
+      mUIV_(services.host),
+      applicationDir_(std::move(applicationDir)),
+      timer1_(services.timers.createTimer()),
+      timer2_(services.timers.createTimer()),
+      stationList_(List1, caption, services.host, services.dialogs, services.eventLoop),
+      settings_(applicationDir_, menus, StoredChoices{Combo1, Combo2, Combo3}, services.dialogs, isLoading_) {
+  Combo2.onSelect = [this] { Combo2_Click(); };
+  Combo3.onSelect = [this] { Combo3_Click(); };
+
+  // Both timers count from the window's creation, before start-up has ended.
+  timer1_->onTick = [this] { stationList_.refreshStationList(); };
+  timer1_->setInterval(kRefreshIntervalMs);
+  timer1_->setEnabled(true);
+  timer2_->onTick = [this] { Timer2_Timer(); };
+  timer2_->setInterval(kMinimiseDelayMs);
+  timer2_->setEnabled(true);
+}
+
+AddOn::~AddOn() {
+  // Host events must not reach a destroyed add-on.
+  mUIV_.setEvents({});
+  if (mUivMap_) mUivMap_->setEvents(HostMap::Events{});
+}
+
+bool AddOn::Form_Load() {
+  isLoading_ = true;
+
+  mUivMap_ = &mUIV_.MapInterface();
+  HostAutomation::Events events;
+  events.UIView32IsClosing = [this] { mUIV_UIView32IsClosing(); };
+  events.ConnectionChanged = [this](bool connected) { hostConnectionChanged(connected); };
+  mUIV_.setEvents(std::move(events));
+  HostMap::Events mapEvents;
+  mapEvents.MapRedrawn = [this] { mUivMap_MapRedrawn(); };
+  mUivMap_->setEvents(std::move(mapEvents));
+
+  services_.eventLoop.yield();
+
+  for (const char* colour : {"Yellow", "Red", "Green", "White", "Black"}) Combo3.addItem(colour);
+  for (int width = 1; width <= 20; ++width) Combo2.addItem(std::to_string(width));
+  Combo2.select(kStartWidthIndex);
+  Combo3.select(kStartColourIndex);
+
+  helpFile_ = joinPath(applicationDir_, "ORVANTAHelp.chm");
+
+  stationList_.refreshStationList();
+
+  if (!catalogue_.loadMapPrograms(joinPath(applicationDir_, "orvanta.mps"), Combo1)) {
+    services_.dialogs.messageBox(kCatalogueFailureMessage);
+    services_.shell.endProgram();
+    return false;
+  }
+
+  settings_.applySettings();
+
+  if (const std::string problem = registerWithHost(services_.userSettings, applicationDir_); !problem.empty()) {
+    Label11.setText(problem);
+  }
+
+  services_.shell.showMainWindow();
+  services_.shell.addNotificationIcon();
+  isLoading_ = false;
+  mUIV_.SetReady(true);
+  return true;
+}
+
+void AddOn::Timer2_Timer() {
+  timer2_->setInterval(0);
+  if (menus.menuFileMinimiseSysTray.checked()) services_.shell.minimiseMainWindow();
+  timer2_->setEnabled(false);
+}
+
+void AddOn::Form_Unload() {
+  settings_.saveINI();
+  services_.shell.endProgram();
+}
+
+void AddOn::Form_Resize(bool minimised) {
+  if (minimised) services_.shell.hideMainWindow();
+}
+
+void AddOn::notificationIconEvent(int mouseMessage) {
+  switch (mouseMessage) {
+    case kIconLeftButtonUp:
+    case kIconLeftDoubleClick:
+      services_.shell.restoreMainWindow();
+      break;
+    case kIconRightButtonUp:
+      services_.shell.bringMainWindowToFront();
+      break;
+    default:
+      break;
+  }
+}
+
+void AddOn::menuHelp_Click() {
+  if (!services_.help.showHelp(helpFile_)) Label11.setText("The help file could not be opened: " + helpFile_);
+}
+
+void AddOn::Combo2_Click() {
+  mUIV_.ClearDrawings();
+  mUivMap_MapRedrawn();
+}
+
+void AddOn::Combo3_Click() {
+  mUIV_.ClearDrawings();
+  mUivMap_MapRedrawn();
+}
+
+void AddOn::mUivMap_MapRedrawn() {
+  // Track drawing joins here with the tracked-station table.
+}
+
+void AddOn::mUIV_UIView32IsClosing() { services_.shell.endProgram(); }
+
+void AddOn::hostConnectionChanged(bool connected) {
+  Label11.setText(connected ? "The station host is back." : "The station host has closed or cannot be reached.");
+}
+
+}  // namespace orvanta

@@ -1,0 +1,102 @@
+#pragma once
+
+// The add-on's main window, headless: the state every part shares, the
+// start-up sequence, the handlers of commands, timers and host events, and
+// the three ways the add-on ends. The Qt main window mirrors the controls
+// below and forwards the user's actions to the handlers.
+
+#include "app/Controls.h"
+#include "app/Services.h"
+#include "host/HostAutomation.h"
+#include "mapmacro/MapCatalogue.h"
+#include "settings/Settings.h"
+#include "stations/StationList.h"
+
+#include <memory>
+#include <string>
+
+namespace orvanta {
+
+struct AddOnServices {
+  HostAutomation& host;  // serves both mUIV and mUivList
+  Dialogs& dialogs;
+  EventLoop& eventLoop;
+  TimerFactory& timers;
+  UserSettingsStore& userSettings;
+  HelpViewer& help;
+  WindowShell& shell;
+};
+
+// Mouse messages the notification-area icon reports.
+inline constexpr int kIconLeftButtonUp = 514;
+inline constexpr int kIconLeftDoubleClick = 515;
+inline constexpr int kIconRightButtonUp = 517;
+
+class AddOn {
+ public:
+  AddOn(AddOnServices services, std::string applicationDir);
+  ~AddOn();
+  AddOn(const AddOn&) = delete;
+  AddOn& operator=(const AddOn&) = delete;
+
+  // Start-up; false when the add-on has ended during it (no catalogue).
+  bool Form_Load();
+
+  // Controls, as the main window shows them.
+  TextControl caption{kApplicationTitle};
+  ListControl List1;
+  ChoiceControl Combo1;  // map program
+  ChoiceControl Combo2;  // track line width
+  ChoiceControl Combo3;  // track colour
+  TextControl Label11;   // status line
+  OptionMenus menus;
+
+  bool isLoading() const { return isLoading_; }
+  const std::string& applicationDir() const { return applicationDir_; }
+  const std::string& helpFile() const { return helpFile_; }
+  Timer& Timer1() { return *timer1_; }
+  Timer& Timer2() { return *timer2_; }
+
+  StationList& stations() { return stationList_; }
+  MapCatalogue& catalogue() { return catalogue_; }
+  Settings& settings() { return settings_; }
+
+  // Commands.
+  void Command1_Click() { stationList_.find(); }                  // Find
+  void Command3_Click() { stationList_.refreshStationList(); }    // Refresh
+  void ref1_Click() { stationList_.refreshStationList(); }        // "&Refresh List"
+  void ex1_Click() { Form_Unload(); }                             // "E&xit"
+  void menuHelp_Click();
+  void Combo2_Click();
+  void Combo3_Click();
+
+  // The main window is closing: the settings are written, then the add-on ends.
+  void Form_Unload();
+  // The window's state changed; a minimised window hides behind its icon.
+  void Form_Resize(bool minimised);
+  // A mouse message from the notification-area icon.
+  void notificationIconEvent(int mouseMessage);
+
+  // Host events.
+  void mUIV_UIView32IsClosing();
+  void hostConnectionChanged(bool connected);
+  void mUivMap_MapRedrawn();
+
+ private:
+  void Timer2_Timer();
+
+  AddOnServices services_;
+  HostAutomation& mUIV_;
+  HostMap* mUivMap_ = nullptr;
+  std::string applicationDir_;
+  std::string helpFile_;
+  bool isLoading_ = false;
+  std::unique_ptr<Timer> timer1_;
+  std::unique_ptr<Timer> timer2_;
+
+  StationList stationList_;
+  MapCatalogue catalogue_;
+  Settings settings_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,83 @@
+#pragma once
+
+// What the add-on needs from the platform, one small interface each. The core
+// gets them by reference; Qt implementations live in platform/qt, fakes in tests.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvanta {
+
+inline constexpr const char* kApplicationTitle = "Orvanta Interface";
+
+// Message boxes and the input box, titled "Orvanta Interface".
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // A message with a single OK button; returns when the user has closed it.
+  virtual void messageBox(const std::string& text) = 0;
+  // The answer, or the empty text on Cancel.
+  virtual std::string inputBox(const std::string& prompt, const std::string& defaultAnswer) = 0;
+};
+
+// One pass of the event loop: pending timer ticks, host events and user
+// actions run inside the caller.
+class EventLoop {
+ public:
+  virtual ~EventLoop() = default;
+  virtual void yield() = 0;
+};
+
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  // An interval of 0 stops the timer, as does disabling it.
+  virtual void setInterval(int milliseconds) = 0;
+  virtual int interval() const = 0;
+  virtual void setEnabled(bool enabled) = 0;
+  virtual bool enabled() const = 0;
+  std::function<void()> onTick;
+};
+
+class TimerFactory {
+ public:
+  virtual ~TimerFactory() = default;
+  virtual std::unique_ptr<Timer> createTimer() = 0;
+};
+
+// The per-user store of application settings.
+class UserSettingsStore {
+ public:
+  virtual ~UserSettingsStore() = default;
+  virtual std::string getSetting(const std::string& application, const std::string& section,
+                                 const std::string& key, const std::string& defaultValue) = 0;
+  virtual void saveSetting(const std::string& application, const std::string& section, const std::string& key,
+                           const std::string& value) = 0;
+};
+
+class HelpViewer {
+ public:
+  virtual ~HelpViewer() = default;
+  // Opens the help file; false when it cannot be shown.
+  virtual bool showHelp(const std::string& helpFile) = 0;
+};
+
+// The main window and the notification-area icon as the core drives them.
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+  virtual void showMainWindow() = 0;
+  virtual void hideMainWindow() = 0;
+  virtual void minimiseMainWindow() = 0;
+  // Normal state, in front, shown.
+  virtual void restoreMainWindow() = 0;
+  virtual void bringMainWindowToFront() = 0;
+  virtual void addNotificationIcon() = 0;
+  // Ends the add-on at once; nothing else runs after it.
+  virtual void endProgram() = 0;
+};
+
+}  // namespace orvanta

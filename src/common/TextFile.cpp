@@ -1,0 +1,108 @@
+#include "common/TextFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+std::string reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::variant<std::vector<std::string>, FileError> readTextLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return FileError{"Cannot read " + path + ": " + reason(errno)};
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  if (in.bad()) return FileError{"Cannot read " + path + ": " + reason(errno)};
+  return lines;
+}
+
+std::optional<FileError> writeTextLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const auto& line : lines) {
+    content += line;
+    content += "\r\n";
+  }
+
+  // The temporary file sits beside the target so that the rename stays on one file system.
+  std::random_device random;
+  const std::string temporary = path + ".tmp" + std::to_string(random() % 1000000);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return FileError{"Cannot write " + path + ": " + reason(errno)};
+
+  const char* data = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return FileError{"Cannot write " + path + ": " + reason(error)};
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return FileError{"Cannot write " + path + ": " + reason(error)};
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return FileError{"Cannot write " + path + ": " + reason(error)};
+  }
+  return std::nullopt;
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::optional<std::string> findFileIgnoringCase(const std::string& folder, const std::string& name) {
+  if (fileExists(joinPath(folder, name))) return name;
+  std::error_code ec;
+  const std::string wanted = upper(name);
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string candidate = entry.path().filename().string();
+    if (upper(candidate) == wanted && entry.is_regular_file(ec)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char separator = static_cast<char>(fs::path::preferred_separator);
+  return folder.back() == separator ? folder + name : folder + separator + name;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,33 @@
+#pragma once
+
+// Whole-file text reading and writing for the add-on's own files.
+// Lines are read whether they end in CR LF or LF and written with CR LF.
+// A write goes to a temporary file beside the target that is then renamed
+// over it, so a crash or a full disk never leaves a half-written file and the
+// previous file survives any failure.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orvanta {
+
+struct FileError {
+  std::string message;  // names the file and the reason, for the user
+};
+
+std::variant<std::vector<std::string>, FileError> readTextLines(const std::string& path);
+
+std::optional<FileError> writeTextLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+
+bool fileExists(const std::string& path);
+
+// The name of an entry of `folder` that equals `name` ignoring letter case,
+// preferring the exact spelling; nothing when there is none.
+std::optional<std::string> findFileIgnoringCase(const std::string& folder, const std::string& name);
+
+// folder + the platform separator + name.
+std::string joinPath(const std::string& folder, const std::string& name);
+
+}  // namespace orvanta

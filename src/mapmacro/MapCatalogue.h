@@ -1,0 +1,54 @@
+#pragma once
+
+// The catalogue of mapping programs: orvanta.mps beside the executable, one
+// row per line as "macro file|display name|window title", and the built-in
+// row "UI-View32 Only" that plays no macro.
+
+#include "app/Controls.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvanta {
+
+struct MapProgram {
+  std::string macroFile;
+  std::string windowTitle;
+  std::string displayName;
+
+  bool operator==(const MapProgram&) const = default;
+};
+
+inline constexpr const char* kCatalogueFailureMessage =
+    "Unable to load orvanta.mps Please either correct the file or restore the original from the downloaded zip file";
+
+// A catalogue line cut into its fields: the text before the first "|", the
+// text between the first and the second, and everything after the second
+// (further "|" included). Nothing is trimmed. Nothing when the line has fewer
+// than two "|".
+std::optional<MapProgram> parseCatalogueLine(std::string_view line);
+
+// Blank: empty once spaces (not tabs) are removed from both ends.
+bool isBlankLine(std::string_view line);
+
+class MapCatalogue {
+ public:
+  static constexpr std::size_t kRows = 201;
+
+  // Fills the table and Combo1 from the catalogue file; false when the file
+  // cannot be read, a line has fewer than two "|", or there are more than 200
+  // rows. Entry 0 of Combo1 is selected after a successful load.
+  bool loadMapPrograms(const std::string& cataloguePath, ChoiceControl& combo1);
+
+  const std::array<MapProgram, kRows>& mapPrograms() const { return mapPrograms_; }
+  std::int16_t mapProgramCount() const { return mapProgramCount_; }
+
+ private:
+  std::array<MapProgram, kRows> mapPrograms_{};
+  std::int16_t mapProgramCount_ = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,167 @@
+#include "settings/Settings.h"
+
+#include "common/DelimitedFields.h"
+#include "common/TextFile.h"
+
+#include <charconv>
+
+namespace orvanta {
+
+namespace {
+
+constexpr const char* kFileName = "orvanta.ini";
+
+bool isTrue(const std::string& text) { return text == "TRUE"; }
+const char* flag(bool value) { return value ? "TRUE" : "FALSE"; }
+
+// A whole number and nothing else, blanks around it allowed.
+std::optional<int> wholeNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string Settings::path() const { return joinPath(applicationDir_, kFileName); }
+
+void Settings::loadINI() {
+  texts_.MAP = "0";
+  texts_.LINE_WIDTH = "0";
+  texts_.COLOUR = "0";
+  texts_.DISPLAY_HEIGHT = "TRUE";
+  texts_.AS_FEET = "FALSE";
+  menus_.menuOptionsUnitsFeet.setChecked(false);
+  menus_.menuOptionsUnitsMetres.setChecked(true);
+  texts_.AUTO_SYSTRAY = "FALSE";
+
+  // Any spelling of the name counts, as on the file systems the format comes from.
+  const auto name = findFileIgnoringCase(applicationDir_, kFileName);
+  if (!name) {
+    defaultINI();
+    return;
+  }
+  const auto read = readTextLines(joinPath(applicationDir_, *name));
+  if (const auto* error = std::get_if<FileError>(&read)) {
+    dialogs_.messageBox(error->message + "\nThe default settings are used.");
+    return;
+  }
+
+  struct Key {
+    const char* key;
+    std::string SettingsTexts::*text;
+  };
+  const Key keys[] = {{"MAP=", &SettingsTexts::MAP},
+                      {"AUTO_SYSTRAY=", &SettingsTexts::AUTO_SYSTRAY},
+                      {"AUTO_CLEAR_TARCKS=", &SettingsTexts::AUTO_CLEAR_TARCKS},
+                      {"LINE_WIDTH=", &SettingsTexts::LINE_WIDTH},
+                      {"COLOUR=", &SettingsTexts::COLOUR},
+                      {"DISPLAY_HEIGHT=", &SettingsTexts::DISPLAY_HEIGHT},
+                      {"AS_FEET=", &SettingsTexts::AS_FEET}};
+
+  for (const auto& field : readDelimitedFields(std::get<std::vector<std::string>>(read))) {
+    for (const auto& [key, text] : keys) {
+      if (field.find(key) == std::string::npos) continue;
+      // The value is taken after as many characters as the key is long,
+      // wherever in the field the key was found.
+      const std::size_t keyLength = std::string_view(key).size();
+      texts_.*text = field.size() > keyLength ? field.substr(keyLength) : std::string();
+      if (text == &SettingsTexts::AUTO_SYSTRAY) {
+        menus_.menuFileMinimiseSysTray.setChecked(isTrue(texts_.AUTO_SYSTRAY));
+      } else if (text == &SettingsTexts::AUTO_CLEAR_TARCKS) {
+        menus_.menuOptionsAutoClearTracks.setChecked(isTrue(texts_.AUTO_CLEAR_TARCKS));
+      } else if (text == &SettingsTexts::DISPLAY_HEIGHT) {
+        menus_.menuOptionsDisplayHeightValues.setChecked(isTrue(texts_.DISPLAY_HEIGHT));
+      } else if (text == &SettingsTexts::AS_FEET) {
+        menus_.menuOptionsUnitsFeet.setChecked(isTrue(texts_.AS_FEET));
+        menus_.menuOptionsUnitsMetres.setChecked(!isTrue(texts_.AS_FEET));
+      }
+      break;
+    }
+  }
+}
+
+void Settings::defaultINI() { write({"MAP=0", "LINE_WIDTH=0", "COLOUR=0"}); }
+
+void Settings::saveINI() {
+  write({"MAP=" + std::to_string(choices_.map.selectedIndex()),
+         "LINE_WIDTH=" + std::to_string(choices_.lineWidth.selectedIndex()),
+         "COLOUR=" + std::to_string(choices_.colour.selectedIndex()),
+         "DISPLAY_HEIGHT=" + texts_.DISPLAY_HEIGHT,
+         "FIXED_DECIMAL=" + texts_.FIXED_DECIMAL,
+         "AS_FEET=" + texts_.AS_FEET,
+         "AUTO_SYSTRAY=" + texts_.AUTO_SYSTRAY,
+         "AUTO_CLEAR_TARCKS=" + texts_.AUTO_CLEAR_TARCKS});
+}
+
+void Settings::write(const std::vector<std::string>& lines) {
+  if (const auto error = writeTextLinesAtomically(path(), lines)) {
+    dialogs_.messageBox("The settings could not be saved. " + error->message);
+  }
+}
+
+void Settings::selectStored(ChoiceControl& choice, const std::string& text) {
+  // -1 is a stored "nothing selected"; anything else that is not an entry
+  // (not a number, or a catalogue that has since become shorter) falls back
+  // to the first entry.
+  const auto index = wholeNumber(text);
+  if (index && (*index == -1 || (*index >= 0 && *index < choice.count()))) {
+    choice.select(static_cast<std::int16_t>(*index));
+  } else {
+    choice.select(0);
+  }
+}
+
+void Settings::applySettings() {
+  loadINI();
+  selectStored(choices_.lineWidth, texts_.LINE_WIDTH);
+  selectStored(choices_.colour, texts_.COLOUR);
+  selectStored(choices_.map, texts_.MAP);
+}
+
+void Settings::menuOptionsUnitsFeet_Click() {
+  menus_.menuOptionsUnitsFeet.setChecked(true);
+  menus_.menuOptionsUnitsMetres.setChecked(false);
+  texts_.AS_FEET = "TRUE";
+  saveINI();
+}
+
+void Settings::menuOptionsUnitsMetres_Click() {
+  menus_.menuOptionsUnitsFeet.setChecked(false);
+  menus_.menuOptionsUnitsMetres.setChecked(true);
+  texts_.AS_FEET = "FALSE";
+  saveINI();
+}
+
+void Settings::menuOptionsDisplayHeightValues_Click() {
+  MenuItem& item = menus_.menuOptionsDisplayHeightValues;
+  item.setChecked(!item.checked());
+  texts_.DISPLAY_HEIGHT = flag(item.checked());
+  saveINI();
+}
+
+void Settings::menuFileMinimiseSysTray_Click() {
+  if (isLoading_) return;
+  MenuItem& item = menus_.menuFileMinimiseSysTray;
+  item.setChecked(!item.checked());
+  texts_.AUTO_SYSTRAY = flag(item.checked());
+  saveINI();
+}
+
+void Settings::menuOptionsAutoClearTracks_Click() {
+  if (isLoading_) return;
+  MenuItem& item = menus_.menuOptionsAutoClearTracks;
+  item.setChecked(!item.checked());
+  texts_.AUTO_CLEAR_TARCKS = flag(item.checked());
+  saveINI();
+}
+
+void Settings::menuOptionsAutoDisplayAll_Click() {
+  menus_.menuOptionsAutoDisplayAll.setChecked(!menus_.menuOptionsAutoDisplayAll.checked());
+}
+
+}  // namespace orvanta

@@ -1,0 +1,141 @@
+#include "app/AddOn.h"
+
+#include "../fakes/FakeHost.h"
+#include "../fakes/FakeServices.h"
+#include "../fakes/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+class AddOnTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  testing::FakeHost host;
+  testing::FakeDialogs dialogs;
+  testing::FakeEventLoop events;
+  testing::FakeTimerFactory timers;
+  testing::FakeUserSettingsStore userSettings;
+  testing::FakeHelpViewer help;
+  testing::FakeShell shell;
+  std::unique_ptr<AddOn> addOn;
+
+  void SetUp() override {
+    dir.write("orvanta.mps", "viking.mac|Viking|Untitled - Viking\r\n");
+    host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W"};
+    make();
+  }
+  void make() {
+    addOn = std::make_unique<AddOn>(AddOnServices{host, dialogs, events, timers, userSettings, help, shell}, dir.path());
+  }
+  testing::FakeTimer& timer1() { return *timers.timers.at(0); }
+  testing::FakeTimer& timer2() { return *timers.timers.at(1); }
+};
+
+TEST_F(AddOnTest, StartUpRunsInOrderAndEndsReady) {
+  bool loadingDuringYield = false;
+  events.pending.push_back([&] { loadingDuringYield = addOn->isLoading(); });
+  ASSERT_TRUE(addOn->Form_Load());
+
+  EXPECT_TRUE(loadingDuringYield);
+  EXPECT_FALSE(addOn->isLoading());
+  const std::vector<std::string> calls = {"ClearDrawings", "ClearDrawings",  // width 5, then black
+                                          "StationLineCount", "ObjectLines",
+                                          "ClearDrawings", "ClearDrawings",  // the stored width and colour
+                                          "SetReady"};
+  EXPECT_EQ(host.calls, calls);
+  EXPECT_EQ(host.readyCalls, std::vector<bool>{true});
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"show", "icon"}));
+  EXPECT_EQ(addOn->caption.text(), "Orvanta Interface [1]");
+  EXPECT_EQ(addOn->Combo1.entries(), (std::vector<std::string>{"UI-View32 Only", "Viking"}));
+  EXPECT_EQ(addOn->Combo2.selectedIndex(), 0);  // the defaults replaced width 5 and black
+  EXPECT_EQ(addOn->Combo3.selectedIndex(), 0);
+  EXPECT_EQ(addOn->helpFile(), dir.file("ORVANTAHelp.chm"));
+  EXPECT_TRUE(dir.exists("orvanta.ini"));
+}
+
+TEST_F(AddOnTest, MissingCatalogueEndsBeforeTheWindowShows) {
+  std::remove(dir.file("orvanta.mps").c_str());
+  EXPECT_FALSE(addOn->Form_Load());
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{kCatalogueFailureMessage});
+  EXPECT_EQ(shell.calls, std::vector<std::string>{"end"});
+  EXPECT_TRUE(host.readyCalls.empty());
+  EXPECT_FALSE(dir.exists("orvanta.ini"));  // no normal shutdown
+}
+
+TEST_F(AddOnTest, TimersRefreshAndMinimiseOnce) {
+  EXPECT_EQ(timer1().interval(), 60000);
+  EXPECT_TRUE(timer1().enabled());
+  EXPECT_EQ(timer2().interval(), 3000);
+  dir.write("orvanta.ini", "AUTO_SYSTRAY=TRUE\r\n");
+  ASSERT_TRUE(addOn->Form_Load());
+
+  host.stationLines.push_back(" G4XYZ");
+  timer1().fire();
+  EXPECT_EQ(addOn->List1.count(), 2);
+
+  timer2().fire();
+  EXPECT_EQ(shell.calls.back(), "minimise");
+  EXPECT_FALSE(timer2().enabled());
+  EXPECT_EQ(timer2().interval(), 0);
+  addOn->Form_Resize(true);
+  EXPECT_EQ(shell.calls.back(), "hide");
+}
+
+TEST_F(AddOnTest, NoMinimiseWithoutTheSetting) {
+  ASSERT_TRUE(addOn->Form_Load());
+  timer2().fire();
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"show", "icon"}));
+}
+
+TEST_F(AddOnTest, NotificationIconMessages) {
+  const struct Case {
+    int message;
+    std::vector<std::string> calls;
+  } cases[] = {{514, {"restore"}}, {515, {"restore"}}, {517, {"front"}}, {512, {}}, {513, {}}};
+  for (const auto& c : cases) {
+    shell.calls.clear();
+    addOn->notificationIconEvent(c.message);
+    EXPECT_EQ(shell.calls, c.calls) << c.message;
+  }
+}
+
+TEST_F(AddOnTest, ClosingSavesAndHostClosingDoesNot) {
+  ASSERT_TRUE(addOn->Form_Load());
+  std::remove(dir.file("orvanta.ini").c_str());
+  host.events.UIView32IsClosing();
+  EXPECT_TRUE(shell.ended);
+  EXPECT_FALSE(dir.exists("orvanta.ini"));
+
+  shell.ended = false;
+  addOn->ex1_Click();
+  EXPECT_TRUE(shell.ended);
+  EXPECT_NE(dir.read("orvanta.ini").find("AUTO_CLEAR_TARCKS="), std::string::npos);
+}
+
+TEST_F(AddOnTest, HelpOpensTheHelpFile) {
+  ASSERT_TRUE(addOn->Form_Load());
+  addOn->menuHelp_Click();
+  EXPECT_EQ(help.opened, std::vector<std::string>{dir.file("ORVANTAHelp.chm")});
+  help.result = false;
+  addOn->menuHelp_Click();
+  EXPECT_NE(addOn->Label11.text().find("help file could not be opened"), std::string::npos);
+}
+
+TEST_F(AddOnTest, RegistersWithTheHostOnce) {
+  testing::TempDir hostDir;
+  userSettings.values[{"Peak Systems", "UI-View32", "Program Folder"}] = hostDir.path() + "/";
+  ASSERT_TRUE(addOn->Form_Load());
+  EXPECT_TRUE(hostDir.exists("ORVANTA.XTR"));
+}
+
+TEST_F(AddOnTest, LosingTheHostIsReportedAndKeepsTheList) {
+  ASSERT_TRUE(addOn->Form_Load());
+  host.events.ConnectionChanged(false);
+  EXPECT_EQ(addOn->Label11.text(), "The station host has closed or cannot be reached.");
+  EXPECT_EQ(addOn->List1.count(), 1);
+}
+
+}  // namespace
+}  // namespace orvanta
