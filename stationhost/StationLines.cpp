@@ -95,7 +95,7 @@ std::string formatStationLine(const StoredStation& station, const HomePosition& 
   line += where ? padLeft(fixedText(distanceKm(home, *where), 1), 7) : std::string(7, ' ');
   line += "  ";
   line += where ? padLeft(std::to_string(bearingDegrees(home, *where)), 3) : std::string(3, ' ');
-  line += "  ";
+  line += "      ";
   line += lastHeardText;
   return line;
 }

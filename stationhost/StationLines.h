@@ -8,7 +8,9 @@
 //   24-32   latitude,  DD.MM.mmN
 //   33-34   two spaces
 //   35-44   longitude, DDD.MM.mmE
-//   45-     distance (km) and bearing from home, time last heard
+//   47-53   distance from home in km, one decimal
+//   56-58   bearing from home in degrees
+//   65-     time last heard
 //
 // A station known only by a Maidenhead locator has the locator in columns
 // 31-36 instead of the two position texts.

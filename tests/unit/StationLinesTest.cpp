@@ -25,7 +25,7 @@ std::string columns(const std::string& line, std::size_t first, std::size_t last
 
 TEST(StationLine, WholeLineAtHome) {
   const std::string line = formatStationLine(at("G4ABC-9", 51.5, -0.125), {51.5, -0.125}, "12/12 10:00:00");
-  EXPECT_EQ(line, " G4ABC-9     />        51.30.00N  000.07.50W      0.0    0  12/12 10:00:00");
+  EXPECT_EQ(line, " G4ABC-9     />        51.30.00N  000.07.50W      0.0    0      12/12 10:00:00");
 }
 
 TEST(StationLine, FixedColumnsInAllFourHemispheres) {

@@ -13,7 +13,7 @@ QString settingsKey(const std::string& section, const std::string& key) {
 }  // namespace
 
 std::string QtUserSettingsStore::getSetting(const std::string& application, const std::string& section,
-                                            const std::string& key, const std::string& defaultValue) const {
+                                            const std::string& key, const std::string& defaultValue) {
   const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvanta"),
                            QString::fromStdString(application));
   return settings.value(settingsKey(section, key), QString::fromStdString(defaultValue)).toString().toStdString();

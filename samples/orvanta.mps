@@ -1,0 +1,1 @@
+viking.mac|Viking|Untitled - Viking

@@ -1,0 +1,59 @@
+#pragma once
+
+// Qt implementations of the platform services.
+
+#include "app/Services.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QTimer;
+class QWidget;
+
+namespace orvanta {
+
+class QtDialogs : public Dialogs {
+ public:
+  // Boxes are centred on `parent` while it is shown.
+  void setParent(QWidget* parent) { parent_ = parent; }
+  void messageBox(const std::string& text) override;
+  std::string inputBox(const std::string& prompt, const std::string& defaultAnswer) override;
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+class QtEventLoop : public EventLoop {
+ public:
+  void yield() override;
+};
+
+class QtTimer : public Timer {
+ public:
+  QtTimer();
+  ~QtTimer() override;
+  void setInterval(int milliseconds) override;
+  int interval() const override;
+  void setEnabled(bool enabled) override;
+  bool enabled() const override { return enabled_; }
+
+ private:
+  void apply();
+  QTimer* timer_;
+  bool enabled_ = false;
+};
+
+class QtTimerFactory : public TimerFactory {
+ public:
+  std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
+};
+
+// Opens the help file with the desktop's viewer. Where the named help file
+// is missing or nothing can show it, the HTML guide of the same name is shown
+// in the desktop's browser instead.
+class QtHelpViewer : public HelpViewer {
+ public:
+  bool showHelp(const std::string& helpFile) override;
+};
+
+}  // namespace orvanta

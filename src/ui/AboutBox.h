@@ -1,0 +1,33 @@
+#pragma once
+
+// frmSplash, the about box: closes on any character key, a click on its
+// frame, or OK.
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace orvanta {
+
+class AboutBox : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit AboutBox(QWidget* parent = nullptr);
+
+  QFrame* Frame1 = nullptr;
+  QLabel* imgLogo = nullptr;
+  QLabel* lblProductName = nullptr;
+  QLabel* lblCompanyProduct = nullptr;
+  QLabel* lblPlatform = nullptr;
+  QLabel* lblVersion = nullptr;
+  QPushButton* Command1 = nullptr;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,436 @@
+#include "ui/MainWindow.h"
+
+#include "app/AddOn.h"
+#include "ui/AboutBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// Resources of a static library are registered by hand.
+static void initIcons() { Q_INIT_RESOURCE(icons); }
+
+namespace orvanta {
+
+namespace {
+
+// Twips are 1/1440 inch; the layout was drawn at 15 twips to the pixel.
+constexpr int twips(int value) { return value / 15; }
+
+// Where each column title starts in a station line, counted from 1.
+struct ColumnTitle {
+  const char* name;
+  const char* text;
+  int column;
+};
+constexpr ColumnTitle kColumnTitles[] = {
+    {"Label1", "Callsign", 2},  {"Label2", "Symbol", 13},  {"Label3", "Latitude", 24},
+    {"Label4", "Longitude", 35}, {"Label5", "Dist", 49},   {"Label6", "Bearing", 55},
+    {"Label7", "Last Heard", 65},
+};
+
+QFont listFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSize(9);
+  return font;
+}
+
+QToolButton* pictureButton(const QString& name, const QString& icon) {
+  auto* button = new QToolButton;
+  button->setObjectName(name);
+  if (!icon.isEmpty()) button->setIcon(QIcon(icon));
+  button->setIconSize(QSize(32, 32));
+  button->setFixedSize(twips(615), twips(615));
+  button->setAutoRaise(false);
+  return button;
+}
+
+QPushButton* button(const QString& name, const QString& caption) {
+  auto* b = new QPushButton(caption);
+  b->setObjectName(name);
+  return b;
+}
+
+QComboBox* choice(const QString& name) {
+  auto* c = new QComboBox;
+  c->setObjectName(name);
+  return c;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  initIcons();
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromUtf8(kApplicationTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/orvanta.svg")));
+  QFont font = this->font();
+  font.setBold(true);
+  setFont(font);
+  buildMenus();
+  buildControls();
+  resize(std::max(twips(9510), 760), std::max(twips(4785), 420));
+
+  // F1 anywhere in the add-on opens the help.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setContext(Qt::ApplicationShortcut);
+  connect(help, &QShortcut::activated, this, [this] {
+    if (addOn_) addOn_->menuHelp_Click();
+  });
+}
+
+MainWindow::~MainWindow() = default;
+
+QAction* MainWindow::addMenuAction(QMenu* menu, const QString& caption, const char* name) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  return action;
+}
+
+void MainWindow::buildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  file->setObjectName(QStringLiteral("menuFile"));
+  addMenuAction(file, QStringLiteral("&Minimise On StartUp"), "menuFileMinimiseSysTray")->setCheckable(true);
+  file->addSeparator()->setObjectName(QStringLiteral("menuFileSep1"));
+  addMenuAction(file, QStringLiteral("E&xit"), "ex1");
+
+  QMenu* action = menuBar()->addMenu(QStringLiteral("A&ction"));
+  action->setObjectName(QStringLiteral("menuAction"));
+  addMenuAction(action, QStringLiteral("&Display On Map"), "dis1");
+  addMenuAction(action, QStringLiteral("&Refresh List"), "ref1");
+  action->addSeparator()->setObjectName(QStringLiteral("menuActionSep1"));
+  addMenuAction(action, QStringLiteral("&Produce Pin File"), "pin1");
+
+  QAction* tracking = menuBar()->addAction(QStringLiteral("&Tracking"));
+  tracking->setObjectName(QStringLiteral("menuTracking"));
+
+  QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+  options->setObjectName(QStringLiteral("menuOptions"));
+  addMenuAction(options, QStringLiteral("&Auto Display All"), "menuOptionsAutoDisplayAll")->setCheckable(true);
+  addMenuAction(options, QStringLiteral("Auto &Clear Track(s)"), "menuOptionsAutoClearTracks")->setCheckable(true);
+  addMenuAction(options, QStringLiteral("&Show Objects"), "sobj")->setCheckable(true);
+  addMenuAction(options, QStringLiteral("&Debug Macro"), "menuOptionsDebugMacro")->setCheckable(true);
+  options->addSeparator()->setObjectName(QStringLiteral("menuOptionsSep1"));
+  addMenuAction(options, QStringLiteral("&Display Height Values"), "menuOptionsDisplayHeightValues")->setCheckable(true);
+  QMenu* units = options->addMenu(QStringLiteral("&Units"));
+  units->setObjectName(QStringLiteral("menuOptionsUnits"));
+  addMenuAction(units, QStringLiteral("&Feet"), "menuOptionsUnitsFeet")->setCheckable(true);
+  addMenuAction(units, QStringLiteral("&Metres"), "menuOptionsUnitsMetres")->setCheckable(true);
+
+  menuBar()->addAction(QStringLiteral("&Help"))->setObjectName(QStringLiteral("menuHelp"));
+  menuBar()->addAction(QStringLiteral("&About"))->setObjectName(QStringLiteral("about1"));
+}
+
+void MainWindow::buildControls() {
+  auto* central = new QWidget;
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+
+  // The toolbar strip.
+  Picture1 = new QFrame;
+  Picture1->setObjectName(QStringLiteral("Picture1"));
+  Picture1->setFrameShape(QFrame::StyledPanel);
+  Picture1->setFixedHeight(twips(615) + 4);
+  auto* bar = new QHBoxLayout(Picture1);
+  bar->setContentsMargins(2, 1, 2, 1);
+  Command9 = pictureButton(QStringLiteral("Command9"), QStringLiteral(":/icons/track.svg"));
+  Command9->setToolTip(QStringLiteral("Track this Station"));
+  Command8 = pictureButton(QStringLiteral("Command8"), QStringLiteral(":/icons/stop.svg"));
+  Command8->setToolTip(QStringLiteral("Stop tracking this Station"));
+  Label8 = new QLabel(QStringLiteral("Tracking"));
+  Label8->setObjectName(QStringLiteral("Label8"));
+  Combo4 = choice(QStringLiteral("Combo4"));
+  Combo4->setEditable(true);
+  Combo4->setFixedWidth(twips(1575) + 30);
+  Label12 = new QLabel(QStringLiteral("Speed"));
+  Label12->setObjectName(QStringLiteral("Label12"));
+  Label10 = new QLabel;
+  Label10->setObjectName(QStringLiteral("Label10"));
+  Label10->setFrameShape(QFrame::Box);
+  Label10->setAlignment(Qt::AlignCenter);
+  Label10->setFixedWidth(twips(3375) + 40);
+  Label10->setFixedHeight(twips(255) + 6);
+  Label10->setFont(listFont());
+
+  // The five course buttons lie on top of one another; one shows at a time.
+  auto* course = new QWidget;
+  auto* stack = new QStackedLayout(course);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  Command10 = pictureButton(QStringLiteral("Command10"), QStringLiteral(":/icons/arrow-up.svg"));
+  Command13 = pictureButton(QStringLiteral("Command13"), QStringLiteral(":/icons/arrow-right.svg"));
+  Command11 = pictureButton(QStringLiteral("Command11"), QStringLiteral(":/icons/arrow-down.svg"));
+  Command12 = pictureButton(QStringLiteral("Command12"), QStringLiteral(":/icons/arrow-left.svg"));
+  Command15 = pictureButton(QStringLiteral("Command15"), QString());
+  for (QToolButton* b : {Command10, Command13, Command11, Command12, Command15}) {
+    stack->addWidget(b);
+    b->setVisible(b == Command15);
+  }
+  course->setFixedSize(twips(615), twips(615));
+
+  bar->addWidget(Command9);
+  bar->addWidget(Command8);
+  bar->addSpacing(12);
+  bar->addWidget(Label8);
+  bar->addWidget(Combo4);
+  bar->addSpacing(12);
+  bar->addWidget(Label12);
+  bar->addWidget(Label10);
+  bar->addStretch(1);
+  bar->addWidget(course);
+  column->addWidget(Picture1);
+
+  // Column titles stand over the columns of the list's lines.
+  titles_ = new QWidget;
+  titles_->setObjectName(QStringLiteral("columnTitles"));
+  const QFontMetrics metrics(listFont());
+  titles_->setFixedHeight(metrics.height() + 6);
+  const int frame = 3;  // the list's frame and margin
+  for (const auto& title : kColumnTitles) {
+    auto* label = new QLabel(QString::fromLatin1(title.text), titles_);
+    label->setObjectName(QString::fromLatin1(title.name));
+    label->move(frame + metrics.horizontalAdvance(QLatin1Char('M')) * (title.column - 1), 2);
+  }
+  column->addWidget(titles_);
+
+  List1 = new QListWidget;
+  List1->setObjectName(QStringLiteral("List1"));
+  List1->setFont(listFont());
+  List1->setUniformItemSizes(true);
+  List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  column->addWidget(List1, 1);
+
+  // The row of buttons and choices.
+  auto* picture3 = new QFrame;
+  picture3->setObjectName(QStringLiteral("Picture3"));
+  auto* row = new QHBoxLayout(picture3);
+  row->setContentsMargins(4, 2, 4, 2);
+  Command2 = button(QStringLiteral("Command2"), QStringLiteral("Display"));
+  Command4 = button(QStringLiteral("Command4"), QStringLiteral("Display All"));
+  Command1 = button(QStringLiteral("Command1"), QStringLiteral("Find"));
+  Command3 = button(QStringLiteral("Command3"), QStringLiteral("Refresh"));
+  Combo2 = choice(QStringLiteral("Combo2"));
+  Combo2->setToolTip(QStringLiteral("Track line width"));
+  Combo3 = choice(QStringLiteral("Combo3"));
+  Combo3->setToolTip(QStringLiteral("Track colour"));
+  Combo3->setEditable(true);
+  Combo1 = choice(QStringLiteral("Combo1"));
+  Combo1->setToolTip(QStringLiteral("Select wich map program you are using "));
+  Combo1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  for (QWidget* w : std::initializer_list<QWidget*>{Command2, Command4, Command1, Command3, Combo2, Combo3}) {
+    row->addWidget(w);
+  }
+  row->addStretch(1);
+  row->addWidget(Combo1);
+  column->addWidget(picture3);
+
+  setCentralWidget(central);
+
+  Label11 = new QLabel;
+  Label11->setObjectName(QStringLiteral("Label11"));
+  auto* picture2 = statusBar();
+  picture2->setObjectName(QStringLiteral("Picture2"));
+  picture2->setSizeGripEnabled(true);
+  picture2->addWidget(Label11, 1);
+}
+
+void MainWindow::bindChoice(QComboBox* box, ChoiceControl& model) {
+  const auto sync = [this, box, &model] {
+    const QSignalBlocker block(box);
+    syncing_ = true;
+    QStringList entries;
+    for (const auto& e : model.entries()) entries << QString::fromStdString(e);
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+    if (entries != shown) {
+      box->clear();
+      box->addItems(entries);
+    }
+    box->setCurrentIndex(model.selectedIndex());
+    if (box->isEditable()) box->setEditText(QString::fromStdString(model.text()));
+    syncing_ = false;
+  };
+  model.changed = sync;
+  sync();
+  // Every pick counts as a selection, even of the entry already shown.
+  connect(box, qOverload<int>(&QComboBox::activated), this, [&model](int index) {
+    model.select(static_cast<std::int16_t>(index));
+  });
+}
+
+void MainWindow::bindMenuItem(QAction* action, MenuItem& model) {
+  const auto sync = [action, &model] {
+    action->setChecked(model.checked());
+    action->setEnabled(model.enabled());
+  };
+  model.changed = sync;
+  sync();
+}
+
+void MainWindow::syncList() {
+  if (!addOn_ || !addOn_->List1.visible()) return;
+  const ListControl& model = addOn_->List1;
+  const QSignalBlocker block(List1);
+  if (model.revision() != shownListRevision_) {
+    shownListRevision_ = model.revision();
+    QStringList lines;
+    lines.reserve(model.count());
+    for (const auto& line : model.lines()) lines << QString::fromStdString(line);
+    List1->setUpdatesEnabled(false);
+    List1->clear();
+    List1->addItems(lines);
+    List1->setUpdatesEnabled(true);
+  }
+  List1->setCurrentRow(model.selectedIndex());
+}
+
+void MainWindow::attach(AddOn& addOn) {
+  addOn_ = &addOn;
+  const auto find = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
+
+  addOn.caption.changed = [this] { setWindowTitle(QString::fromStdString(addOn_->caption.text())); };
+  addOn.Label11.changed = [this] { Label11->setText(QString::fromStdString(addOn_->Label11.text())); };
+  addOn.List1.changed = [this] { syncList(); };
+  connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (addOn_) addOn_->List1.select(static_cast<std::int16_t>(row));
+  });
+
+  bindChoice(Combo1, addOn.Combo1);
+  bindChoice(Combo2, addOn.Combo2);
+  bindChoice(Combo3, addOn.Combo3);
+
+  OptionMenus& menus = addOn.menus;
+  bindMenuItem(find("menuFileMinimiseSysTray"), menus.menuFileMinimiseSysTray);
+  bindMenuItem(find("menuOptionsAutoDisplayAll"), menus.menuOptionsAutoDisplayAll);
+  bindMenuItem(find("menuOptionsAutoClearTracks"), menus.menuOptionsAutoClearTracks);
+  bindMenuItem(find("sobj"), menus.sobj);
+  bindMenuItem(find("menuOptionsDebugMacro"), menus.menuOptionsDebugMacro);
+  bindMenuItem(find("menuOptionsDisplayHeightValues"), menus.menuOptionsDisplayHeightValues);
+  bindMenuItem(find("menuOptionsUnitsFeet"), menus.menuOptionsUnitsFeet);
+  bindMenuItem(find("menuOptionsUnitsMetres"), menus.menuOptionsUnitsMetres);
+
+  // A click must not tick a check mark by itself: the handler decides, and
+  // the model puts the mark where it belongs.
+  const auto forward = [this, find](const char* name, auto handler) {
+    QAction* action = find(name);
+    connect(action, &QAction::triggered, this, [this, action, handler] {
+      if (ended_) return;
+      handler();
+      if (action->isCheckable()) syncMenus();
+    });
+  };
+  Settings& settings = addOn.settings();
+  forward("menuFileMinimiseSysTray", [&settings] { settings.menuFileMinimiseSysTray_Click(); });
+  forward("ex1", [&addOn] { addOn.ex1_Click(); });
+  forward("ref1", [&addOn] { addOn.ref1_Click(); });
+  forward("menuOptionsAutoDisplayAll", [&settings] { settings.menuOptionsAutoDisplayAll_Click(); });
+  forward("menuOptionsAutoClearTracks", [&settings] { settings.menuOptionsAutoClearTracks_Click(); });
+  forward("menuOptionsDisplayHeightValues", [&settings] { settings.menuOptionsDisplayHeightValues_Click(); });
+  forward("menuOptionsUnitsFeet", [&settings] { settings.menuOptionsUnitsFeet_Click(); });
+  forward("menuOptionsUnitsMetres", [&settings] { settings.menuOptionsUnitsMetres_Click(); });
+  forward("menuHelp", [&addOn] { addOn.menuHelp_Click(); });
+  forward("about1", [this] { showAbout(); });
+
+  connect(Command1, &QPushButton::clicked, this, [&addOn] { addOn.Command1_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [&addOn] { addOn.Command3_Click(); });
+}
+
+void MainWindow::syncMenus() {
+  if (!addOn_) return;
+  for (MenuItem* item : {&addOn_->menus.menuFileMinimiseSysTray, &addOn_->menus.menuOptionsAutoDisplayAll,
+                         &addOn_->menus.menuOptionsAutoClearTracks, &addOn_->menus.sobj,
+                         &addOn_->menus.menuOptionsDebugMacro, &addOn_->menus.menuOptionsDisplayHeightValues,
+                         &addOn_->menus.menuOptionsUnitsFeet, &addOn_->menus.menuOptionsUnitsMetres}) {
+    if (item->changed) item->changed();
+  }
+}
+
+void MainWindow::showAbout() {
+  if (!about_) about_ = new AboutBox(this);
+  about_->show();
+  about_->raise();
+  about_->activateWindow();
+}
+
+void MainWindow::showMainWindow() {
+  // Centred on the screen when first shown.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  show();
+  repaint();
+}
+
+void MainWindow::hideMainWindow() {
+  // Without a notification area the icon cannot bring the window back: it
+  // then stays minimised in the task bar instead.
+  if (trayIcon && trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) hide();
+}
+
+void MainWindow::minimiseMainWindow() { setWindowState(windowState() | Qt::WindowMinimized); }
+
+void MainWindow::restoreMainWindow() {
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::bringMainWindowToFront() {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+  }
+}
+
+void MainWindow::addNotificationIcon() {
+  trayIcon = new QSystemTrayIcon(windowIcon(), this);
+  trayIcon->setObjectName(QStringLiteral("trayIcon"));
+  trayIcon->setToolTip(QStringLiteral("Orvanta"));
+  connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (!addOn_ || ended_) return;
+    switch (reason) {
+      case QSystemTrayIcon::Trigger: addOn_->notificationIconEvent(kIconLeftButtonUp); break;
+      case QSystemTrayIcon::DoubleClick: addOn_->notificationIconEvent(kIconLeftDoubleClick); break;
+      case QSystemTrayIcon::Context: addOn_->notificationIconEvent(kIconRightButtonUp); break;
+      default: break;
+    }
+  });
+  trayIcon->show();
+}
+
+void MainWindow::endProgram() {
+  if (ended_) return;
+  ended_ = true;
+  // Nothing else is handled from here on; the event loop ends at its next turn.
+  if (trayIcon) trayIcon->hide();
+  hide();
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (addOn_ && !ended_) addOn_->Form_Unload();
+  event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && addOn_ && !ended_) addOn_->Form_Resize(isMinimized());
+}
+
+}  // namespace orvanta

@@ -1,0 +1,94 @@
+#pragma once
+
+// Form1, the add-on's main window: it mirrors the controls of the headless
+// AddOn and forwards the user's actions to its handlers. It is also the
+// window shell the core drives (show, hide, minimise, the tray icon, the end).
+
+#include "app/Services.h"
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace orvanta {
+
+class AddOn;
+class AboutBox;
+class ChoiceControl;
+class MenuItem;
+
+class MainWindow : public QMainWindow, public WindowShell {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Binds the window to the add-on's state; call once, before Form_Load.
+  void attach(AddOn& addOn);
+  bool hasEnded() const { return ended_; }
+
+  // WindowShell
+  void showMainWindow() override;
+  void hideMainWindow() override;
+  void minimiseMainWindow() override;
+  void restoreMainWindow() override;
+  void bringMainWindowToFront() override;
+  void addNotificationIcon() override;
+  void endProgram() override;
+
+  // Controls, by the names the add-on gives them.
+  QFrame* Picture1 = nullptr;
+  QToolButton* Command9 = nullptr;
+  QToolButton* Command8 = nullptr;
+  QLabel* Label8 = nullptr;
+  QComboBox* Combo4 = nullptr;
+  QLabel* Label12 = nullptr;
+  QLabel* Label10 = nullptr;
+  QToolButton* Command10 = nullptr;
+  QToolButton* Command13 = nullptr;
+  QToolButton* Command11 = nullptr;
+  QToolButton* Command12 = nullptr;
+  QToolButton* Command15 = nullptr;
+  QListWidget* List1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QPushButton* Command1 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QComboBox* Combo2 = nullptr;
+  QComboBox* Combo3 = nullptr;
+  QComboBox* Combo1 = nullptr;
+  QLabel* Label11 = nullptr;
+  QSystemTrayIcon* trayIcon = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void buildMenus();
+  void buildControls();
+  QAction* addMenuAction(QMenu* menu, const QString& caption, const char* name);
+  void bindChoice(QComboBox* box, ChoiceControl& model);
+  void bindMenuItem(QAction* action, MenuItem& model);
+  void syncList();
+  void syncMenus();
+  void showAbout();
+
+  AddOn* addOn_ = nullptr;
+  AboutBox* about_ = nullptr;
+  bool ended_ = false;
+  bool syncing_ = false;
+  std::uint64_t shownListRevision_ = ~std::uint64_t{0};
+  QWidget* titles_ = nullptr;
+};
+
+}  // namespace orvanta

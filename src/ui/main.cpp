@@ -1,0 +1,42 @@
+// orvanta: the add-on. It needs the station host running on the session bus.
+
+#include "app/AddOn.h"
+#include "host/dbus/DBusHostClient.h"
+#include "platform/qt/QtServices.h"
+#include "platform/qt/QtUserSettingsStore.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("orvanta"));
+  QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+  // The add-on lives on in the notification area when its window hides.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  orvanta::DBusHostClient host;
+  if (!host.isConnected()) {
+    QMessageBox::critical(nullptr, QString::fromUtf8(orvanta::kApplicationTitle),
+                          host.lastError() +
+                              QStringLiteral("\n\nStart the station host first, then Orvanta again:\n"
+                                             "    orvanta-host &\n"
+                                             "or, from the source folder, scripts/run.sh to start both."));
+    return 1;
+  }
+
+  orvanta::QtDialogs dialogs;
+  orvanta::QtEventLoop eventLoop;
+  orvanta::QtTimerFactory timers;
+  orvanta::QtUserSettingsStore userSettings;
+  orvanta::QtHelpViewer help;
+  orvanta::MainWindow window;
+  dialogs.setParent(&window);
+
+  orvanta::AddOn addOn({host, dialogs, eventLoop, timers, userSettings, help, window},
+                       QApplication::applicationDirPath().toStdString());
+  window.attach(addOn);
+  if (!addOn.Form_Load()) return 1;
+  return app.exec();
+}

@@ -1,0 +1,167 @@
+// The main window under the offscreen platform, against the headless add-on
+// with an in-process host.
+
+#include "app/AddOn.h"
+#include "ui/AboutBox.h"
+#include "ui/MainWindow.h"
+
+#include "../fakes/FakeHost.h"
+#include "../fakes/FakeServices.h"
+#include "../fakes/TempDir.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvanta;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  testing::TempDir* dir_ = nullptr;
+  testing::FakeHost host_;
+  testing::FakeDialogs dialogs_;
+  testing::FakeEventLoop events_;
+  testing::FakeTimerFactory timers_;
+  testing::FakeUserSettingsStore userSettings_;
+  testing::FakeHelpViewer help_;
+  MainWindow* window_ = nullptr;
+  AddOn* addOn_ = nullptr;
+
+  QAction* action(const char* name) { return window_->findChild<QAction*>(QString::fromLatin1(name)); }
+
+  void start(const std::string& settingsFile) {
+    delete addOn_;
+    delete window_;
+    delete dir_;
+    dir_ = new testing::TempDir;
+    dir_->write("orvanta.mps", "viking.mac|Viking|Untitled - Viking\r\n");
+    if (!settingsFile.empty()) dir_->write("orvanta.ini", settingsFile);
+    window_ = new MainWindow;
+    addOn_ = new AddOn({host_, dialogs_, events_, timers_, userSettings_, help_, *window_}, dir_->path());
+    window_->attach(*addOn_);
+    QVERIFY(addOn_->Form_Load());
+  }
+
+ private slots:
+  void cleanup() {
+    delete addOn_;
+    delete window_;
+    delete dir_;
+    addOn_ = nullptr;
+    window_ = nullptr;
+    dir_ = nullptr;
+  }
+
+  void menuTreeAndCaptions() {
+    start("");
+    const QList<QPair<QString, QStringList>> menus = {
+        {"File", {"&Minimise On StartUp", "", "E&xit"}},
+        {"A&ction", {"&Display On Map", "&Refresh List", "", "&Produce Pin File"}},
+        {"&Tracking", {}},
+        {"&Options",
+         {"&Auto Display All", "Auto &Clear Track(s)", "&Show Objects", "&Debug Macro", "", "&Display Height Values",
+          "&Units"}},
+        {"&Help", {}},
+        {"&About", {}},
+    };
+    const QList<QAction*> top = window_->menuBar()->actions();
+    QCOMPARE(top.size(), menus.size());
+    for (int i = 0; i < menus.size(); ++i) {
+      QCOMPARE(top[i]->text(), menus[i].first);
+      QStringList captions;
+      if (top[i]->menu()) {
+        for (QAction* a : top[i]->menu()->actions()) captions << (a->isSeparator() ? QString() : a->text());
+      }
+      QCOMPARE(captions, menus[i].second);
+    }
+    auto* units = window_->findChild<QMenu*>("menuOptionsUnits");
+    QVERIFY(units);
+    QCOMPARE(units->actions().size(), 2);
+    QCOMPARE(units->actions()[0]->text(), QString("&Feet"));
+    QCOMPARE(units->title(), QString("&Units"));
+    QCOMPARE(action("menuOptionsUnitsMetres")->text(), QString("&Metres"));
+    QVERIFY(!action("sobj")->isEnabled());
+
+    QCOMPARE(window_->Command2->text(), QString("Display"));
+    QCOMPARE(window_->Command4->text(), QString("Display All"));
+    QCOMPARE(window_->Command1->text(), QString("Find"));
+    QCOMPARE(window_->Command3->text(), QString("Refresh"));
+    QCOMPARE(window_->Command9->toolTip(), QString("Track this Station"));
+    QCOMPARE(window_->Combo1->toolTip(), QString("Select wich map program you are using "));
+    QStringList titles;
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"}) {
+      titles << window_->findChild<QLabel*>(name)->text();
+    }
+    QCOMPARE(titles, QStringList({"Callsign", "Symbol", "Latitude", "Longitude", "Dist", "Bearing", "Last Heard"}));
+    QVERIFY(window_->Command15->isVisibleTo(window_));
+    QVERIFY(!window_->Command10->isVisibleTo(window_));
+  }
+
+  void refreshFillsListAndCaption() {
+    start("");
+    QCOMPARE(window_->windowTitle(), QString("Orvanta Interface"));
+    host_.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W", " G4XYZ       /-        33.45.00S  151.15.00E"};
+    host_.objectLines = std::vector<std::string>{" REPEATER    /r        51.04.50N  001.18.00W"};
+    QTest::mouseClick(window_->Command3, Qt::LeftButton);
+    QCOMPARE(window_->List1->count(), 3);
+    QCOMPARE(window_->List1->item(2)->text(), QString(" REPEATER    /r        51.04.50N  001.18.00W"));
+    QCOMPARE(window_->List1->currentRow(), 0);
+    QCOMPARE(window_->windowTitle(), QString("Orvanta Interface [3]"));
+
+    // The user's selection reaches the core and survives a reload.
+    window_->List1->setCurrentRow(1);
+    QCOMPARE(addOn_->List1.selectedIndex(), 1);
+    QTest::mouseClick(window_->Command3, Qt::LeftButton);
+    QCOMPARE(window_->List1->currentRow(), 1);
+    host_.stationLines.clear();
+    host_.objectLines.reset();
+  }
+
+  void checkMarksFollowTheSettingsFile() {
+    start("MAP=1\r\nLINE_WIDTH=4\r\nCOLOUR=1\r\nDISPLAY_HEIGHT=FALSE\r\nAS_FEET=TRUE\r\nAUTO_SYSTRAY=TRUE\r\n"
+          "AUTO_CLEAR_TARCKS=TRUE\r\n");
+    QVERIFY(action("menuFileMinimiseSysTray")->isChecked());
+    QVERIFY(action("menuOptionsAutoClearTracks")->isChecked());
+    QVERIFY(!action("menuOptionsDisplayHeightValues")->isChecked());
+    QVERIFY(action("menuOptionsUnitsFeet")->isChecked());
+    QVERIFY(!action("menuOptionsUnitsMetres")->isChecked());
+    QVERIFY(!action("menuOptionsAutoDisplayAll")->isChecked());
+    QCOMPARE(window_->Combo1->currentText(), QString("Viking"));
+    QCOMPARE(window_->Combo2->currentText(), QString("5"));
+    QCOMPARE(window_->Combo3->currentText(), QString("Red"));
+
+    // A click goes through the handler: Metres ticks itself and unticks Feet, and saves.
+    action("menuOptionsUnitsMetres")->trigger();
+    QVERIFY(!action("menuOptionsUnitsFeet")->isChecked());
+    QVERIFY(action("menuOptionsUnitsMetres")->isChecked());
+    QVERIFY(QString::fromStdString(dir_->read("orvanta.ini")).contains("AS_FEET=FALSE"));
+    // Picking a colour in the widget selects it in the core.
+    window_->Combo3->activated(2);
+    QCOMPARE(addOn_->Combo3.selectedIndex(), 2);
+  }
+
+  void aboutBoxClosesOnAnyCharacterKey() {
+    for (int key : {int(Qt::Key_A), int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+      AboutBox box;
+      box.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&box));
+      QTest::keyClick(&box, Qt::Key(key));
+      QVERIFY(!box.isVisible());
+    }
+    AboutBox box;
+    QVERIFY(box.lblVersion->text().startsWith("Version "));
+    box.show();
+    QTest::mouseClick(box.Frame1, Qt::LeftButton);
+    QVERIFY(!box.isVisible());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
