@@ -2,6 +2,9 @@
 
 #include "common/TextFile.h"
 #include "host/Registration.h"
+#include "stations/StationLine.h"
+#include "tracking/TrackDrawing.h"
+#include "tracking/TrackedStationFile.h"
 
 namespace orvanta {
 
@@ -21,9 +24,13 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       timer1_(services.timers.createTimer()),
       timer2_(services.timers.createTimer()),
       stationList_(List1, caption, services.host, services.dialogs, services.eventLoop),
-      settings_(applicationDir_, menus, StoredChoices{Combo1, Combo2, Combo3}, services.dialogs, isLoading_) {
+      settings_(applicationDir_, menus, StoredChoices{Combo1, Combo2, Combo3}, services.dialogs, isLoading_),
+      toolbar_(services.host, Label11),
+      trackedStations_(services.host, toolbar_, Label11, services.dialogs, services.eventLoop),
+      trackingWindow_(trackedStations_, services.dialogs, services.eventLoop, [this] { saveTrakersToDisk(); }) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
+  toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };
 
   // Both timers count from the window's creation, before start-up has ended.
   timer1_->onTick = [this] { stationList_.refreshStationList(); };
@@ -70,6 +77,9 @@ bool AddOn::Form_Load() {
   }
 
   settings_.applySettings();
+  toolbar_.reset();
+
+  loadTrackedStations(trackedStations_, applicationDir_, services_.dialogs);
 
   if (const std::string problem = registerWithHost(services_.userSettings, applicationDir_); !problem.empty()) {
     Label11.setText(problem);
@@ -126,8 +136,20 @@ void AddOn::Combo3_Click() {
 }
 
 void AddOn::mUivMap_MapRedrawn() {
-  // Track drawing joins here with the tracked-station table.
+  if (!mUivMap_) return;
+  drawTracks(trackedStations_, *mUivMap_,
+             TrackStyle{Combo3.selectedIndex(), Combo2.selectedIndex(), settings_.texts().DISPLAY_HEIGHT == "TRUE"});
 }
+
+void AddOn::Command9_Click() {
+  trackedStations_.addStationToTracking(lineCallsign(List1.selectedText()));
+  services_.eventLoop.yield();
+  saveTrakersToDisk();
+}
+
+void AddOn::Command8_Click() { trackedStations_.deleteStation(lineCallsign(List1.selectedText())); }
+
+void AddOn::saveTrakersToDisk() { orvanta::saveTrakersToDisk(trackedStations_, applicationDir_, services_.dialogs); }
 
 void AddOn::mUIV_UIView32IsClosing() { services_.shell.endProgram(); }
 

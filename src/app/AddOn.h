@@ -11,6 +11,9 @@
 #include "mapmacro/MapCatalogue.h"
 #include "settings/Settings.h"
 #include "stations/StationList.h"
+#include "tracking/TrackedStations.h"
+#include "tracking/TrackingToolbar.h"
+#include "tracking/TrackingWindow.h"
 
 #include <memory>
 #include <string>
@@ -60,6 +63,9 @@ class AddOn {
   StationList& stations() { return stationList_; }
   MapCatalogue& catalogue() { return catalogue_; }
   Settings& settings() { return settings_; }
+  TrackingToolbar& toolbar() { return toolbar_; }
+  TrackedStations& trackedStations() { return trackedStations_; }
+  TrackingWindow& trackingWindow() { return trackingWindow_; }
 
   // Commands.
   void Command1_Click() { stationList_.find(); }                  // Find
@@ -69,6 +75,9 @@ class AddOn {
   void menuHelp_Click();
   void Combo2_Click();
   void Combo3_Click();
+  void Command9_Click();  // Track the selected station
+  void Command8_Click();  // Stop tracking it
+  void saveTrakersToDisk();
 
   // The main window is closing: the settings are written, then the add-on ends.
   void Form_Unload();
@@ -97,6 +106,9 @@ class AddOn {
   StationList stationList_;
   MapCatalogue catalogue_;
   Settings settings_;
+  TrackingToolbar toolbar_;
+  TrackedStations trackedStations_;
+  TrackingWindow trackingWindow_;
 };
 
 }  // namespace orvanta

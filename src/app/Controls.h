@@ -4,6 +4,8 @@
 // the user's actions; every rule stays in the core. Each model says when it
 // changed, so a widget can follow changes made from host events as well.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,6 +72,8 @@ class ListControl : public Observable {
 class ChoiceControl : public Observable {
  public:
   std::function<void()> onSelect;
+  // A sorted choice keeps its entries in alphabetical order, letter case aside.
+  bool sorted = false;
 
   std::int16_t count() const { return static_cast<std::int16_t>(entries_.size()); }
   const std::vector<std::string>& entries() const { return entries_; }
@@ -84,7 +88,15 @@ class ChoiceControl : public Observable {
     notify();
   }
   void addItem(std::string entry) {
-    entries_.push_back(std::move(entry));
+    auto at = entries_.end();
+    if (sorted) {
+      at = std::upper_bound(entries_.begin(), entries_.end(), entry, [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+          return std::tolower(x) < std::tolower(y);
+        });
+      });
+    }
+    entries_.insert(at, std::move(entry));
     notify();
   }
   // Any index outside the entries selects nothing (-1).

@@ -2,6 +2,7 @@
 
 #include "app/AddOn.h"
 #include "ui/AboutBox.h"
+#include "ui/TrackingWindowWidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -262,7 +263,8 @@ void MainWindow::bindChoice(QComboBox* box, ChoiceControl& model) {
       box->addItems(entries);
     }
     box->setCurrentIndex(model.selectedIndex());
-    if (box->isEditable()) box->setEditText(QString::fromStdString(model.text()));
+    const QString text = QString::fromStdString(model.text());
+    if (box->isEditable() && box->currentText() != text) box->setEditText(text);
     syncing_ = false;
   };
   model.changed = sync;
@@ -348,6 +350,34 @@ void MainWindow::attach(AddOn& addOn) {
 
   connect(Command1, &QPushButton::clicked, this, [&addOn] { addOn.Command1_Click(); });
   connect(Command3, &QPushButton::clicked, this, [&addOn] { addOn.Command3_Click(); });
+
+  trackingWindow_ = new TrackingWindowWidget(addOn.trackingWindow(), this);
+  forward("menuTracking", [this] { trackingWindow_->open(); });
+  bindToolbar();
+}
+
+void MainWindow::bindToolbar() {
+  TrackingToolbar& toolbar = addOn_->toolbar();
+  bindChoice(Combo4, toolbar.Combo4);
+  toolbar.Label10.changed = [this, &toolbar] { Label10->setText(QString::fromStdString(toolbar.Label10.text())); };
+  toolbar.course.changed = [this, &toolbar] {
+    const CourseButton visible = toolbar.course.visible();
+    Command10->setVisible(visible == CourseButton::Command10);
+    Command13->setVisible(visible == CourseButton::Command13);
+    Command11->setVisible(visible == CourseButton::Command11);
+    Command12->setVisible(visible == CourseButton::Command12);
+    Command15->setVisible(visible == CourseButton::Command15);
+  };
+  toolbar.course.changed();
+  connect(Combo4, &QComboBox::editTextChanged, this, [this, &toolbar](const QString& text) {
+    if (!syncing_) toolbar.Combo4.setText(text.toStdString());
+  });
+  connect(Command9, &QToolButton::clicked, this, [this] {
+    if (!ended_) addOn_->Command9_Click();
+  });
+  connect(Command8, &QToolButton::clicked, this, [this] {
+    if (!ended_) addOn_->Command8_Click();
+  });
 }
 
 void MainWindow::syncMenus() {

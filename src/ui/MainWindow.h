@@ -22,6 +22,7 @@ namespace orvanta {
 
 class AddOn;
 class AboutBox;
+class TrackingWindowWidget;
 class ChoiceControl;
 class MenuItem;
 
@@ -82,9 +83,14 @@ class MainWindow : public QMainWindow, public WindowShell {
   void syncList();
   void syncMenus();
   void showAbout();
+  void bindToolbar();
+
+ public:
+  TrackingWindowWidget* trackingWindow() const { return trackingWindow_; }
 
   AddOn* addOn_ = nullptr;
   AboutBox* about_ = nullptr;
+  TrackingWindowWidget* trackingWindow_ = nullptr;
   bool ended_ = false;
   bool syncing_ = false;
   std::uint64_t shownListRevision_ = ~std::uint64_t{0};

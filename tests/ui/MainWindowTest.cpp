@@ -4,6 +4,7 @@
 #include "app/AddOn.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
+#include "ui/TrackingWindowWidget.h"
 
 #include "../fakes/FakeHost.h"
 #include "../fakes/FakeServices.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,6 +147,61 @@ class MainWindowTest : public QObject {
     // Picking a colour in the widget selects it in the core.
     window_->Combo3->activated(2);
     QCOMPARE(addOn_->Combo3.selectedIndex(), 2);
+  }
+
+  void trackingWindowAddDeleteClose() {
+    start("");
+    action("menuTracking")->trigger();
+    TrackingWindowWidget* form2 = window_->trackingWindow();
+    QVERIFY(form2->isVisible());
+    QCOMPARE(form2->windowTitle(), QString("Tracking Stations"));
+    QVERIFY(!form2->Command2->isEnabled());
+    QVERIFY(!form2->Command4->isEnabled());
+
+    QTest::keyClicks(form2->Text1, "g4abc-9  ");  // nine with the spaces
+    QTest::mouseClick(form2->Command3, Qt::LeftButton);
+    QCOMPARE(form2->List1->count(), 1);
+    QCOMPARE(form2->List1->item(0)->text(), QString("G4ABC-9"));
+
+    form2->Text1->clear();
+    QTest::keyClicks(form2->Text1, "G4ABCDE-10");
+    QTest::mouseClick(form2->Command3, Qt::LeftButton);
+    QCOMPARE(dialogs_.messages.back(), std::string("Max Characters 9"));
+    QCOMPARE(form2->List1->count(), 1);
+    QCOMPARE(window_->Combo4->count(), 1);  // the toolbar list follows the table
+
+    const QRect first = form2->List1->visualItemRect(form2->List1->item(0));
+    QTest::mouseClick(form2->List1->viewport(), Qt::LeftButton, {}, first.center());
+    QVERIFY(form2->Command2->isEnabled());
+    QVERIFY(form2->Command4->isEnabled());
+
+    QVERIFY(!dir_->exists("orvanta.sta"));  // Add does not write the file
+    QTest::mouseClick(form2->Command1, Qt::LeftButton);
+    QVERIFY(!form2->isVisible());
+    QCOMPARE(dir_->read("orvanta.sta"), std::string("G4ABC-9\r\n"));
+  }
+
+  void trackButtonsAndCourseArrow() {
+    start("");
+    HostStation mobile;
+    mobile.Callsign = "G4ABC-9";
+    mobile.Speed = 10.f;
+    mobile.Course = 200;
+    host_.stations["G4ABC-9"] = mobile;
+    host_.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W"};
+    QTest::mouseClick(window_->Command3, Qt::LeftButton);
+    QTest::mouseClick(window_->Command9, Qt::LeftButton);
+    QCOMPARE(dir_->read("orvanta.sta"), std::string("G4ABC-9\r\n"));
+    QCOMPARE(window_->Label11->text(), QString("G4ABC-9 Added to Tracking"));
+    window_->Combo4->activated(0);
+    QCOMPARE(window_->Label10->text(), QString("10.0 Knt   11.5 Mph   18.5 Km"));
+    QVERIFY(window_->Command11->isVisibleTo(window_));  // down
+    QVERIFY(!window_->Command15->isVisibleTo(window_));
+    QTest::mouseClick(window_->Command8, Qt::LeftButton);
+    QCOMPARE(window_->Label11->text(), QString("Stopped Tracking G4ABC-9"));
+    QVERIFY(window_->Command15->isVisibleTo(window_));
+    QCOMPARE(window_->Combo4->count(), 0);
+    host_.stationLines.clear();
   }
 
   void aboutBoxClosesOnAnyCharacterKey() {

@@ -1,0 +1,105 @@
+#include "tracking/TrackedStations.h"
+
+#include "stations/StationLine.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::int16_t kTrue = -1;
+constexpr std::int16_t kFalse = 0;
+
+}  // namespace
+
+TrackedStations::TrackedStations(HostAutomation& host, TrackingToolbar& toolbar, TextControl& statusLine,
+                                 Dialogs& dialogs, EventLoop& events)
+    : host_(host),
+      toolbar_(toolbar),
+      status_(statusLine),
+      dialogs_(dialogs),
+      events_(events),
+      slots_(std::make_unique<std::array<TrackedStation, kSlots>>()) {}
+
+std::int16_t TrackedStations::findTrackedStation(const std::string& callsign) const {
+  for (std::int16_t i = 0; i < kSlots; ++i) {
+    if (slot(i).inUse == kTrue && slot(i).callsign == callsign) return i;
+  }
+  return -1;
+}
+
+std::string TrackedStations::getValidCallsign(std::int16_t index) const {
+  return slot(index).inUse == kTrue ? slot(index).callsign : std::string();
+}
+
+bool TrackedStations::allocateTrackedStation(const std::string& stationTrack) {
+  for (std::int16_t i = 0; i < kSlots; ++i) {
+    TrackedStation& s = slot(i);
+    if (s.inUse != kFalse) continue;
+    s.callsign = stationTrack;
+    s.inUse = kTrue;
+    s.waypointCount = 0;
+    return true;
+  }
+  dialogs_.messageBox("Unable to add any more stations, max 100");
+  return false;
+}
+
+void TrackedStations::addStationToTracking(const std::string& stationTrack) {
+  if (findTrackedStation(stationTrack) != -1) {
+    dialogs_.messageBox("Already tracking " + stationTrack);
+    return;
+  }
+  if (allocateTrackedStation(stationTrack)) status_.setText(stationTrack + " Added to Tracking");
+  refreshTrackedStations();
+}
+
+void TrackedStations::deleteStation(const std::string& stationFind) {
+  status_.setText("Stopped Tracking " + stationFind);
+  const std::int16_t index = findTrackedStation(stationFind);
+  if (index == -1) return;
+  slot(index).inUse = kFalse;
+  refreshTrackedStations();
+}
+
+void TrackedStations::clearStationTrack(const std::string& stationFind) {
+  const std::int16_t index = findTrackedStation(stationFind);
+  if (index == -1) return;
+  slot(index).waypointCount = 0;
+  status_.setText("Track cleared for " + stationFind);
+}
+
+void TrackedStations::clearAllStationTracks() {
+  for (auto& s : *slots_) {
+    if (s.inUse == kTrue) s.waypointCount = 0;
+  }
+  status_.setText("All Tracks Cleared");
+}
+
+void TrackedStations::recordWaypoint(const std::string& selectedLine, float decimalLatitude, float decimalLongitude,
+                                     float waypointHeight) {
+  const std::string callsign = lineCallsign(selectedLine);
+  const std::int16_t index = findTrackedStation(callsign);
+  if (index == -1) return;
+  TrackedStation& s = slot(index);
+  if (static_cast<std::size_t>(s.waypointCount) >= TrackedStation::kMaxWaypoints) {
+    status_.setText("Station " + callsign + " Has Exceeded the Max 1000 Waypoints for tracking");
+    return;
+  }
+  s.waypoints[static_cast<std::size_t>(s.waypointCount)] = Waypoint{decimalLatitude, decimalLongitude, waypointHeight};
+  ++s.waypointCount;
+}
+
+void TrackedStations::refreshTrackedStations() {
+  host_.ClearTrackedCallsigns();
+  events_.yield();
+  ChoiceControl& combo4 = toolbar_.Combo4;
+  combo4.clear();
+  toolbar_.reset();
+  for (std::int16_t i = 0; i < kSlots; ++i) {
+    if (slot(i).inUse != kTrue) continue;
+    host_.AddTrackedCallsign(slot(i).callsign);
+    combo4.addItem(slot(i).callsign);
+  }
+}
+
+}  // namespace orvanta

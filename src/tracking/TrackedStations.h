@@ -1,0 +1,70 @@
+#pragma once
+
+// The tracked-station table: 101 fixed slots, each with up to 1001 waypoints,
+// made once with the main window. Every tracking feature works through it.
+
+#include "app/Controls.h"
+#include "app/Services.h"
+#include "host/HostAutomation.h"
+#include "tracking/TrackingToolbar.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orvanta {
+
+struct Waypoint {
+  double latitude = 0.0;   // decimal degrees, north positive
+  double longitude = 0.0;  // decimal degrees, east positive
+  float height = 0.0f;     // feet or metres as chosen when recorded; -99999 for none
+};
+
+struct TrackedStation {
+  static constexpr std::size_t kMaxWaypoints = 1001;
+
+  std::string callsign;
+  std::array<Waypoint, kMaxWaypoints> waypoints{};
+  std::int16_t waypointCount = 0;
+  std::int16_t inUse = 0;  // -1 tracked, 0 free
+  std::string lastPosition;
+};
+
+class TrackedStations {
+ public:
+  static constexpr std::int16_t kSlots = 101;
+
+  TrackedStations(HostAutomation& host, TrackingToolbar& toolbar, TextControl& statusLine, Dialogs& dialogs,
+                  EventLoop& events);
+
+  const TrackedStation& slot(std::int16_t index) const { return (*slots_)[static_cast<std::size_t>(index)]; }
+  TrackedStation& slot(std::int16_t index) { return (*slots_)[static_cast<std::size_t>(index)]; }
+
+  // The slot tracking exactly this callsign (case matters), or -1.
+  std::int16_t findTrackedStation(const std::string& callsign) const;
+  // The slot's callsign when it is in use, else the empty text.
+  std::string getValidCallsign(std::int16_t index) const;
+  // Takes the lowest free slot; false (with the message) when all are in use.
+  bool allocateTrackedStation(const std::string& stationTrack);
+  void addStationToTracking(const std::string& stationTrack);
+  void deleteStation(const std::string& stationFind);
+  void clearStationTrack(const std::string& stationFind);
+  void clearAllStationTracks();
+  // Stores a waypoint for the station of `selectedLine` when it is tracked.
+  void recordWaypoint(const std::string& selectedLine, float decimalLatitude, float decimalLongitude,
+                      float waypointHeight);
+  // Passes the tracked callsigns to the host again and rebuilds Combo4.
+  void refreshTrackedStations();
+
+ private:
+  HostAutomation& host_;
+  TrackingToolbar& toolbar_;
+  TextControl& status_;
+  Dialogs& dialogs_;
+  EventLoop& events_;
+  // Made once: 101 slots of 1001 waypoints, about 2.4 MB.
+  std::unique_ptr<std::array<TrackedStation, kSlots>> slots_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,70 @@
+#include "tracking/TrackingToolbar.h"
+
+#include "common/Numbers.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr double kKilometresPerNauticalMile = 1.852;
+constexpr double kKilometresPerStatuteMile = 1.6093;
+
+std::string trimSpaces(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+CourseButton courseButtonFor(std::int16_t course) {
+  if (course == kNoCourse) return CourseButton::Command15;
+  if (course >= 315 || course < 45) return CourseButton::Command10;
+  if (course <= 134) return CourseButton::Command13;
+  if (course <= 224) return CourseButton::Command11;
+  return CourseButton::Command12;
+}
+
+std::string speedText(float knots) {
+  const double k = knots;
+  return oneDecimalText(k) + " Knt   " + oneDecimalText(k * kKilometresPerNauticalMile / kKilometresPerStatuteMile) +
+         " Mph   " + oneDecimalText(k * kKilometresPerNauticalMile) + " Km";
+}
+
+void TrackingToolbar::showCourseArrow(std::int16_t courseValue) { course.show(courseButtonFor(courseValue)); }
+
+void TrackingToolbar::reset() {
+  Label10.setText("");
+  showCourseArrow(kNoCourse);
+}
+
+void TrackingToolbar::showMobileInfo(const std::string& callsign) {
+  HostStation station;
+  station.Callsign = callsign;
+  Label10.setText("");
+  showCourseArrow(kNoCourse);
+  if (!host_.FindStation(station)) {
+    status_.setText("No Mobile Information for Station " + callsign);
+    return;
+  }
+  if (station.Speed == kNoValue) return;
+  Label10.setText(speedText(station.Speed));
+  Combo4.setText(callsign);
+  showCourseArrow(station.Course);
+}
+
+void TrackingToolbar::Combo4_Click() { showMobileInfo(trimSpaces(Combo4.text())); }
+
+void TrackingToolbar::showBeaconInfo(const std::string& callsign, const HostStation& station, bool found) {
+  if (!found) return;
+  if (station.Speed == kNoValue) {
+    Label10.setText("");
+    showCourseArrow(kNoCourse);
+    return;
+  }
+  Label10.setText(speedText(station.Speed));
+  Combo4.setText(callsign);
+  showCourseArrow(station.Course);
+}
+
+}  // namespace orvanta

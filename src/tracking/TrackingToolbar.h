@@ -1,0 +1,69 @@
+#pragma once
+
+// The tracking toolbar: the tracked callsigns in Combo4, a station's speed in
+// three units in Label10, and its rough course as one of four arrow buttons
+// (or the no-course button), all stacked in one place.
+
+#include "app/Controls.h"
+#include "host/HostAutomation.h"
+
+#include <cstdint>
+#include <string>
+
+namespace orvanta {
+
+inline constexpr std::int16_t kNoCourse = -1;
+
+enum class CourseButton {
+  Command10,  // up
+  Command13,  // right
+  Command11,  // down
+  Command12,  // left
+  Command15,  // no course
+};
+
+// Which button shows a course: 315 or more or below 45 up, 45-134 right,
+// 135-224 down, 225-314 left; -1 the no-course button. A course outside
+// 0-359 other than -1 shows up.
+CourseButton courseButtonFor(std::int16_t course);
+
+// "10.0 Knt   11.5 Mph   18.5 Km" for 10 knots.
+std::string speedText(float knots);
+
+class CourseDisplay : public Observable {
+ public:
+  CourseButton visible() const { return visible_; }
+  void show(CourseButton button) {
+    visible_ = button;
+    notify();
+  }
+
+ private:
+  CourseButton visible_ = CourseButton::Command15;
+};
+
+class TrackingToolbar {
+ public:
+  TrackingToolbar(HostAutomation& host, TextControl& statusLine) : host_(host), status_(statusLine) {
+    Combo4.sorted = true;
+  }
+
+  ChoiceControl Combo4;
+  TextControl Label10;
+  CourseDisplay course;
+
+  void showCourseArrow(std::int16_t course);
+  void showMobileInfo(const std::string& callsign);
+  // The user picked an entry of Combo4.
+  void Combo4_Click();
+  // Empty speed and no course.
+  void reset();
+  // What a beacon of a tracked station shows (found: the host knows it).
+  void showBeaconInfo(const std::string& callsign, const HostStation& station, bool found);
+
+ private:
+  HostAutomation& host_;
+  TextControl& status_;
+};
+
+}  // namespace orvanta

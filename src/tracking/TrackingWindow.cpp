@@ -1,0 +1,76 @@
+#include "tracking/TrackingWindow.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::size_t kMaxCallsignCharacters = 9;
+
+std::string trimSpaces(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void TrackingWindow::Form_Load() {
+  Command2.setEnabled(false);
+  Command4.setEnabled(false);
+  fillTrackingList();
+}
+
+void TrackingWindow::fillTrackingList() {
+  List1.setVisible(false);
+  List1.clear();
+  for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
+    const std::string callsign = table_.getValidCallsign(i);
+    if (!callsign.empty()) List1.addItem(callsign);
+  }
+  List1.setVisible(true);
+}
+
+void TrackingWindow::List1_Click() {
+  Command2.setEnabled(true);
+  Command4.setEnabled(true);
+}
+
+void TrackingWindow::Command3_Click() {
+  if (Text1.text().size() > kMaxCallsignCharacters) {
+    dialogs_.messageBox("Max Characters 9");
+    return;
+  }
+  std::string callsign = trimSpaces(Text1.text());
+  std::transform(callsign.begin(), callsign.end(), callsign.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  table_.addStationToTracking(callsign);
+  fillTrackingList();
+}
+
+void TrackingWindow::Command2_Click() {
+  const std::int16_t selected = List1.selectedIndex();
+  table_.deleteStation(List1.selectedText());
+  // With nothing selected there is no entry to remove.
+  if (selected < 0) return;
+  std::vector<std::string> remaining = List1.lines();
+  remaining.erase(remaining.begin() + selected);
+  List1.setVisible(false);
+  List1.clear();
+  for (auto& line : remaining) List1.addItem(std::move(line));
+  List1.setVisible(true);
+}
+
+void TrackingWindow::Command4_Click() { table_.clearStationTrack(List1.selectedText()); }
+
+void TrackingWindow::Command5_Click() { table_.clearAllStationTracks(); }
+
+void TrackingWindow::Command1_Click() {
+  saveFile_();
+  events_.yield();
+  if (close) close();
+}
+
+}  // namespace orvanta

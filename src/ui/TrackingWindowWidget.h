@@ -1,0 +1,39 @@
+#pragma once
+
+// Form2, the tracking window: mirrors the headless TrackingWindow and
+// forwards clicks to it.
+
+#include <QDialog>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace orvanta {
+
+class TrackingWindow;
+
+class TrackingWindowWidget : public QDialog {
+  Q_OBJECT
+
+ public:
+  TrackingWindowWidget(TrackingWindow& model, QWidget* parent = nullptr);
+  ~TrackingWindowWidget() override;
+
+  // Shows the window and rebuilds its list, as every opening does.
+  void open();
+
+  QListWidget* List1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QLineEdit* Text1 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QPushButton* Command5 = nullptr;
+  QPushButton* Command1 = nullptr;
+
+ private:
+  void syncList();
+  TrackingWindow& model_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,374 @@
+#include "stations/StationLine.h"
+#include "tracking/TrackDrawing.h"
+#include "tracking/TrackedStationFile.h"
+#include "tracking/TrackedStations.h"
+#include "tracking/TrackingToolbar.h"
+#include "tracking/TrackingWindow.h"
+
+#include "../fakes/FakeHost.h"
+#include "../fakes/FakeServices.h"
+#include "../fakes/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orvanta {
+namespace {
+
+class TrackingTest : public ::testing::Test {
+ protected:
+  testing::FakeHost host;
+  testing::FakeDialogs dialogs;
+  testing::FakeEventLoop events;
+  TextControl status;
+  TrackingToolbar toolbar{host, status};
+  TrackedStations table{host, toolbar, status, dialogs, events};
+
+  // A station line whose callsign field holds `callsign`.
+  static std::string lineOf(const std::string& callsign) { return beaconLine(callsign, "51.30.00N", "000.07.50W"); }
+
+  void track(const std::string& callsign, int waypoints, float height = 100.f) {
+    table.addStationToTracking(callsign);
+    for (int i = 0; i < waypoints; ++i) {
+      table.recordWaypoint(lineOf(callsign), 51.5f + 0.01f * static_cast<float>(i), -0.125f, height);
+    }
+  }
+};
+
+TEST_F(TrackingTest, HundredAndOneStationsFitAndOneMoreIsRefused) {
+  for (int i = 0; i < 101; ++i) table.addStationToTracking("S" + std::to_string(i));
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(status.text(), "S100 Added to Tracking");
+  EXPECT_EQ(table.findTrackedStation("S100"), 100);
+
+  table.addStationToTracking("ONE-MORE");
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Unable to add any more stations, max 100"});
+  EXPECT_EQ(status.text(), "S100 Added to Tracking");  // status left as it was
+  EXPECT_EQ(table.findTrackedStation("ONE-MORE"), -1);
+  EXPECT_EQ(toolbar.Combo4.count(), 101);  // the refresh still ran
+}
+
+TEST_F(TrackingTest, LookUpsAreExactAndCaseSensitive) {
+  table.addStationToTracking("G4ABC");
+  table.addStationToTracking("G4ABC");
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Already tracking G4ABC"});
+  EXPECT_EQ(table.findTrackedStation("g4abc"), -1);
+  EXPECT_EQ(table.findTrackedStation("G4ABC "), -1);
+  table.addStationToTracking("g4abc");  // a different station
+  EXPECT_EQ(table.findTrackedStation("g4abc"), 1);
+  EXPECT_EQ(table.getValidCallsign(2), "");
+}
+
+TEST_F(TrackingTest, StoppedSlotIsReusedAndStartsEmpty) {
+  track("A", 3);
+  track("B", 2);
+  table.deleteStation("A");
+  EXPECT_EQ(status.text(), "Stopped Tracking A");
+  EXPECT_EQ(table.slot(0).inUse, 0);
+  EXPECT_EQ(table.slot(0).waypointCount, 3);  // kept but no longer drawn
+  table.addStationToTracking("C");
+  EXPECT_EQ(table.findTrackedStation("C"), 0);
+  EXPECT_EQ(table.slot(0).waypointCount, 0);
+
+  table.deleteStation("NOT-TRACKED");
+  EXPECT_EQ(status.text(), "Stopped Tracking NOT-TRACKED");
+}
+
+TEST_F(TrackingTest, ClearingTracks) {
+  track("A", 3);
+  status.setText("before");
+  table.clearStationTrack("NOT-TRACKED");
+  EXPECT_EQ(status.text(), "before");
+  table.clearStationTrack("A");
+  EXPECT_EQ(status.text(), "Track cleared for A");
+  EXPECT_EQ(table.slot(0).waypointCount, 0);
+
+  TrackedStations empty{host, toolbar, status, dialogs, events};
+  empty.clearAllStationTracks();
+  EXPECT_EQ(status.text(), "All Tracks Cleared");
+}
+
+TEST_F(TrackingTest, WaypointLimitIs1001) {
+  track("G4ABC-9", 1001, 45.f);
+  EXPECT_EQ(table.slot(0).waypointCount, 1001);
+  EXPECT_DOUBLE_EQ(table.slot(0).waypoints[1000].longitude, static_cast<double>(-0.125f));
+  EXPECT_FLOAT_EQ(table.slot(0).waypoints[0].height, 45.f);
+  table.recordWaypoint(lineOf("G4ABC-9"), 1.f, 2.f, 3.f);
+  EXPECT_EQ(table.slot(0).waypointCount, 1001);
+  EXPECT_EQ(status.text(), "Station G4ABC-9 Has Exceeded the Max 1000 Waypoints for tracking");
+
+  status.setText("");
+  table.recordWaypoint(lineOf("UNTRACKED"), 1.f, 2.f, 3.f);
+  EXPECT_EQ(status.text(), "");
+}
+
+TEST_F(TrackingTest, RefreshPassesCallsignsToTheHostAndSortsCombo4) {
+  table.addStationToTracking("G4XYZ");
+  table.addStationToTracking("");
+  table.addStationToTracking("g4abc");
+  host.calls.clear();
+  const int yieldsBefore = events.yields;
+  toolbar.Label10.setText("10.0 Knt");
+  table.refreshTrackedStations();
+  EXPECT_EQ(events.yields, yieldsBefore + 1);
+  const std::vector<std::string> calls = {"ClearTrackedCallsigns", "AddTrackedCallsign G4XYZ", "AddTrackedCallsign ",
+                                          "AddTrackedCallsign g4abc"};
+  EXPECT_EQ(host.calls, calls);
+  EXPECT_EQ(toolbar.Combo4.entries(), (std::vector<std::string>{"", "g4abc", "G4XYZ"}));
+  EXPECT_EQ(toolbar.Label10.text(), "");
+  EXPECT_EQ(toolbar.course.visible(), CourseButton::Command15);
+}
+
+TEST_F(TrackingTest, RefreshReadsTheTableAfterItsYield) {
+  table.addStationToTracking("A");
+  events.pending.push_back([&] { table.slot(0).callsign = "CHANGED"; });
+  table.refreshTrackedStations();
+  EXPECT_EQ(toolbar.Combo4.entries(), std::vector<std::string>{"CHANGED"});
+}
+
+class TrackedFileTest : public TrackingTest {
+ protected:
+  testing::TempDir dir;
+};
+
+TEST_F(TrackedFileTest, RoundTripKeepsOrderAndOddCallsigns) {
+  for (const char* c : {"G4ABC-9", "A,B", "SAY\"HI", "", "M0XYZ"}) table.addStationToTracking(c);
+  saveTrakersToDisk(table, dir.path(), dialogs);
+  EXPECT_EQ(dir.read("orvanta.sta"), "G4ABC-9\r\n\"A,B\"\r\nSAY\"HI\r\nM0XYZ\r\n");  // the empty one is left out
+
+  TrackedStations reloaded{host, toolbar, status, dialogs, events};
+  loadTrackedStations(reloaded, dir.path(), dialogs);
+  for (std::int16_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(reloaded.getValidCallsign(i), (std::vector<std::string>{"G4ABC-9", "A,B", "SAY\"HI", "M0XYZ"}[i]));
+  }
+  EXPECT_EQ(status.text(), "M0XYZ Added to Tracking");
+}
+
+TEST_F(TrackedFileTest, HandEditedFiles) {
+  dir.write("ORVANTA.STA", "G4ABC, G4XYZ\r\n\r\n  M0AAA  \nG4ABC\n");  // upper-case name, blank line, repeat
+  loadTrackedStations(table, dir.path(), dialogs);
+  EXPECT_EQ(table.findTrackedStation("G4ABC"), 0);
+  EXPECT_EQ(table.findTrackedStation("G4XYZ"), 1);
+  EXPECT_EQ(table.findTrackedStation("M0AAA"), 2);
+  EXPECT_EQ(table.getValidCallsign(3), "");  // the blank line tracked nothing
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Already tracking G4ABC"});
+}
+
+TEST_F(TrackedFileTest, NoFileEmptyFileAndFailedWrite) {
+  loadTrackedStations(table, dir.path(), dialogs);
+  EXPECT_TRUE(dialogs.messages.empty());
+  saveTrakersToDisk(table, dir.path(), dialogs);
+  EXPECT_EQ(dir.read("orvanta.sta"), "");
+  loadTrackedStations(table, dir.path(), dialogs);
+  EXPECT_EQ(table.getValidCallsign(0), "");
+
+  testing::TempDir blocked;
+  std::filesystem::create_directory(blocked.file("orvanta.sta"));
+  table.addStationToTracking("G4ABC");
+  saveTrakersToDisk(table, blocked.path(), dialogs);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].find("could not be saved"), std::string::npos);
+}
+
+TEST(TrackColours, FadeLevelsAndShades) {
+  const struct Case {
+    std::int16_t n;
+    std::int16_t fade;
+  } fades[] = {{0, 255}, {1, 240}, {2, 225}, {16, 15}, {17, 0}, {100, 0}};
+  for (const auto& c : fades) EXPECT_EQ(fadeLevel(c.n), c.fade) << c.n;
+
+  EXPECT_EQ(trackColour(65535, 0), 65535);             // yellow, full
+  EXPECT_EQ(trackColour(255, 1), 240);                 // red 240
+  EXPECT_EQ(trackColour(65280, 2), 225 * 256);         // green 225
+  EXPECT_EQ(trackColour(16777215, 17), 0);             // white fades to black
+  EXPECT_EQ(trackColour(0, 0), 0);                     // black starts black
+  EXPECT_EQ(trackColour(0, 17), 16777215);             // and ends white
+  EXPECT_EQ(trackColour(0, 1), 15 + 256 * 15 + 65536 * 15);
+  EXPECT_EQ(baseColour(-1), 0);  // no colour selected: black
+}
+
+class TrackDrawingTest : public TrackingTest {
+ protected:
+  std::vector<DrawLineSegment> lines() const {
+    std::vector<DrawLineSegment> out;
+    for (const auto& c : host.drawings) {
+      if (const auto* l = std::get_if<DrawLineSegment>(&c)) out.push_back(*l);
+    }
+    return out;
+  }
+  std::vector<DrawLabel> labels() const {
+    std::vector<DrawLabel> out;
+    for (const auto& c : host.drawings) {
+      if (const auto* t = std::get_if<DrawLabel>(&c)) out.push_back(*t);
+    }
+    return out;
+  }
+};
+
+TEST_F(TrackDrawingTest, OrdinalMovesAfterEachTracksFirstSegment) {
+  track("ONE", 1);  // draws nothing and does not move the ordinal
+  track("A", 3);
+  track("B", 3);
+  drawTracks(table, host, TrackStyle{1, 4, false});
+  ASSERT_FALSE(host.drawings.empty());
+  EXPECT_EQ(host.drawings.front(), DrawCommand(DrawLineWidth{5}));
+  std::vector<std::int32_t> colours;
+  for (const auto& l : lines()) colours.push_back(l.colour);
+  EXPECT_EQ(colours, (std::vector<std::int32_t>{255, 240, 240, 225}));
+  // Minutes of arc, longitude first.
+  EXPECT_FLOAT_EQ(lines()[0].lon1, -7.5f);
+  EXPECT_FLOAT_EQ(lines()[0].lat1, static_cast<float>(static_cast<double>(51.5f) * 60.0));
+  EXPECT_EQ(lines()[0].reserved, 0);
+}
+
+TEST_F(TrackDrawingTest, SeventeenthTrackFadesToBlackOrWhite) {
+  for (int i = 0; i < 18; ++i) track("T" + std::to_string(i), 3);
+  drawTracks(table, host, TrackStyle{0, 0, false});
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 36u);
+  EXPECT_EQ(l[32].colour, trackColour(65535, 16));  // 17th track, first segment: n = 16
+  EXPECT_EQ(l[33].colour, 0);                       // then n = 17: black
+  host.drawings.clear();
+  drawTracks(table, host, TrackStyle{4, 0, false});
+  EXPECT_EQ(lines()[33].colour, 16777215);  // Black base: white
+}
+
+TEST_F(TrackDrawingTest, LabelsOnlyForRealHeightsAndOnlyWhenAsked) {
+  table.addStationToTracking("A");
+  for (float h : {100.f, 0.f, -99999.f, 152.f}) table.recordWaypoint(lineOf("A"), 51.f, -1.f, h);
+  drawTracks(table, host, TrackStyle{1, 0, true});
+  const auto t = labels();
+  ASSERT_EQ(t.size(), 1u);  // waypoint 0 is never labelled; 0 and -99999 get none
+  EXPECT_EQ(t[0].text, "152");
+  EXPECT_EQ(t[0], (DrawLabel{"152", -60.f, 3060.f, 0, "", 0, true, false, false, false}));
+  host.drawings.clear();
+  drawTracks(table, host, TrackStyle{1, 0, false});
+  EXPECT_TRUE(labels().empty());
+}
+
+TEST_F(TrackDrawingTest, NoWidthSelectedSendsZero) {
+  drawTracks(table, host, TrackStyle{-1, -1, true});
+  EXPECT_EQ(host.drawings, std::vector<DrawCommand>{DrawLineWidth{0}});
+}
+
+TEST_F(TrackDrawingTest, StoppedAndClearedStationsAreNotDrawn) {
+  track("A", 3);
+  track("B", 3);
+  table.deleteStation("A");
+  table.clearStationTrack("B");
+  table.recordWaypoint(lineOf("B"), 1.f, 1.f, 0.f);
+  drawTracks(table, host, TrackStyle{1, 0, true});
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST(CourseArrow, Boundaries) {
+  const struct Case {
+    std::int16_t course;
+    CourseButton button;
+  } cases[] = {
+      {0, CourseButton::Command10},   {44, CourseButton::Command10},  {45, CourseButton::Command13},
+      {134, CourseButton::Command13}, {135, CourseButton::Command11}, {224, CourseButton::Command11},
+      {225, CourseButton::Command12}, {314, CourseButton::Command12}, {315, CourseButton::Command10},
+      {359, CourseButton::Command10}, {360, CourseButton::Command10}, {-1, CourseButton::Command15},
+      {-5, CourseButton::Command10},
+  };
+  for (const auto& c : cases) EXPECT_EQ(courseButtonFor(c.course), c.button) << c.course;
+}
+
+TEST(SpeedText, ThreeUnits) {
+  EXPECT_EQ(speedText(10.f), "10.0 Knt   11.5 Mph   18.5 Km");
+  EXPECT_EQ(speedText(0.f), "0.0 Knt   0.0 Mph   0.0 Km");
+}
+
+TEST_F(TrackingTest, ShowMobileInfo) {
+  status.setText("");
+  toolbar.showMobileInfo("NOBODY");
+  EXPECT_EQ(status.text(), "No Mobile Information for Station NOBODY");
+  EXPECT_EQ(toolbar.course.visible(), CourseButton::Command15);
+
+  HostStation parked;
+  parked.Callsign = "PARKED";
+  parked.Course = 90;
+  host.stations["PARKED"] = parked;  // no speed
+  status.setText("unchanged");
+  toolbar.Combo4.setText("other");
+  toolbar.showMobileInfo("PARKED");
+  EXPECT_EQ(toolbar.Label10.text(), "");
+  EXPECT_EQ(toolbar.course.visible(), CourseButton::Command15);
+  EXPECT_EQ(status.text(), "unchanged");
+  EXPECT_EQ(toolbar.Combo4.text(), "other");
+
+  HostStation mobile = parked;
+  mobile.Callsign = "MOBILE";
+  mobile.Speed = 10.f;
+  host.stations["MOBILE"] = mobile;
+  toolbar.Combo4.addItem("MOBILE");
+  toolbar.Combo4.onSelect = [&] { toolbar.Combo4_Click(); };
+  toolbar.Combo4.select(0);
+  EXPECT_EQ(toolbar.Label10.text(), "10.0 Knt   11.5 Mph   18.5 Km");
+  EXPECT_EQ(toolbar.course.visible(), CourseButton::Command13);
+  EXPECT_EQ(toolbar.Combo4.text(), "MOBILE");
+}
+
+class TrackingWindowTest : public TrackingTest {
+ protected:
+  int saves = 0;
+  bool closed = false;
+  TrackingWindow window{table, dialogs, events, [this] { ++saves; }};
+  void SetUp() override {
+    window.close = [this] { closed = true; };
+    window.Form_Load();
+  }
+};
+
+TEST_F(TrackingWindowTest, AddTakesNineCharactersTrimmedAndUpperCased) {
+  window.Text1.setText(" g4abc-9 ");  // nine characters, spaces counted
+  window.Command3_Click();
+  EXPECT_EQ(table.findTrackedStation("G4ABC-9"), 0);
+  EXPECT_EQ(window.List1.lines(), std::vector<std::string>{"G4ABC-9"});
+  EXPECT_EQ(window.Text1.text(), " g4abc-9 ");  // the text box keeps its text
+
+  window.Text1.setText("G4ABCDE-10");  // ten
+  window.Command3_Click();
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Max Characters 9"});
+  EXPECT_EQ(table.getValidCallsign(1), "");
+
+  window.Text1.setText("");
+  window.Command3_Click();  // tracks the empty callsign, not listed
+  EXPECT_EQ(table.findTrackedStation(""), 1);
+  EXPECT_EQ(window.List1.count(), 1);
+  EXPECT_EQ(saves, 0);  // Add does not write the file
+}
+
+TEST_F(TrackingWindowTest, DeleteClearAndClose) {
+  track("A", 3);
+  track("B", 3);
+  window.Form_Load();
+  EXPECT_FALSE(window.Command2.enabled());
+  EXPECT_FALSE(window.Command4.enabled());
+  window.List1.select(0);
+  window.List1_Click();
+  EXPECT_TRUE(window.Command2.enabled());
+  EXPECT_TRUE(window.Command4.enabled());
+
+  window.List1.select(1);
+  window.Command4_Click();
+  EXPECT_EQ(status.text(), "Track cleared for B");
+  window.Command2_Click();
+  EXPECT_EQ(status.text(), "Stopped Tracking B");
+  EXPECT_EQ(window.List1.lines(), std::vector<std::string>{"A"});
+  EXPECT_EQ(window.List1.selectedIndex(), -1);
+  window.Command2_Click();  // nothing selected: no failure
+  EXPECT_EQ(status.text(), "Stopped Tracking ");
+  EXPECT_EQ(window.List1.count(), 1);
+
+  const int yields = events.yields;
+  window.Command1_Click();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(events.yields, yields + 1);
+  EXPECT_TRUE(closed);
+}
+
+}  // namespace
+}  // namespace orvanta
