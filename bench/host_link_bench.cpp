@@ -4,6 +4,10 @@
 //   dbus-run-session -- build/bin/orvanta_bench_host_link
 
 #include "../tests/fakes/FakeHost.h"
+#include "../tests/fakes/FakeServices.h"
+#include "stations/StationLine.h"
+#include "tracking/TrackDrawing.h"
+#include "tracking/TrackedStations.h"
 #include "host/dbus/DBusHostClient.h"
 #include "host/dbus/HostProtocol.h"
 
@@ -83,6 +87,52 @@ void BM_DrawPass_DBus(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawPass_DBus)->Unit(benchmark::kMillisecond);
+
+// 101 tracked stations of 1001 waypoints each: the largest table there is.
+TrackedStations& fullTable() {
+  static testing::FakeHost host;
+  static testing::FakeDialogs dialogs;
+  static testing::FakeEventLoop events;
+  static TextControl status;
+  static TrackingToolbar toolbar(host, status);
+  static TrackedStations table = [] {
+    TrackedStations t(host, toolbar, status, dialogs, events);
+    return t;
+  }();
+  static const bool filled = [] {
+    for (int s = 0; s < TrackedStations::kSlots; ++s) {
+      const std::string callsign = "T" + std::to_string(s);
+      table.addStationToTracking(callsign);
+      const std::string line = beaconLine(callsign, "51.30.00N", "000.07.50W");
+      for (int w = 0; w < 1001; ++w) {
+        table.recordWaypoint(line, 50.f + static_cast<float>(w) * 0.001f, -2.f + static_cast<float>(s) * 0.01f,
+                             static_cast<float>(100 + w % 50));
+      }
+    }
+    return true;
+  }();
+  (void)filled;
+  return table;
+}
+
+void BM_TrackPass_Fake(benchmark::State& state) {
+  TrackedStations& table = fullTable();
+  for (auto _ : state) {
+    fake().drawings.clear();
+    drawTracks(table, fake(), TrackStyle{1, 4, true});
+    benchmark::DoNotOptimize(fake().drawings.size());
+  }
+}
+BENCHMARK(BM_TrackPass_Fake)->Unit(benchmark::kMillisecond);
+
+void BM_TrackPass_DBus(benchmark::State& state) {
+  TrackedStations& table = fullTable();
+  for (auto _ : state) {
+    drawTracks(table, client->MapInterface(), TrackStyle{1, 4, true});
+    client->ClearDrawings();  // sends the batch first; the reply means the host has it all
+  }
+}
+BENCHMARK(BM_TrackPass_DBus)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

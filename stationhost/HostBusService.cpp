@@ -83,6 +83,16 @@ int HostBusService::DrawingCounts(int& texts, short& lineWidth) {
   return model_.drawnLines();
 }
 
+QList<int> HostBusService::DrawnLineColours(QList<int>& counts) {
+  QList<int> colours;
+  counts.clear();
+  for (const auto& [colour, count] : model_.lineColours()) {
+    colours << colour;
+    counts << count;
+  }
+  return colours;
+}
+
 void HostBusService::Quit() { emit quitRequested(); }
 
 }  // namespace orvanta::host

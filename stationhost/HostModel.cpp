@@ -123,8 +123,9 @@ void HostModel::draw(const std::vector<DrawCommand>& commands) {
   for (const auto& command : commands) {
     if (const auto* w = std::get_if<DrawLineWidth>(&command)) {
       lineWidth_ = w->width;
-    } else if (std::holds_alternative<DrawLineSegment>(command)) {
+    } else if (const auto* line = std::get_if<DrawLineSegment>(&command)) {
       ++drawnLines_;
+      ++lineColours_[line->colour];
     } else {
       ++drawnTexts_;
     }
@@ -135,6 +136,7 @@ void HostModel::draw(const std::vector<DrawCommand>& commands) {
 void HostModel::clearDrawings() {
   drawnLines_ = 0;
   drawnTexts_ = 0;
+  lineColours_.clear();
   emit drawingsCleared();
 }
 

@@ -46,6 +46,8 @@ class HostModel : public QObject {
   void clearDrawings();
   int drawnLines() const { return drawnLines_; }
   int drawnTexts() const { return drawnTexts_; }
+  // Lines drawn since the last clear, by colour.
+  const std::map<std::int32_t, int>& lineColours() const { return lineColours_; }
   std::int16_t lineWidth() const { return lineWidth_; }
 
   int decodedCount() const { return decoded_; }
@@ -89,6 +91,7 @@ class HostModel : public QObject {
   bool ready_ = false;
   int drawnLines_ = 0;
   int drawnTexts_ = 0;
+  std::map<std::int32_t, int> lineColours_;
   std::int16_t lineWidth_ = 1;
   int decoded_ = 0;
   int malformed_ = 0;

@@ -1,5 +1,7 @@
 #include "app/AddOn.h"
 
+#include "host/DrawBatch.h"
+
 #include "../fakes/FakeHost.h"
 #include "../fakes/FakeServices.h"
 #include "../fakes/TempDir.h"
@@ -128,6 +130,37 @@ TEST_F(AddOnTest, RegistersWithTheHostOnce) {
   userSettings.values[{"Peak Systems", "UI-View32", "Program Folder"}] = hostDir.path() + "/";
   ASSERT_TRUE(addOn->Form_Load());
   EXPECT_TRUE(hostDir.exists("ORVANTA.XTR"));
+}
+
+TEST_F(AddOnTest, StartUpLoadsTrackedStationsAndTheTrackButtonsFollowTheSelection) {
+  dir.write("orvanta.sta", "G4XYZ\r\n");
+  ASSERT_TRUE(addOn->Form_Load());
+  EXPECT_EQ(addOn->trackedStations().findTrackedStation("G4XYZ"), 0);
+  EXPECT_EQ(host.tracked, std::vector<std::string>{"G4XYZ"});
+  EXPECT_EQ(host.calls.back(), "SetReady");
+
+  // Track writes the file even when the station was tracked already.
+  addOn->Command9_Click();
+  EXPECT_EQ(dir.read("orvanta.sta"), "G4XYZ\r\nG4ABC-9\r\n");
+  addOn->Command9_Click();
+  EXPECT_EQ(dialogs.messages.back(), "Already tracking G4ABC-9");
+  // Stop does not write it.
+  addOn->Command8_Click();
+  EXPECT_EQ(addOn->Label11.text(), "Stopped Tracking G4ABC-9");
+  EXPECT_EQ(dir.read("orvanta.sta"), "G4XYZ\r\nG4ABC-9\r\n");
+}
+
+TEST_F(AddOnTest, PickingAStyleClearsAndRedrawsTheTracks) {
+  ASSERT_TRUE(addOn->Form_Load());
+  addOn->trackedStations().addStationToTracking("G4ABC-9");
+  for (int i = 0; i < 3; ++i) addOn->trackedStations().recordWaypoint(addOn->List1.line(0), 51.f, -1.f, 10.f);
+  host.SetLineWidth(99);  // an earlier pass
+  addOn->Combo3.select(1);                     // Red
+  EXPECT_EQ(host.clearDrawingsCalls, 5);
+  ASSERT_EQ(host.drawings.size(), 1u + 2 + 2);  // width, two lines, two labels
+  EXPECT_EQ(std::get<DrawLineWidth>(host.drawings[0]).width, 1);
+  EXPECT_EQ(std::get<DrawLineSegment>(host.drawings[1]).colour, 255);
+  EXPECT_EQ(std::get<DrawLineSegment>(host.drawings[3]).colour, 240);
 }
 
 TEST_F(AddOnTest, LosingTheHostIsReportedAndKeepsTheList) {
