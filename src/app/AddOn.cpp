@@ -27,7 +27,14 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       settings_(applicationDir_, menus, StoredChoices{Combo1, Combo2, Combo3}, services.dialogs, isLoading_),
       toolbar_(services.host, Label11),
       trackedStations_(services.host, toolbar_, Label11, services.dialogs, services.eventLoop),
-      trackingWindow_(trackedStations_, services.dialogs, services.eventLoop, [this] { saveTrakersToDisk(); }) {
+      trackingWindow_(trackedStations_, services.dialogs, services.eventLoop, [this] { saveTrakersToDisk(); }),
+      debugWindow_(menus.menuOptionsDebugMacro, services.clipboard, services.dialogs),
+      macroRunner_(catalogue_, Combo1, Label11, menus.menuOptionsDebugMacro, debugWindow_,
+                   MacroServices{services.mapWindow, services.eventLoop, services.clock, services.regional},
+                   applicationDir_),
+      displayPipeline_(DisplayPipeline::Parts{List1, stationList_, services.host, Label11, trackedStations_,
+                                              macroRunner_, services.clock, services.regional,
+                                              [this] { return settings_.texts().AS_FEET; }}) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
   toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };

@@ -8,6 +8,9 @@
 #include "app/Controls.h"
 #include "app/Services.h"
 #include "host/HostAutomation.h"
+#include "mapmacro/DebugWindow.h"
+#include "mapmacro/DisplayPipeline.h"
+#include "mapmacro/MacroRunner.h"
 #include "mapmacro/MapCatalogue.h"
 #include "settings/Settings.h"
 #include "stations/StationList.h"
@@ -28,6 +31,10 @@ struct AddOnServices {
   UserSettingsStore& userSettings;
   HelpViewer& help;
   WindowShell& shell;
+  MapWindowDriver& mapWindow;
+  Clock& clock;
+  RegionalFormats& regional;
+  Clipboard& clipboard;
 };
 
 // Mouse messages the notification-area icon reports.
@@ -66,6 +73,9 @@ class AddOn {
   TrackingToolbar& toolbar() { return toolbar_; }
   TrackedStations& trackedStations() { return trackedStations_; }
   TrackingWindow& trackingWindow() { return trackingWindow_; }
+  DebugWindow& debugWindow() { return debugWindow_; }
+  MacroRunner& macroRunner() { return macroRunner_; }
+  DisplayPipeline& display() { return displayPipeline_; }
 
   // Commands.
   void Command1_Click() { stationList_.find(); }                  // Find
@@ -75,6 +85,10 @@ class AddOn {
   void menuHelp_Click();
   void Combo2_Click();
   void Combo3_Click();
+  void Command2_Click() { displayPipeline_.displaySelectedStation(); }  // Display
+  void dis1_Click() { displayPipeline_.displaySelectedStation(); }      // "&Display On Map"
+  void Command4_Click() { displayPipeline_.displayAllStations(); }      // Display All
+  void menuOptionsDebugMacro_Click() { debugWindow_.menuOptionsDebugMacro_Click(); }
   void Command9_Click();  // Track the selected station
   void Command8_Click();  // Stop tracking it
   void saveTrakersToDisk();
@@ -109,6 +123,9 @@ class AddOn {
   TrackingToolbar toolbar_;
   TrackedStations trackedStations_;
   TrackingWindow trackingWindow_;
+  DebugWindow debugWindow_;
+  MacroRunner macroRunner_;
+  DisplayPipeline displayPipeline_;
 };
 
 }  // namespace orvanta

@@ -4,10 +4,12 @@
 // gets them by reference; Qt implementations live in platform/qt, fakes in tests.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvanta {
 
@@ -78,6 +80,46 @@ class WindowShell {
   virtual void addNotificationIcon() = 0;
   // Ends the add-on at once; nothing else runs after it.
   virtual void endProgram() = 0;
+};
+
+struct KeyAction;
+
+// The mapping program's window: found by title, brought to the front, typed into.
+class MapWindowDriver {
+ public:
+  virtual ~MapWindowDriver() = default;
+  // Activates the top-level window whose title equals `title`, else one whose
+  // title begins with it. False when there is none or it cannot take the focus.
+  virtual bool activateWindow(const std::string& title) = 0;
+  // Types the keys into the focused window and waits until they have been
+  // processed. An error text instead when they cannot be sent, for example
+  // because the focus has moved to a window of another program.
+  virtual std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys) = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The local date and time now.
+  virtual std::tm now() = 0;
+};
+
+// The user's regional formats.
+class RegionalFormats {
+ public:
+  virtual ~RegionalFormats() = default;
+  virtual char decimalSeparator() = 0;
+  virtual std::string timeText(const std::tm& when) = 0;             // e.g. 14:03:07
+  virtual std::string shortDateText(const std::tm& when) = 0;        // e.g. 12/12/2026
+  virtual std::string generalDateTimeText(const std::tm& when) = 0;  // date and time
+};
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // False when the clipboard cannot be used just now.
+  virtual bool setText(const std::string& text) = 0;
+  virtual bool clear() = 0;
 };
 
 }  // namespace orvanta

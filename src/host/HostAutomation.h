@@ -71,6 +71,9 @@ class HostAutomation {
 
   // Looks up station.Callsign; on true the other fields hold the host's values.
   virtual bool FindStation(HostStation& station) = 0;
+  // False while the host cannot be reached: a false FindStation then means
+  // "no answer", not "unknown station".
+  virtual bool reachable() const { return true; }
   virtual HostMap& MapInterface() = 0;
   virtual void ClearTrackedCallsigns() = 0;
   virtual std::int16_t AddTrackedCallsign(const std::string& callsign) = 0;

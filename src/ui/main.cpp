@@ -4,6 +4,7 @@
 #include "host/dbus/DBusHostClient.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtUserSettingsStore.h"
+#include "platform/x11/X11MapWindowDriver.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -31,10 +32,15 @@ int main(int argc, char* argv[]) {
   orvanta::QtTimerFactory timers;
   orvanta::QtUserSettingsStore userSettings;
   orvanta::QtHelpViewer help;
+  orvanta::X11MapWindowDriver mapWindow;
+  orvanta::QtClock clock;
+  orvanta::QtRegionalFormats regional;
+  orvanta::QtClipboard clipboard;
   orvanta::MainWindow window;
   dialogs.setParent(&window);
 
-  orvanta::AddOn addOn({host, dialogs, eventLoop, timers, userSettings, help, window},
+  orvanta::AddOn addOn({host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow, clock, regional,
+                        clipboard},
                        QApplication::applicationDirPath().toStdString());
   window.attach(addOn);
   if (!addOn.Form_Load()) return 1;

@@ -21,6 +21,7 @@ class FakeHost : public HostAutomation, public HostMap {
   std::vector<DrawCommand> drawings;
   int clearDrawingsCalls = 0;
   std::vector<bool> readyCalls;
+  bool hostReachable = true;
   // Every call by name, in order, for tests of call sequences.
   std::vector<std::string> calls;
 
@@ -40,11 +41,13 @@ class FakeHost : public HostAutomation, public HostMap {
   }
   bool FindStation(HostStation& station) override {
     calls.push_back("FindStation " + station.Callsign);
+    if (!hostReachable) return false;
     const auto it = stations.find(station.Callsign);
     if (it == stations.end()) return false;
     station = it->second;
     return true;
   }
+  bool reachable() const override { return hostReachable; }
   HostMap& MapInterface() override { return *this; }
   void ClearTrackedCallsigns() override {
     calls.push_back("ClearTrackedCallsigns");

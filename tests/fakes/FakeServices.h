@@ -4,7 +4,10 @@
 // answer from what the test put in.
 
 #include "app/Services.h"
+#include "mapmacro/KeyNotation.h"
 
+#include <cstdio>
+#include <optional>
 #include <deque>
 #include <functional>
 #include <map>
@@ -108,6 +111,81 @@ class FakeShell : public WindowShell {
   void endProgram() override {
     calls.push_back("end");
     ended = true;
+  }
+};
+
+// Records what would be typed; the test says which titles exist.
+class FakeMapWindow : public MapWindowDriver {
+ public:
+  std::vector<std::string> titles;         // windows that exist
+  std::vector<std::string> activated;      // titles activated, in order
+  std::vector<std::vector<KeyAction>> sent;  // one entry per line sent
+  std::optional<std::string> failWith;     // the next sendKeys fails with this
+  std::function<void()> onSend;
+
+  bool activateWindow(const std::string& title) override {
+    for (const auto& t : titles) {
+      if (t == title || t.rfind(title, 0) == 0) {
+        activated.push_back(title);
+        return true;
+      }
+    }
+    return false;
+  }
+  std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys) override {
+    if (failWith) return failWith;
+    sent.push_back(keys);
+    if (onSend) onSend();
+    return std::nullopt;
+  }
+};
+
+class FakeClock : public Clock {
+ public:
+  std::tm when{};
+  FakeClock() {
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 12;
+    when.tm_hour = 14;
+    when.tm_min = 3;
+    when.tm_sec = 7;
+  }
+  std::tm now() override { return when; }
+};
+
+// English formats, or German ones with a decimal comma.
+class FakeRegionalFormats : public RegionalFormats {
+ public:
+  bool german = false;
+  char decimalSeparator() override { return german ? ',' : '.'; }
+  std::string timeText(const std::tm& t) override {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+  }
+  std::string shortDateText(const std::tm& t) override {
+    char text[16];
+    std::snprintf(text, sizeof text, german ? "%02d.%02d.%04d" : "%02d/%02d/%04d", t.tm_mday, t.tm_mon + 1,
+                  t.tm_year + 1900);
+    return text;
+  }
+  std::string generalDateTimeText(const std::tm& t) override { return shortDateText(t) + " " + timeText(t); }
+};
+
+class FakeClipboard : public Clipboard {
+ public:
+  std::string text = "something from elsewhere";
+  bool busy = false;
+  bool setText(const std::string& t) override {
+    if (busy) return false;
+    text = t;
+    return true;
+  }
+  bool clear() override {
+    if (busy) return false;
+    text.clear();
+    return true;
   }
 };
 

@@ -33,6 +33,10 @@ class MainWindowTest : public QObject {
   testing::FakeTimerFactory timers_;
   testing::FakeUserSettingsStore userSettings_;
   testing::FakeHelpViewer help_;
+  testing::FakeMapWindow mapWindow_;
+  testing::FakeClock clock_;
+  testing::FakeRegionalFormats regional_;
+  testing::FakeClipboard clipboard_;
   MainWindow* window_ = nullptr;
   AddOn* addOn_ = nullptr;
 
@@ -46,7 +50,7 @@ class MainWindowTest : public QObject {
     dir_->write("orvanta.mps", "viking.mac|Viking|Untitled - Viking\r\n");
     if (!settingsFile.empty()) dir_->write("orvanta.ini", settingsFile);
     window_ = new MainWindow;
-    addOn_ = new AddOn({host_, dialogs_, events_, timers_, userSettings_, help_, *window_}, dir_->path());
+    addOn_ = new AddOn({host_, dialogs_, events_, timers_, userSettings_, help_, *window_, mapWindow_, clock_, regional_, clipboard_}, dir_->path());
     window_->attach(*addOn_);
     QVERIFY(addOn_->Form_Load());
   }

@@ -21,6 +21,10 @@ class AddOnTest : public ::testing::Test {
   testing::FakeUserSettingsStore userSettings;
   testing::FakeHelpViewer help;
   testing::FakeShell shell;
+  testing::FakeMapWindow mapWindow;
+  testing::FakeClock clock;
+  testing::FakeRegionalFormats regional;
+  testing::FakeClipboard clipboard;
   std::unique_ptr<AddOn> addOn;
 
   void SetUp() override {
@@ -29,7 +33,7 @@ class AddOnTest : public ::testing::Test {
     make();
   }
   void make() {
-    addOn = std::make_unique<AddOn>(AddOnServices{host, dialogs, events, timers, userSettings, help, shell}, dir.path());
+    addOn = std::make_unique<AddOn>(AddOnServices{host, dialogs, events, timers, userSettings, help, shell, mapWindow, clock, regional, clipboard}, dir.path());
   }
   testing::FakeTimer& timer1() { return *timers.timers.at(0); }
   testing::FakeTimer& timer2() { return *timers.timers.at(1); }

@@ -79,7 +79,8 @@ QDBusMessage DBusHostClient::call(const QString& method, const QList<QVariant>& 
   message.setArguments(arguments);
   message.setAutoStartService(false);
   QDBusMessage reply = bus().call(message, QDBus::Block, hostbus::kCallTimeoutMs);
-  if (reply.type() == QDBusMessage::ErrorMessage) {
+  lastCallFailed_ = reply.type() == QDBusMessage::ErrorMessage;
+  if (lastCallFailed_) {
     lastError_ = QStringLiteral("The station host did not answer %1: %2").arg(method, reply.errorMessage());
     const bool serviceGone = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
                              reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||

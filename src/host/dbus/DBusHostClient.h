@@ -35,6 +35,7 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   std::string StationLine(std::int16_t index) override;
   std::optional<std::vector<std::string>> ObjectLines() override;
   bool FindStation(HostStation& station) override;
+  bool reachable() const override { return connected_ && !lastCallFailed_; }
   HostMap& MapInterface() override { return *this; }
   void ClearTrackedCallsigns() override;
   std::int16_t AddTrackedCallsign(const std::string& callsign) override;
@@ -73,6 +74,7 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   HostMap::Events mapEvents_;
   QDBusServiceWatcher* watcher_ = nullptr;
   bool connected_ = false;
+  bool lastCallFailed_ = false;
   QString lastError_;
   std::vector<std::string> stationLines_;
   DrawBatchWriter pending_;

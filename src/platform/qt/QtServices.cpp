@@ -1,6 +1,10 @@
 #include "platform/qt/QtServices.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -10,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <ctime>
 
 namespace orvanta {
 
@@ -73,6 +79,56 @@ bool QtHelpViewer::showHelp(const std::string& helpFile) {
   const QFileInfo html(file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".html"));
   if (!html.exists()) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(html.absoluteFilePath()));
+}
+
+std::tm QtClock::now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
+
+namespace {
+
+QDateTime toDateTime(const std::tm& when) {
+  return QDateTime(QDate(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday),
+                   QTime(when.tm_hour, when.tm_min, when.tm_sec));
+}
+
+// The region's short time format, with seconds.
+QString timeFormat() {
+  QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1Char('s'))) format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+  return format;
+}
+
+}  // namespace
+
+char QtRegionalFormats::decimalSeparator() {
+  const QString point = QLocale::system().decimalPoint();
+  return point.size() == 1 && point.at(0).unicode() < 0x80 ? static_cast<char>(point.at(0).unicode()) : '.';
+}
+
+std::string QtRegionalFormats::timeText(const std::tm& when) {
+  return QLocale::system().toString(toDateTime(when).time(), timeFormat()).toStdString();
+}
+
+std::string QtRegionalFormats::shortDateText(const std::tm& when) {
+  return QLocale::system().toString(toDateTime(when).date(), QLocale::ShortFormat).toStdString();
+}
+
+std::string QtRegionalFormats::generalDateTimeText(const std::tm& when) {
+  return shortDateText(when) + " " + timeText(when);
+}
+
+bool QtClipboard::setText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  return true;
+}
+
+bool QtClipboard::clear() {
+  QGuiApplication::clipboard()->clear();
+  return true;
 }
 
 }  // namespace orvanta

@@ -56,4 +56,24 @@ class QtHelpViewer : public HelpViewer {
   bool showHelp(const std::string& helpFile) override;
 };
 
+class QtClock : public Clock {
+ public:
+  std::tm now() override;
+};
+
+// The system locale's formats.
+class QtRegionalFormats : public RegionalFormats {
+ public:
+  char decimalSeparator() override;
+  std::string timeText(const std::tm& when) override;
+  std::string shortDateText(const std::tm& when) override;
+  std::string generalDateTimeText(const std::tm& when) override;
+};
+
+class QtClipboard : public Clipboard {
+ public:
+  bool setText(const std::string& text) override;
+  bool clear() override;
+};
+
 }  // namespace orvanta

@@ -1,0 +1,44 @@
+#pragma once
+
+// Form4, the macro debug window, headless: it is open exactly while the
+// "&Debug Macro" menu item is ticked, collects at most 101 trace lines, and
+// copies them to the clipboard.
+
+#include "app/Controls.h"
+#include "app/Services.h"
+
+#include <string>
+
+namespace orvanta {
+
+class DebugWindow : public Observable {
+ public:
+  static constexpr std::int16_t kMaxLines = 101;
+
+  DebugWindow(MenuItem& debugMenu, Clipboard& clipboard, Dialogs& dialogs)
+      : menu_(debugMenu), clipboard_(clipboard), dialogs_(dialogs) {}
+
+  ListControl List1;
+  MenuItem Command1{false, false};  // "Clipboard Output": enabled state only
+
+  bool isOpen() const { return open_; }
+
+  void addDebug(const std::string& debugLine);
+  void Command1_Click();  // Clipboard Output
+  void Command3_Click();  // Clear
+  void Command2_Click() { menuOptionsDebugMacro_Click(); }  // Close
+  // The window was closed by any means (its close box too).
+  void Form_Unload();
+  // The main window's "&Debug Macro".
+  void menuOptionsDebugMacro_Click();
+
+ private:
+  void open();
+
+  MenuItem& menu_;
+  Clipboard& clipboard_;
+  Dialogs& dialogs_;
+  bool open_ = false;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,158 @@
+#include "mapmacro/DisplayPipeline.h"
+
+#include "common/Numbers.h"
+#include "geo/BritishGrid.h"
+#include "geo/PositionText.h"
+#include "stations/StationLine.h"
+
+#include <algorithm>
+
+namespace orvanta {
+
+namespace {
+
+constexpr double kMetresPerFoot = 0.3048;
+constexpr double kKilometresPerNauticalMile = 1.852;
+constexpr double kKilometresPerStatuteMile = 1.6093;
+constexpr std::size_t kGridTextLength = 6;
+
+bool isBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+void DisplayPipeline::displaySelectedStation() {
+  const std::string line = p_.list.selectedText();
+  if (isBlank(line)) return;
+  if (running_) {
+    waiting_.push_back(line);
+    return;
+  }
+  running_ = true;
+  display(line);
+  while (!waiting_.empty()) {
+    const std::string next = waiting_.front();
+    waiting_.pop_front();
+    display(next);
+  }
+  running_ = false;
+}
+
+void DisplayPipeline::displayAllStations() {
+  p_.stations.saveListIndex();
+  p_.list.setVisible(false);
+  const std::int16_t count = p_.list.count();
+  for (std::int16_t i = 0; i < count; ++i) {
+    // A macro's yield line may have let a reload shorten the list.
+    if (i >= p_.list.count()) break;
+    p_.list.select(i);
+    displaySelectedStation();
+  }
+  p_.list.setVisible(true);
+  p_.stations.restoreListIndex();
+}
+
+void DisplayPipeline::display(const std::string& line) {
+  if (!translateAndPlay(line)) p_.statusLine.setText(kTranslationError);
+}
+
+bool DisplayPipeline::splitPositionText(const std::string& text, std::string& degree, std::string& minutes,
+                                        std::string& hundredths, std::string& direction) {
+  const std::size_t first = text.find('.');
+  if (first == std::string::npos) return false;
+  const std::string r = text.substr(first + 1);
+  const std::size_t second = r.find('.');
+  if (second == std::string::npos) return false;
+  const std::string s = r.substr(second + 1);
+  degree = text.substr(0, first);
+  minutes = r.substr(0, second);
+  hundredths = s.substr(0, 2);
+  direction = s.size() > 2 ? s.substr(2) : std::string();
+  return true;
+}
+
+void DisplayPipeline::decimalTexts(float value, float& stored, std::string& sign, std::string& degree,
+                                   std::string& fraction) {
+  stored = static_cast<float>(roundToPlaces(value, 4));
+  std::string text = generalNumberText(stored, p_.regional.decimalSeparator());
+  std::replace(text.begin(), text.end(), ',', '.');
+  std::erase(text, '-');
+  sign = stored < 0 ? "-" : "";
+  if (text.find('.') == std::string::npos) text += ".0000";
+  const std::size_t point = text.find('.');
+  degree = text.substr(0, point);
+  fraction = text.substr(point + 1);
+}
+
+bool DisplayPipeline::translateAndPlay(const std::string& line) {
+  PlaceholderValues& v = values_;
+
+  // Step 2: the position texts, from the columns or from a locator.
+  if (!isLocatorLine(line)) {
+    v.latitudeText = lineLatitudeText(line);
+    v.longitudeText = lineLongitudeText(line);
+  } else {
+    const auto position = locatorToPosition(lineLocator(line));
+    if (!position) return false;
+    v.latitudeText = position->latitudeText;
+    v.longitudeText = position->longitudeText;
+  }
+
+  // Step 3.
+  const float latitude = convertLatORLontoDecimal(v.latitudeText);
+  const float longitude = convertLatORLontoDecimal(v.longitudeText);
+
+  // Step 4.
+  if (!splitPositionText(v.latitudeText, v.strLatDegree, v.strLatMinutes, v.strLatSecounds, v.strLatDirection)) {
+    return false;
+  }
+  if (!splitPositionText(v.longitudeText, v.strLonDegree, v.strLonMinutes, v.strLonSecounds, v.strLonDirection)) {
+    return false;
+  }
+
+  // Step 5.
+  decimalTexts(convertLatORLontoDecimal(v.latitudeText), v.decimalLatitude, v.strDecLatSign, v.strDecLatDegree,
+               v.strDecLatFractional);
+  decimalTexts(convertLatORLontoDecimal(v.longitudeText), v.decimalLongitude, v.strDecLonSign, v.strDecLonDegree,
+               v.strDecLonFractional);
+
+  // Steps 6 and 7: outside the grid's box the members keep their values.
+  convertLatLonToGrid(longitude, latitude, v.eastingsMetres, v.northingsMetres);
+  const char separator = p_.regional.decimalSeparator();
+  v.eastings = generalNumberText(v.eastingsMetres, separator).substr(0, kGridTextLength);
+  v.northings = generalNumberText(v.northingsMetres, separator).substr(0, kGridTextLength);
+
+  // Steps 8 to 11.
+  v.callsign = lineCallsign(line);
+  mUivStation_ = HostStation{};
+  mUivStation_.Callsign = v.callsign;
+  v.waypointHeight = v.height_ft = v.height_m = v.speed_kmh = v.speed_mph = kNoValue;
+  if (p_.host.FindStation(mUivStation_)) {
+    v.direction = mUivStation_.Course;
+    if (mUivStation_.Altitude == kNoValue) {
+      v.waypointHeight = kNoValue;
+    } else {
+      v.height_ft = static_cast<float>(roundToPlaces(mUivStation_.Altitude / kMetresPerFoot, 0));
+      v.height_m = static_cast<float>(roundToPlaces(mUivStation_.Altitude, 0));
+      v.waypointHeight = p_.asFeet() == "TRUE" ? v.height_ft : v.height_m;
+    }
+    if (mUivStation_.Speed != kNoValue) {
+      const double knots = mUivStation_.Speed;
+      v.speed_mph = static_cast<float>(roundToPlaces(knots * kKilometresPerNauticalMile / kKilometresPerStatuteMile, 1));
+      v.speed_kmh = static_cast<float>(roundToPlaces(knots * kKilometresPerNauticalMile, 1));
+    }
+  } else if (!p_.host.reachable()) {
+    return false;
+  }
+
+  // Step 12.
+  p_.runner.logMacroDebug(std::string(40, '>'));
+  p_.runner.logMacroDebug("Macro run at " + p_.regional.generalDateTimeText(p_.clock.now()));
+  p_.runner.logMacroDebug("Callsign [" + v.callsign + "]");
+  p_.runner.logMacroDebug("Height [" + generalNumberText(v.waypointHeight, separator) + "]");
+
+  // Steps 13 and 14.
+  p_.tracked.recordWaypoint(line, v.decimalLatitude, v.decimalLongitude, v.waypointHeight);
+  return p_.runner.runMapMacro(v);
+}
+
+}  // namespace orvanta

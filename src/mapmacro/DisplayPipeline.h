@@ -1,0 +1,65 @@
+#pragma once
+
+// Display: the station of the selected list line shown in the mapping
+// program. The line's position becomes every placeholder value, the host
+// adds height, speed and course, the trace goes to the debug window, a
+// tracked station gets a waypoint, and the macro plays.
+
+#include "app/Controls.h"
+#include "app/Services.h"
+#include "host/HostAutomation.h"
+#include "mapmacro/MacroRunner.h"
+#include "mapmacro/PlaceholderValues.h"
+#include "stations/StationList.h"
+#include "tracking/TrackedStations.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace orvanta {
+
+inline constexpr const char* kTranslationError = "ERROR: During Co-ordinates translation";
+
+class DisplayPipeline {
+ public:
+  struct Parts {
+    ListControl& list;
+    StationList& stations;
+    HostAutomation& host;
+    TextControl& statusLine;
+    TrackedStations& tracked;
+    MacroRunner& runner;
+    Clock& clock;
+    RegionalFormats& regional;
+    std::function<std::string()> asFeet;  // the AS_FEET setting text
+  };
+
+  explicit DisplayPipeline(Parts parts) : p_(std::move(parts)) {}
+
+  // Displays the selected line. Asked for while a macro plays (from one of its
+  // yield lines), the request waits with its line and runs when the macro has
+  // ended, so the running macro keeps its values and no waypoint is lost.
+  void displaySelectedStation();
+  void displayAllStations();
+
+  const PlaceholderValues& values() const { return values_; }
+  const HostStation& mUivStation() const { return mUivStation_; }
+  bool isRunning() const { return running_; }
+
+ private:
+  void display(const std::string& line);
+  // Steps 2 to 14 of one request; false on a failure of the request's trap.
+  bool translateAndPlay(const std::string& line);
+  bool splitPositionText(const std::string& text, std::string& degree, std::string& minutes,
+                         std::string& hundredths, std::string& direction);
+  void decimalTexts(float value, float& stored, std::string& sign, std::string& degree, std::string& fraction);
+
+  Parts p_;
+  PlaceholderValues values_;
+  HostStation mUivStation_;
+  bool running_ = false;
+  std::deque<std::string> waiting_;
+};
+
+}  // namespace orvanta

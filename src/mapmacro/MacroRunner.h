@@ -1,0 +1,66 @@
+#pragma once
+
+// Plays the selected mapping program's macro: activates its window by title
+// and types each line of its macro file, placeholders replaced. Every trace
+// line of a Display goes through logMacroDebug.
+
+#include "app/Controls.h"
+#include "app/Services.h"
+#include "mapmacro/DebugWindow.h"
+#include "mapmacro/MapCatalogue.h"
+#include "mapmacro/PlaceholderValues.h"
+
+#include <optional>
+#include <string>
+
+namespace orvanta {
+
+struct MacroServices {
+  MapWindowDriver& driver;
+  EventLoop& eventLoop;
+  Clock& clock;
+  RegionalFormats& regional;
+};
+
+// A line with its 24 placeholders replaced in table order, each value put in
+// the notation so that it types as literal text. A value is still open to
+// the tokens after it in the table.
+std::string substitutePlaceholders(std::string line, const PlaceholderValues& values, const std::tm& now,
+                                   RegionalFormats& regional);
+
+class MacroRunner {
+ public:
+  MacroRunner(const MapCatalogue& catalogue, ChoiceControl& combo1, TextControl& statusLine, MenuItem& debugMenu,
+              DebugWindow& debugWindow, MacroServices services, std::string applicationDir)
+      : catalogue_(catalogue),
+        combo1_(combo1),
+        status_(statusLine),
+        debugMenu_(debugMenu),
+        debugWindow_(debugWindow),
+        services_(services),
+        applicationDir_(std::move(applicationDir)) {}
+
+  void logMacroDebug(const std::string& text);
+
+  // False when no map program is selected: that failure belongs to the
+  // Display pipeline. Every other failure is shown in the status line here.
+  bool runMapMacro(const PlaceholderValues& values);
+
+  std::int16_t selectedMapProgram() const { return selectedMapProgram_; }
+
+ private:
+  // Plays one line; the line afterwards holds its substituted text. An error
+  // text when it cannot be sent.
+  std::optional<std::string> runMacroLine(std::string& line, const PlaceholderValues& values);
+
+  const MapCatalogue& catalogue_;
+  ChoiceControl& combo1_;
+  TextControl& status_;
+  MenuItem& debugMenu_;
+  DebugWindow& debugWindow_;
+  MacroServices services_;
+  std::string applicationDir_;
+  std::int16_t selectedMapProgram_ = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,415 @@
+#include "platform/x11/X11MapWindowDriver.h"
+
+#include "mapmacro/KeyNotation.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+extern "C" {
+#include <xdo.h>
+}
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace orvanta {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr auto kActivationWait = std::chrono::milliseconds(2000);
+constexpr auto kPingWait = std::chrono::milliseconds(2000);
+
+KeySym namedKeySym(NamedKey key) {
+  switch (key) {
+    case NamedKey::Enter: return XK_Return;
+    case NamedKey::Tab: return XK_Tab;
+    case NamedKey::Escape: return XK_Escape;
+    case NamedKey::Backspace: return XK_BackSpace;
+    case NamedKey::Delete: return XK_Delete;
+    case NamedKey::Insert: return XK_Insert;
+    case NamedKey::Home: return XK_Home;
+    case NamedKey::End: return XK_End;
+    case NamedKey::PageUp: return XK_Prior;
+    case NamedKey::PageDown: return XK_Next;
+    case NamedKey::Up: return XK_Up;
+    case NamedKey::Down: return XK_Down;
+    case NamedKey::Left: return XK_Left;
+    case NamedKey::Right: return XK_Right;
+    case NamedKey::Break: return XK_Break;
+    case NamedKey::CapsLock: return XK_Caps_Lock;
+    case NamedKey::NumLock: return XK_Num_Lock;
+    case NamedKey::ScrollLock: return XK_Scroll_Lock;
+    case NamedKey::PrintScreen: return XK_Print;
+    case NamedKey::Help: return XK_Help;
+    case NamedKey::KeypadAdd: return XK_KP_Add;
+    case NamedKey::KeypadSubtract: return XK_KP_Subtract;
+    case NamedKey::KeypadMultiply: return XK_KP_Multiply;
+    case NamedKey::KeypadDivide: return XK_KP_Divide;
+    default: return XK_F1 + (static_cast<int>(key) - static_cast<int>(NamedKey::F1));
+  }
+}
+
+KeySym characterKeySym(char32_t c) {
+  if (c == '\t') return XK_Tab;
+  if (c == '\n' || c == '\r') return XK_Return;
+  if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff)) return c;
+  return 0x01000000 | c;
+}
+
+}  // namespace
+
+struct X11MapWindowDriver::Impl {
+  Display* dpy = nullptr;
+  xdo_t* xdo = nullptr;
+  Window root = 0;
+  Window target = 0;
+  long targetPid = 0;
+  long pingStamp = 1;
+  Atom netWmName = 0, utf8String = 0, netWmPid = 0, wmProtocols = 0, netWmPing = 0, netActiveWindow = 0,
+       netSupported = 0, wmState = 0;
+
+  ~Impl() {
+    if (xdo) xdo_free(xdo);
+    if (dpy) XCloseDisplay(dpy);
+  }
+
+  bool open() {
+    dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy, &event, &error, &major, &minor)) return false;
+    root = DefaultRootWindow(dpy);
+    netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    utf8String = XInternAtom(dpy, "UTF8_STRING", False);
+    netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
+    wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    netWmPing = XInternAtom(dpy, "_NET_WM_PING", False);
+    netActiveWindow = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    netSupported = XInternAtom(dpy, "_NET_SUPPORTED", False);
+    wmState = XInternAtom(dpy, "WM_STATE", False);
+    // Ping replies come back to the root window.
+    XSelectInput(dpy, root, SubstructureNotifyMask);
+    xdo = xdo_new_with_opened_display(dpy, nullptr, False);
+    return true;
+  }
+
+  // The title: the UTF-8 _NET_WM_NAME first, the older WM_NAME where that is missing.
+  std::optional<std::string> title(Window w) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, netWmName, 0, 4096, False, utf8String, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+      std::string name(reinterpret_cast<char*>(data), items);
+      XFree(data);
+      if (type == utf8String) return name;
+    }
+    XTextProperty property{};
+    if (XGetWMName(dpy, w, &property) && property.value) {
+      std::string name(reinterpret_cast<char*>(property.value), property.nitems);
+      XFree(property.value);
+      return name;
+    }
+    return std::nullopt;
+  }
+
+  long pid(Window w) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = 0;
+    if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+      if (items == 1) value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    return value;
+  }
+
+  bool viewable(Window w) const {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable;
+  }
+
+  // Every viewable window that carries a title, under `parent`, at any depth:
+  // a window manager puts the program's window inside a frame.
+  void collect(Window parent, std::vector<std::pair<Window, std::string>>& out, int depth) const {
+    Window rootReturn = 0, parentReturn = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, parent, &rootReturn, &parentReturn, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+      const Window child = children[i];
+      if (!viewable(child)) continue;
+      if (const auto name = title(child)) out.emplace_back(child, *name);
+      if (depth < 4) collect(child, out, depth + 1);
+    }
+    if (children) XFree(children);
+  }
+
+  Window parentOf(Window w) const {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, w, &rootReturn, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    return parent;
+  }
+
+  // The window with a process id at or above `w`: the program's own window.
+  Window clientOf(Window w) const {
+    for (Window at = w; at && at != root; at = parentOf(at)) {
+      if (pid(at) != 0) return at;
+    }
+    return w;
+  }
+
+  bool supportsActiveWindow() const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, root, netSupported, 0, 4096, False, XA_ATOM, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+      const auto* atoms = reinterpret_cast<Atom*>(data);
+      for (unsigned long i = 0; i < items; ++i) found = found || atoms[i] == netActiveWindow;
+      XFree(data);
+    }
+    return found;
+  }
+
+  Window focused() const {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus;
+  }
+
+  bool transientFor(Window w, Window owner) const {
+    for (int hop = 0; hop < 4 && w; ++hop) {
+      Window parent = 0;
+      if (!XGetTransientForHint(dpy, w, &parent) || !parent) return false;
+      if (parent == owner) return true;
+      w = parent;
+    }
+    return false;
+  }
+
+  // The focus is on the activated window or on a window of the same program.
+  bool focusIsOurs() const {
+    const Window focus = focused();
+    if (focus == None || focus == PointerRoot) return false;
+    const Window client = clientOf(focus);
+    if (client == target) return true;
+    if (targetPid != 0 && pid(client) == targetPid) return true;
+    return transientFor(client, target);
+  }
+
+  bool waitForFocus(std::chrono::milliseconds limit) const {
+    const auto until = SteadyClock::now() + limit;
+    while (SteadyClock::now() < until) {
+      if (focusIsOurs()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return focusIsOurs();
+  }
+
+  bool supportsPing(Window w) const {
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool found = false;
+    if (XGetWMProtocols(dpy, w, &protocols, &count)) {
+      for (int i = 0; i < count; ++i) found = found || protocols[i] == netWmPing;
+      XFree(protocols);
+    }
+    return found;
+  }
+
+  // One ping round trip: the program answers after it has read what came before.
+  bool ping(Window w) {
+    const long stamp = ++pingStamp;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = wmProtocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(netWmPing);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(w);
+    XSendEvent(dpy, w, False, NoEventMask, &event);
+    XFlush(dpy);
+    const auto until = SteadyClock::now() + kPingWait;
+    while (SteadyClock::now() < until) {
+      while (XPending(dpy)) {
+        XEvent reply{};
+        XNextEvent(dpy, &reply);
+        if (reply.type == ClientMessage && reply.xclient.message_type == wmProtocols &&
+            static_cast<Atom>(reply.xclient.data.l[0]) == netWmPing && reply.xclient.data.l[1] == stamp) {
+          return true;
+        }
+      }
+      pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+      ::poll(&fd, 1, 10);
+    }
+    return false;
+  }
+
+  // Waits until the focused program has processed the keys sent so far.
+  void waitProcessed() {
+    XSync(dpy, False);
+    Window w = clientOf(focused());
+    if (!w || !supportsPing(w)) w = target;
+    if (w && supportsPing(w)) {
+      // Twice: the first answer can come before the keys of the same read are handled.
+      if (ping(w)) ping(w);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  KeyCode keycode(KeySym sym) const { return XKeysymToKeycode(dpy, sym); }
+
+  void key(KeyCode code, bool down) { XTestFakeKeyEvent(dpy, code, down ? True : False, CurrentTime); }
+
+  void pressModifiers(std::uint8_t mods, bool down) {
+    const std::pair<std::uint8_t, KeySym> table[] = {{kCtrl, XK_Control_L}, {kAlt, XK_Alt_L}, {kShift, XK_Shift_L}};
+    for (const auto& [mod, sym] : table) {
+      if (mods & mod) key(keycode(sym), down);
+    }
+  }
+
+  void releaseAllModifiers() {
+    for (KeySym sym : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L, XK_Alt_R, XK_Meta_L,
+                       XK_Meta_R, XK_Super_L, XK_Super_R, XK_ISO_Level3_Shift}) {
+      if (const KeyCode code = keycode(sym)) key(code, false);
+    }
+    XFlush(dpy);
+  }
+
+  // A keycode that has no symbols: free to carry a character the layout lacks.
+  KeyCode spareKeycode() const {
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    KeyCode spare = 0;
+    for (int code = maxCode; code >= minCode && !spare; --code) {
+      bool empty = true;
+      for (int i = 0; i < perCode; ++i) empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
+      if (empty) spare = static_cast<KeyCode>(code);
+    }
+    XFree(map);
+    return spare;
+  }
+
+  void typeAction(const KeyAction& action) {
+    const KeySym sym = action.named ? namedKeySym(action.key) : characterKeySym(action.character);
+    std::uint8_t mods = action.modifiers;
+    KeyCode code = keycode(sym);
+    bool rebound = false;
+    if (code) {
+      if (XkbKeycodeToKeysym(dpy, code, 0, 1) == sym && XkbKeycodeToKeysym(dpy, code, 0, 0) != sym) {
+        mods |= kShift;
+      } else if (XkbKeycodeToKeysym(dpy, code, 0, 0) != sym) {
+        code = 0;  // only on a level we cannot reach with Shift
+      }
+    }
+    if (!code) {
+      code = spareKeycode();
+      if (!code) return;
+      KeySym both[2] = {sym, sym};
+      XChangeKeyboardMapping(dpy, code, 2, both, 1);
+      XSync(dpy, False);
+      rebound = true;
+    }
+    pressModifiers(mods, true);
+    key(code, true);
+    key(code, false);
+    pressModifiers(mods, false);
+    if (rebound) {
+      // The binding stays until the program has read the key.
+      waitProcessed();
+      KeySym none[2] = {NoSymbol, NoSymbol};
+      XChangeKeyboardMapping(dpy, code, 2, none, 1);
+      XSync(dpy, False);
+    }
+  }
+};
+
+X11MapWindowDriver::X11MapWindowDriver() : impl_(std::make_unique<Impl>()) {
+  if (!impl_->open()) impl_.reset();
+}
+
+X11MapWindowDriver::~X11MapWindowDriver() = default;
+
+bool X11MapWindowDriver::isAvailable() const { return impl_ != nullptr; }
+
+std::vector<unsigned long> X11MapWindowDriver::findWindows(const std::string& title) const {
+  if (!impl_) return {};
+  std::vector<std::pair<Window, std::string>> all;
+  impl_->collect(impl_->root, all, 0);
+  std::vector<unsigned long> exact;
+  std::vector<unsigned long> prefix;
+  for (const auto& [window, name] : all) {
+    if (name == title) {
+      exact.push_back(window);
+    } else if (name.rfind(title, 0) == 0) {
+      prefix.push_back(window);
+    }
+  }
+  exact.insert(exact.end(), prefix.begin(), prefix.end());
+  return exact;
+}
+
+bool X11MapWindowDriver::activateWindow(const std::string& title) {
+  if (!impl_ || title.empty()) return false;
+  const auto found = findWindows(title);
+  if (found.empty()) return false;
+  Impl& x = *impl_;
+  x.target = x.clientOf(found.front());
+  x.targetPid = x.pid(x.target);
+
+  if (x.supportsActiveWindow()) {
+    xdo_activate_window(x.xdo, x.target);
+  } else {
+    // No window manager to ask: raise and focus it ourselves.
+    XRaiseWindow(x.dpy, x.target);
+    XSetInputFocus(x.dpy, x.target, RevertToParent, CurrentTime);
+  }
+  XFlush(x.dpy);
+  if (x.waitForFocus(kActivationWait)) return true;
+  // A window manager that ignored the request: take the focus directly.
+  XRaiseWindow(x.dpy, x.target);
+  XSetInputFocus(x.dpy, x.target, RevertToParent, CurrentTime);
+  XFlush(x.dpy);
+  return x.waitForFocus(std::chrono::milliseconds(500));
+}
+
+std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAction>& keys) {
+  if (!impl_) return std::string("there is no X display to type into");
+  Impl& x = *impl_;
+  if (!x.target) return std::string("no map window has been activated");
+  if (!x.focusIsOurs()) {
+    return std::string("the focus has moved away from the map window; the macro was stopped");
+  }
+  for (const auto& action : keys) x.typeAction(action);
+  x.releaseAllModifiers();
+  x.waitProcessed();
+  return std::nullopt;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,388 @@
+#include "app/AddOn.h"
+#include "mapmacro/KeyNotation.h"
+
+#include "../fakes/FakeHost.h"
+#include "../fakes/FakeServices.h"
+#include "../fakes/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+const std::string kLine = " G4ABC-9     />        51.30.45N  000.07.50W     12.3   45      12/12 10:00:00";
+
+// Everything a key action list types, as text; named keys as {NAME}.
+std::string typed(const std::vector<KeyAction>& keys) {
+  std::string out;
+  for (const auto& k : keys) {
+    if (k.modifiers & kCtrl) out += "^";
+    if (k.modifiers & kAlt) out += "%";
+    if (k.modifiers & kShift) out += "+";
+    if (k.named) {
+      out += "{" + keyName(k.key) + "}";
+    } else if (k.character < 0x80) {
+      out += static_cast<char>(k.character);
+    } else {
+      out += "?";
+    }
+  }
+  return out;
+}
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  testing::FakeHost host;
+  testing::FakeDialogs dialogs;
+  testing::FakeEventLoop events;
+  testing::FakeTimerFactory timers;
+  testing::FakeUserSettingsStore userSettings;
+  testing::FakeHelpViewer help;
+  testing::FakeShell shell;
+  testing::FakeMapWindow mapWindow;
+  testing::FakeClock clock;
+  testing::FakeRegionalFormats regional;
+  testing::FakeClipboard clipboard;
+  std::unique_ptr<AddOn> addOn;
+
+  void SetUp() override {
+    dir.write("orvanta.mps", "map.mac|Test Map|Test Map Window\r\nnone.mac|Missing|Test Map Window\r\n"
+                             "host.mac|Host only|UI-View32\r\n");
+    dir.write("map.mac", "$strDecLatSign$$strDecLatDegree$.$strDecLatFractional$ "
+                         "$strDecLonSign$$strDecLonDegree$.$strDecLonFractional${ENTER}\r\n");
+    dir.write("orvanta.ini", "MAP=1\r\n");
+    host.stationLines = {kLine};
+    HostStation station;
+    station.Callsign = "G4ABC-9";
+    station.Altitude = 45.7f;
+    station.Speed = 10.f;
+    station.Course = 270;
+    host.stations["G4ABC-9"] = station;
+    mapWindow.titles = {"Test Map Window - file.map"};
+    addOn = std::make_unique<AddOn>(
+        AddOnServices{host, dialogs, events, timers, userSettings, help, shell, mapWindow, clock, regional, clipboard},
+        dir.path());
+    ASSERT_TRUE(addOn->Form_Load());
+  }
+
+  const PlaceholderValues& values() { return addOn->display().values(); }
+  void displayLine(const std::string& line) {
+    host.stationLines = {line};
+    addOn->Command3_Click();
+    addOn->Command2_Click();
+  }
+  std::vector<std::string> trace() { return addOn->debugWindow().List1.lines(); }
+};
+
+TEST_F(DisplayTest, WorkedExampleMemberByMember) {
+  addOn->Command2_Click();
+  const PlaceholderValues& v = values();
+  EXPECT_EQ(v.latitudeText, "51.30.45N");
+  EXPECT_EQ(v.longitudeText, "000.07.50W");
+  EXPECT_EQ(v.strLatDegree, "51");
+  EXPECT_EQ(v.strLatMinutes, "30");
+  EXPECT_EQ(v.strLatSecounds, "45");
+  EXPECT_EQ(v.strLatDirection, "N");
+  EXPECT_EQ(v.strLonDegree, "000");
+  EXPECT_EQ(v.strLonMinutes, "07");
+  EXPECT_EQ(v.strLonSecounds, "50");
+  EXPECT_EQ(v.strLonDirection, "W");
+  EXPECT_FLOAT_EQ(v.decimalLatitude, 51.5075f);
+  EXPECT_EQ(v.strDecLatSign, "");
+  EXPECT_EQ(v.strDecLatDegree, "51");
+  EXPECT_EQ(v.strDecLatFractional, "5075");
+  EXPECT_FLOAT_EQ(v.decimalLongitude, -0.125f);
+  EXPECT_EQ(v.strDecLonSign, "-");
+  EXPECT_EQ(v.strDecLonDegree, "0");
+  EXPECT_EQ(v.strDecLonFractional, "125");
+  EXPECT_NEAR(v.eastingsMetres, 530142.4, 0.5);
+  EXPECT_NEAR(v.northingsMetres, 180496.3, 0.5);
+  EXPECT_EQ(v.eastings, "530142");
+  EXPECT_EQ(v.northings, "180496");
+  EXPECT_EQ(v.height_ft, 150.f);
+  EXPECT_EQ(v.height_m, 46.f);
+  EXPECT_EQ(v.waypointHeight, 46.f);
+  EXPECT_FLOAT_EQ(v.speed_mph, 11.5f);
+  EXPECT_FLOAT_EQ(v.speed_kmh, 18.5f);
+  EXPECT_EQ(v.direction, 270);
+  EXPECT_EQ(v.callsign, "G4ABC-9");
+
+  ASSERT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(typed(mapWindow.sent[0]), "51.5075 -0.125{ENTER}");
+  EXPECT_EQ(mapWindow.activated, std::vector<std::string>{"Test Map Window"});
+  EXPECT_EQ(addOn->Label11.text(), "");
+}
+
+TEST_F(DisplayTest, FeetFollowTheSetting) {
+  addOn->settings().menuOptionsUnitsFeet_Click();
+  addOn->Command2_Click();
+  EXPECT_EQ(values().waypointHeight, 150.f);
+}
+
+TEST_F(DisplayTest, TraceOfOneRequest) {
+  addOn->menuOptionsDebugMacro_Click();
+  addOn->Command2_Click();
+  const std::vector<std::string> expected = {
+      std::string(40, '>'), "Macro run at 12/12/2026 14:03:07", "Callsign [G4ABC-9]", "Height [46]",
+      "Map Window [Test Map Window]", "51.5075 -0.125{ENTER}"};
+  EXPECT_EQ(trace(), expected);
+}
+
+TEST_F(DisplayTest, NoTraceWhileTheDebugWindowIsClosed) {
+  addOn->Command2_Click();
+  EXPECT_TRUE(trace().empty());
+}
+
+TEST_F(DisplayTest, LocatorLineAndWholeDegrees) {
+  displayLine(" G2LOC       /-               IO91WM             30.5   36      12/12 10:00:00");
+  EXPECT_EQ(values().latitudeText, "51.31.25N");
+  EXPECT_EQ(values().longitudeText, "000.07.50W");
+
+  displayLine(" G4ABC-9     />        51.00.00N  000.00.00E");
+  EXPECT_EQ(values().strDecLatDegree, "51");
+  EXPECT_EQ(values().strDecLatFractional, "0000");
+  EXPECT_EQ(values().strDecLonSign, "");  // 0 is not below 0
+  EXPECT_EQ(values().strDecLonDegree, "0");
+  EXPECT_EQ(values().strDecLonFractional, "0000");
+}
+
+TEST_F(DisplayTest, DecimalTextsUseAPointInACommaRegion) {
+  regional.german = true;
+  addOn->Command2_Click();
+  EXPECT_EQ(typed(mapWindow.sent.back()), "51.5075 -0.125{ENTER}");
+  EXPECT_EQ(values().eastings, "530142");
+}
+
+TEST_F(DisplayTest, GridTextsAreCutToSixCharacters) {
+  // 60.5 N 2 W: northing 1179428.5 m keeps its first six digits.
+  displayLine(" G4ABC-9     />        60.30.00N  002.00.00W");
+  EXPECT_EQ(values().northings, "117942");
+  EXPECT_EQ(values().eastings, "400000");
+  // 49.5 N 8 W: a negative easting keeps its sign within the six.
+  displayLine(" G4ABC-9     />        49.30.00N  008.00.00W");
+  EXPECT_EQ(values().eastings, "-34438");
+  // Outside the grid the last values stay.
+  displayLine(" G4ABC-9     />        33.52.12S  151.12.45E");
+  EXPECT_EQ(values().eastings, "-34438");
+}
+
+TEST_F(DisplayTest, UnknownStationGivesNoValuesAndKeepsDirection) {
+  addOn->Command2_Click();
+  displayLine(" G4NEW       />        51.30.45N  000.07.50W");
+  EXPECT_EQ(values().height_ft, kNoValue);
+  EXPECT_EQ(values().height_m, kNoValue);
+  EXPECT_EQ(values().speed_mph, kNoValue);
+  EXPECT_EQ(values().speed_kmh, kNoValue);
+  EXPECT_EQ(values().waypointHeight, kNoValue);
+  EXPECT_EQ(values().direction, 270);
+}
+
+TEST_F(DisplayTest, KnownStationWithoutAltitudeAndTiesToEven) {
+  host.stations["G4ABC-9"].Altitude = kNoValue;
+  addOn->Command2_Click();
+  EXPECT_EQ(values().height_m, kNoValue);
+  EXPECT_FLOAT_EQ(values().speed_kmh, 18.5f);
+  host.stations["G4ABC-9"].Altitude = 2.5f;
+  addOn->Command2_Click();
+  EXPECT_EQ(values().height_m, 2.f);
+}
+
+TEST_F(DisplayTest, NothingSelectedDoesNothing) {
+  addOn->List1.select(-1);
+  addOn->Label11.setText("kept");
+  addOn->Command2_Click();
+  EXPECT_TRUE(mapWindow.activated.empty());
+  EXPECT_EQ(addOn->Label11.text(), "kept");
+}
+
+TEST_F(DisplayTest, TranslationFailures) {
+  for (const char* line : {" G4ABC-9     />        51-30-45N  000.07.50W",  // one point too few
+                           " G2LOC       /-               IO9"}) {           // no full locator
+    mapWindow.activated.clear();
+    displayLine(line);
+    EXPECT_EQ(addOn->Label11.text(), "ERROR: During Co-ordinates translation") << line;
+    EXPECT_TRUE(mapWindow.activated.empty());
+  }
+  host.stationLines = {kLine};
+  addOn->Command3_Click();
+  host.hostReachable = false;  // the host went away: no answer is a failure too
+  addOn->Command2_Click();
+  EXPECT_EQ(addOn->Label11.text(), "ERROR: During Co-ordinates translation");
+}
+
+TEST_F(DisplayTest, RunnerFailureTexts) {
+  mapWindow.titles.clear();
+  addOn->Command2_Click();
+  EXPECT_EQ(addOn->Label11.text(), "Failed calling window Test Map Window");
+
+  mapWindow.titles = {"Test Map Window"};
+  addOn->Combo1.select(2);  // its macro file is missing
+  addOn->Command2_Click();
+  EXPECT_EQ(addOn->Label11.text().rfind("Error ", 0), 0u);
+  EXPECT_NE(addOn->Label11.text().find("No such file"), std::string::npos);
+
+  addOn->Combo1.select(-1);  // nothing selected: the pipeline's failure
+  addOn->Command2_Click();
+  EXPECT_EQ(addOn->Label11.text(), "ERROR: During Co-ordinates translation");
+}
+
+TEST_F(DisplayTest, HostOnlyRowsPlayNothing) {
+  addOn->menuOptionsDebugMacro_Click();
+  for (std::int16_t row : {std::int16_t{0}, std::int16_t{3}}) {
+    addOn->Combo1.select(row);
+    addOn->Label11.setText("old");
+    addOn->debugWindow().Command3_Click();
+    addOn->Command2_Click();
+    EXPECT_EQ(addOn->Label11.text(), "");
+    EXPECT_EQ(trace().back(), "Map Window [UI-View32]");
+  }
+  EXPECT_TRUE(mapWindow.activated.empty());
+}
+
+TEST_F(DisplayTest, MacroLinesYieldsBlanksAndLiteralValues) {
+  dir.write("map.mac",
+            "  doevents  \r\n"
+            "   \r\n"
+            "DOEVENTS now\r\n"
+            "$callsign$ $StrLatDegree$ $time$ $date$\r\n"
+            "$direction$ $speed_mph$ $height_m$ $height_ft$ $strLatDegree$$strLatDegree$\r\n");
+  host.stationLines = {" %{F4}~^a    />        51.30.45N  000.07.50W"};
+  HostStation odd;
+  odd.Callsign = "%{F4}~^a";
+  odd.Altitude = kNoValue;
+  odd.Speed = 10.f;
+  odd.Course = 90;
+  host.stations[odd.Callsign] = odd;
+  addOn->Command3_Click();
+  int yields = events.yields;
+  addOn->Command2_Click();
+  EXPECT_EQ(events.yields, yields + 1);  // only the lone doevents line yields
+  ASSERT_EQ(mapWindow.sent.size(), 3u);
+  EXPECT_EQ(typed(mapWindow.sent[0]), "DOEVENTS now");
+  // The callsign is typed as its own characters: no Alt+F4, no Enter, no Ctrl+A.
+  EXPECT_EQ(typed(mapWindow.sent[1]), "%{F4}~^a $StrLatDegree$ 14:03:07 12/12/2026");
+  EXPECT_EQ(typed(mapWindow.sent[2]), "90 11.5 -99999 -99999 5151");
+}
+
+TEST_F(DisplayTest, ValueIsOpenToLaterTokens) {
+  dir.write("map.mac", "$callsign$\r\n");
+  host.stationLines = {" $time$      />        51.30.45N  000.07.50W"};
+  addOn->Command3_Click();
+  addOn->Command2_Click();
+  EXPECT_EQ(typed(mapWindow.sent.back()), "14:03:07");
+}
+
+TEST_F(DisplayTest, NotationErrorStopsTheMacro) {
+  dir.write("map.mac", "first\r\n{NOSUCHKEY}\r\nnever\r\n");
+  addOn->Command2_Click();
+  ASSERT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(addOn->Label11.text(), "Error unknown key name {NOSUCHKEY} at character 1");
+  mapWindow.failWith = "the focus has moved away from the map window; the macro was stopped";
+  addOn->Command2_Click();
+  EXPECT_EQ(addOn->Label11.text(), "Error the focus has moved away from the map window; the macro was stopped");
+}
+
+TEST_F(DisplayTest, TrackedStationGetsAWaypoint) {
+  addOn->trackedStations().addStationToTracking("G4ABC-9");
+  addOn->Command2_Click();
+  const TrackedStation& s = addOn->trackedStations().slot(0);
+  ASSERT_EQ(s.waypointCount, 1);
+  EXPECT_DOUBLE_EQ(s.waypoints[0].latitude, static_cast<double>(51.5075f));
+  EXPECT_DOUBLE_EQ(s.waypoints[0].longitude, static_cast<double>(-0.125f));
+  EXPECT_EQ(s.waypoints[0].height, 46.f);
+}
+
+TEST_F(DisplayTest, DisplayAskedForDuringAMacroWaitsForItsEnd) {
+  dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n$callsign$\r\n");
+  host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W"};
+  addOn->Command3_Click();
+  addOn->trackedStations().addStationToTracking("G4XYZ");
+  // A click on the second line arrives while the first macro yields.
+  events.pending.push_back([&] {
+    addOn->List1.select(1);
+    addOn->Command2_Click();
+  });
+  addOn->List1.select(0);
+  addOn->Command2_Click();
+  ASSERT_EQ(mapWindow.sent.size(), 4u);
+  EXPECT_EQ(typed(mapWindow.sent[0]), "G4ABC-9");
+  EXPECT_EQ(typed(mapWindow.sent[1]), "G4ABC-9");  // the running macro kept its values
+  EXPECT_EQ(typed(mapWindow.sent[2]), "G4XYZ");
+  EXPECT_EQ(typed(mapWindow.sent[3]), "G4XYZ");
+  EXPECT_EQ(addOn->trackedStations().slot(0).waypointCount, 1);  // no waypoint lost
+}
+
+TEST_F(DisplayTest, DisplayAllPlaysEachLineAndRestoresTheSelection) {
+  host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W", " M0AAA       />        50.00.00N  002.00.00W"};
+  addOn->Command3_Click();
+  addOn->List1.select(1);
+  addOn->Command4_Click();
+  EXPECT_EQ(mapWindow.sent.size(), 3u);
+  EXPECT_EQ(addOn->List1.selectedIndex(), 1);
+}
+
+TEST_F(DisplayTest, DisplayAllSurvivesAListThatShrinks) {
+  dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n");
+  host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W", " M0AAA       />        50.00.00N  002.00.00W"};
+  addOn->Command3_Click();
+  addOn->List1.select(2);
+  events.pending.push_back([&] {
+    host.stationLines = {kLine};
+    addOn->Command3_Click();
+  });
+  addOn->Command4_Click();
+  EXPECT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(addOn->List1.selectedIndex(), 0);
+}
+
+TEST_F(DisplayTest, DisplayAllOverAnEmptyList) {
+  host.stationLines.clear();
+  addOn->Command3_Click();
+  addOn->Command4_Click();
+  EXPECT_TRUE(mapWindow.activated.empty());
+  EXPECT_TRUE(addOn->List1.visible());
+}
+
+TEST(DebugWindow, CapClipboardClearAndClose) {
+  MenuItem menu;
+  testing::FakeClipboard clipboard;
+  testing::FakeDialogs dialogs;
+  DebugWindow window(menu, clipboard, dialogs);
+  window.menuOptionsDebugMacro_Click();
+  EXPECT_TRUE(menu.checked());
+  EXPECT_TRUE(window.isOpen());
+  EXPECT_FALSE(window.Command1.enabled());
+  for (int i = 1; i <= 150; ++i) window.addDebug("line " + std::to_string(i));
+  EXPECT_EQ(window.List1.count(), 101);
+  EXPECT_EQ(window.List1.line(0), "line 50");
+  EXPECT_EQ(window.List1.selectedIndex(), 100);
+  EXPECT_TRUE(window.Command1.enabled());
+
+  window.Command3_Click();
+  EXPECT_EQ(window.List1.count(), 0);
+  EXPECT_EQ(clipboard.text, "");
+  EXPECT_FALSE(window.Command1.enabled());
+  window.addDebug("only");
+  EXPECT_TRUE(window.Command1.enabled());
+  window.Command1_Click();
+  EXPECT_EQ(clipboard.text, "only\r\n");
+  EXPECT_EQ(dialogs.messages.back(), "Data copied to clipboard");
+
+  clipboard.busy = true;  // another program holds it: a message, nothing ends
+  window.Command1_Click();
+  EXPECT_NE(dialogs.messages.back().find("in use"), std::string::npos);
+  clipboard.busy = false;
+
+  window.Form_Unload();  // the close box
+  EXPECT_FALSE(menu.checked());
+  EXPECT_FALSE(window.isOpen());
+  window.menuOptionsDebugMacro_Click();
+  EXPECT_EQ(window.List1.count(), 0);  // reopened empty
+  EXPECT_FALSE(window.Command1.enabled());
+  window.Command2_Click();  // Close
+  EXPECT_FALSE(menu.checked());
+}
+
+}  // namespace
+}  // namespace orvanta
