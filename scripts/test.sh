@@ -16,7 +16,16 @@ run_ctest() {
 }
 
 if [ -n "${ORVANTA_IN_TEST_SESSION:-}" ]; then
-  run_ctest "$@"
+  # A small window manager, as on a desktop: windows are framed and activated through it.
+  wm_pid=
+  if [ -n "${DISPLAY:-}" ] && command -v evilwm > /dev/null; then
+    evilwm > /dev/null 2>&1 &
+    wm_pid=$!
+  fi
+  status=0
+  run_ctest "$@" || status=$?
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2> /dev/null
+  exit $status
 else
   export ORVANTA_IN_TEST_SESSION=1
   runtime_dir=$(mktemp -d)

@@ -2,6 +2,7 @@
 
 #include "app/AddOn.h"
 #include "ui/AboutBox.h"
+#include "ui/DebugWindowWidget.h"
 #include "ui/TrackingWindowWidget.h"
 
 #include <QAction>
@@ -353,6 +354,16 @@ void MainWindow::attach(AddOn& addOn) {
 
   trackingWindow_ = new TrackingWindowWidget(addOn.trackingWindow(), this);
   forward("menuTracking", [this] { trackingWindow_->open(); });
+
+  debugWindow_ = new DebugWindowWidget(addOn.debugWindow(), this);
+  forward("menuOptionsDebugMacro", [&addOn] { addOn.menuOptionsDebugMacro_Click(); });
+  forward("dis1", [&addOn] { addOn.dis1_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] {
+    if (!ended_) addOn_->Command2_Click();
+  });
+  connect(Command4, &QPushButton::clicked, this, [this] {
+    if (!ended_) addOn_->Command4_Click();
+  });
   bindToolbar();
 }
 

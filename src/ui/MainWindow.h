@@ -23,6 +23,7 @@ namespace orvanta {
 class AddOn;
 class AboutBox;
 class TrackingWindowWidget;
+class DebugWindowWidget;
 class ChoiceControl;
 class MenuItem;
 
@@ -87,10 +88,12 @@ class MainWindow : public QMainWindow, public WindowShell {
 
  public:
   TrackingWindowWidget* trackingWindow() const { return trackingWindow_; }
+  DebugWindowWidget* debugWindow() const { return debugWindow_; }
 
   AddOn* addOn_ = nullptr;
   AboutBox* about_ = nullptr;
   TrackingWindowWidget* trackingWindow_ = nullptr;
+  DebugWindowWidget* debugWindow_ = nullptr;
   bool ended_ = false;
   bool syncing_ = false;
   std::uint64_t shownListRevision_ = ~std::uint64_t{0};

@@ -26,6 +26,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kActivationWait = std::chrono::milliseconds(2000);
 constexpr auto kPingWait = std::chrono::milliseconds(2000);
+constexpr auto kDialogWait = std::chrono::milliseconds(1500);
+constexpr auto kSettle = std::chrono::milliseconds(30);
 
 KeySym namedKeySym(NamedKey key) {
   switch (key) {
@@ -73,6 +75,8 @@ struct X11MapWindowDriver::Impl {
   Window target = 0;
   long targetPid = 0;
   long pingStamp = 1;
+  // A window of the program appeared while keys were typed: a dialog opening.
+  bool newWindowSeen = false;
   Atom netWmName = 0, utf8String = 0, netWmPid = 0, wmProtocols = 0, netWmPing = 0, netActiveWindow = 0,
        netSupported = 0, wmState = 0;
 
@@ -96,7 +100,7 @@ struct X11MapWindowDriver::Impl {
     netSupported = XInternAtom(dpy, "_NET_SUPPORTED", False);
     wmState = XInternAtom(dpy, "WM_STATE", False);
     // Ping replies come back to the root window.
-    XSelectInput(dpy, root, SubstructureNotifyMask);
+    XSelectInput(dpy, root, StructureNotifyMask | SubstructureNotifyMask);
     xdo = xdo_new_with_opened_display(dpy, nullptr, False);
     return true;
   }
@@ -239,6 +243,36 @@ struct X11MapWindowDriver::Impl {
     return found;
   }
 
+  // Notes top-level windows that are made or shown (not menus or tooltips).
+  // A program makes its dialog's window while it handles the key, before it
+  // answers the ping; showing and focusing it follow a little later.
+  void note(const XEvent& event) {
+    if (event.type == CreateNotify && event.xcreatewindow.parent == root && !event.xcreatewindow.override_redirect) {
+      newWindowSeen = true;
+    }
+    if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) newWindowSeen = true;
+  }
+
+  void drainEvents() {
+    while (XPending(dpy)) {
+      XEvent event{};
+      XNextEvent(dpy, &event);
+      note(event);
+    }
+  }
+
+  // Watches the screen a little longer for a window that the keys opened:
+  // a program may show it only after it has answered the pings.
+  void settle(std::chrono::milliseconds period) {
+    const auto until = SteadyClock::now() + period;
+    while (SteadyClock::now() < until && !newWindowSeen) {
+      drainEvents();
+      pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+      ::poll(&fd, 1, 2);
+    }
+    drainEvents();
+  }
+
   // One ping round trip: the program answers after it has read what came before.
   bool ping(Window w) {
     const long stamp = ++pingStamp;
@@ -257,6 +291,7 @@ struct X11MapWindowDriver::Impl {
       while (XPending(dpy)) {
         XEvent reply{};
         XNextEvent(dpy, &reply);
+        note(reply);
         if (reply.type == ClientMessage && reply.xclient.message_type == wmProtocols &&
             static_cast<Atom>(reply.xclient.data.l[0]) == netWmPing && reply.xclient.data.l[1] == stamp) {
           return true;
@@ -406,9 +441,22 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   if (!x.focusIsOurs()) {
     return std::string("the focus has moved away from the map window; the macro was stopped");
   }
+  const Window focusBefore = x.clientOf(x.focused());
+  x.drainEvents();
+  x.newWindowSeen = false;
   for (const auto& action : keys) x.typeAction(action);
   x.releaseAllModifiers();
   x.waitProcessed();
+  x.settle(kSettle);
+  if (x.newWindowSeen) {
+    // The keys opened a window (a "go to" dialog): the next line belongs in
+    // it, so wait until it has the focus and has settled.
+    const auto until = SteadyClock::now() + kDialogWait;
+    while (SteadyClock::now() < until && x.clientOf(x.focused()) == focusBefore) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    x.waitProcessed();
+  }
   return std::nullopt;
 }
 

@@ -1,0 +1,82 @@
+// A small X11 window that reports every key it receives on standard output,
+// one line per key press: "<window> <what>", where <what> is the typed text,
+// or the key's name in angle brackets for keys that type nothing. Alt+G opens
+// a "Go to" dialog, as map programs do, whose keys are reported as "dialog".
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaEnum>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+class Reporter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Modifiers are reported with the key they modify.
+    switch (key->key()) {
+      case Qt::Key_Shift:
+      case Qt::Key_Control:
+      case Qt::Key_Alt:
+      case Qt::Key_Meta:
+      case Qt::Key_AltGr:
+        return false;
+      default:
+        break;
+    }
+    // Each press is seen by the focused widget and its window; report it once.
+    if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->hasFocus()) return false;
+    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    QString what;
+    const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint();
+    if (printable && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      what = key->text();
+    } else {
+      QString name = QString::fromLatin1(QMetaEnum::fromType<Qt::Key>().valueToKey(key->key()));
+      if (key->modifiers() & Qt::ControlModifier) name.prepend(QStringLiteral("Ctrl+"));
+      if (key->modifiers() & Qt::AltModifier) name.prepend(QStringLiteral("Alt+"));
+      what = QLatin1Char('<') + name + QLatin1Char('>');
+    }
+    std::printf("%s %s\n", qPrintable(window->objectName()), what.toUtf8().constData());
+    std::fflush(stdout);
+    if (key->key() == Qt::Key_G && (key->modifiers() & Qt::AltModifier)) openDialog(const_cast<QWidget*>(window));
+    return false;
+  }
+
+  void openDialog(QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("dialog"));
+    dialog->setWindowTitle(QStringLiteral("Go to"));
+    auto* edit = new QLineEdit(dialog);
+    (new QVBoxLayout(dialog))->addWidget(edit);
+    dialog->show();
+    dialog->activateWindow();
+    edit->setFocus();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  const QString title = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Orvanta Key Target");
+  Reporter reporter;
+  app.installEventFilter(&reporter);
+  QWidget window;
+  window.setObjectName(QStringLiteral("main"));
+  window.setWindowTitle(title);
+  auto* edit = new QLineEdit(&window);
+  (new QVBoxLayout(&window))->addWidget(edit);
+  window.resize(320, 80);
+  window.show();
+  edit->setFocus();
+  std::printf("ready\n");
+  std::fflush(stdout);
+  return app.exec();
+}
