@@ -1,0 +1,111 @@
+// The Display pipeline without a real window (values worked out per station,
+// macro substituted and parsed, keys handed to a recording driver), and typing
+// speed through the X11 driver into a real window. The typing benchmarks run
+// only with a display:
+//   xvfb-run -a dbus-run-session -- build/bin/orvanta_bench_display
+
+#include "../tests/fakes/FakeHost.h"
+#include "../tests/fakes/FakeServices.h"
+#include "../tests/fakes/TempDir.h"
+#include "app/AddOn.h"
+#include "mapmacro/KeyNotation.h"
+#include "platform/x11/X11MapWindowDriver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+using namespace orvanta;
+
+namespace {
+
+void BM_DisplayPipeline(benchmark::State& state) {
+  testing::TempDir dir;
+  dir.write("orvanta.mps", "map.mac|Map|Map Window\r\n");
+  dir.write("map.mac",
+            "%vg\r\nDOEVENTS\r\n{TAB}$strDecLatSign$$strDecLatDegree$.$strDecLatFractional${TAB}"
+            "$strDecLonSign$$strDecLonDegree$.$strDecLonFractional${ENTER}\r\n$callsign$ $eastings$ $northings$ "
+            "$height_m$ $speed_kmh$ $time$\r\n");
+  dir.write("orvanta.ini", "MAP=1\r\n");
+  testing::FakeHost host;
+  for (int i = 0; i < 100; ++i) {
+    const std::string call = "G4A" + std::to_string(100 + i);
+    host.stationLines.push_back(" " + call + "      />        51." + std::to_string(10 + i % 50) + ".45N  00" +
+                                std::to_string(i % 2) + ".07.50W");
+    HostStation s;
+    s.Callsign = call;
+    s.Altitude = 45.7f;
+    s.Speed = 10.f;
+    s.Course = 270;
+    host.stations[call] = s;
+  }
+  testing::FakeDialogs dialogs;
+  testing::FakeEventLoop events;
+  testing::FakeTimerFactory timers;
+  testing::FakeUserSettingsStore userSettings;
+  testing::FakeHelpViewer help;
+  testing::FakeShell shell;
+  testing::FakeMapWindow mapWindow;
+  testing::FakeClock clock;
+  testing::FakeRegionalFormats regional;
+  testing::FakeClipboard clipboard;
+  mapWindow.titles = {"Map Window"};
+  AddOn addOn({host, dialogs, events, timers, userSettings, help, shell, mapWindow, clock, regional, clipboard},
+              dir.path());
+  addOn.Form_Load();
+  std::int16_t line = 0;
+  for (auto _ : state) {
+    addOn.List1.select(line);
+    addOn.Command2_Click();
+    line = static_cast<std::int16_t>((line + 1) % 100);
+    if (mapWindow.sent.size() > 10000) mapWindow.sent.clear();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DisplayPipeline)->Unit(benchmark::kMicrosecond);
+
+pid_t target = 0;
+X11MapWindowDriver* driver = nullptr;
+
+void typeText(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < state.range(0); ++i) text += static_cast<char>('a' + i % 26);
+  const auto keys = std::get<std::vector<KeyAction>>(parseKeyNotation(text));
+  for (auto _ : state) {
+    if (const auto error = driver->sendKeys(keys)) {
+      state.SkipWithError(error->c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  X11MapWindowDriver x11;
+  if (std::getenv("DISPLAY") && x11.isAvailable()) {
+    target = fork();
+    if (target == 0) {
+      const std::string program = std::string(ORVANTA_KEY_TARGET);
+      execl(program.c_str(), program.c_str(), "Orvanta Typing Bench", static_cast<char*>(nullptr));
+      _exit(1);
+    }
+    for (int i = 0; i < 200 && x11.findWindows("Orvanta Typing Bench").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (x11.activateWindow("Orvanta Typing Bench")) {
+      driver = &x11;
+      benchmark::RegisterBenchmark("BM_TypeThroughX11", typeText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (target > 0) kill(target, SIGTERM);
+  return 0;
+}
