@@ -2,6 +2,7 @@
 
 #include "common/TextFile.h"
 #include "host/Registration.h"
+#include "settings/PinFile.h"
 #include "stations/StationLine.h"
 #include "tracking/TrackDrawing.h"
 #include "tracking/TrackedStationFile.h"
@@ -34,7 +35,9 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
                    applicationDir_),
       displayPipeline_(DisplayPipeline::Parts{List1, stationList_, services.host, Label11, trackedStations_,
                                               macroRunner_, services.clock, services.regional,
-                                              [this] { return settings_.texts().AS_FEET; }}) {
+                                              [this] { return settings_.texts().AS_FEET; }}),
+      beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
+                                            displayPipeline_, *timer1_, [this] { mUivMap_MapRedrawn(); }}) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
   toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };
@@ -59,11 +62,18 @@ bool AddOn::Form_Load() {
 
   mUivMap_ = &mUIV_.MapInterface();
   HostAutomation::Events events;
+  events.NotifyBeacon = [this](const std::string& callsign, float lat, float lon) {
+    beaconHandling_.mUIV_NotifyBeacon(callsign, lat, lon);
+  };
+  events.NotifyBeaconData = [this](const HostStation& station) { beaconHandling_.mUIV_NotifyBeaconData(station); };
+  events.NotifyDelete = [this](const std::string& callsign) { beaconHandling_.mUIV_NotifyDelete(callsign); };
+  events.NotifyDeleteAllStations = [this] { beaconHandling_.mUIV_NotifyDeleteAllStations(); };
   events.UIView32IsClosing = [this] { mUIV_UIView32IsClosing(); };
   events.ConnectionChanged = [this](bool connected) { hostConnectionChanged(connected); };
   mUIV_.setEvents(std::move(events));
   HostMap::Events mapEvents;
   mapEvents.MapRedrawn = [this] { mUivMap_MapRedrawn(); };
+  mapEvents.MapHasChanged = [this] { beaconHandling_.mUivMap_MapHasChanged(); };
   mUivMap_->setEvents(std::move(mapEvents));
 
   services_.eventLoop.yield();
@@ -155,6 +165,24 @@ void AddOn::Command9_Click() {
 }
 
 void AddOn::Command8_Click() { trackedStations_.deleteStation(lineCallsign(List1.selectedText())); }
+
+void AddOn::pin1_Click() {
+  std::vector<std::string> lines;
+  const char separator = services_.regional.decimalSeparator();
+  List1.setVisible(false);
+  for (std::int16_t i = 0; i < List1.count(); ++i) {
+    List1.select(i);
+    if (auto line = pinLine(List1.line(i), separator)) lines.push_back(std::move(*line));
+  }
+  List1.setVisible(true);
+  // Written whole and renamed over the old file: an earlier pin file is
+  // never left half-written.
+  if (const auto error = writeTextLinesAtomically(joinPath(applicationDir_, "orvanta.pin"), lines)) {
+    services_.dialogs.messageBox("The pin file could not be written. " + error->message);
+    return;
+  }
+  services_.dialogs.messageBox("Pin File Has Been Created\rImport orvanta.pin into you map program");
+}
 
 void AddOn::saveTrakersToDisk() { orvanta::saveTrakersToDisk(trackedStations_, applicationDir_, services_.dialogs); }
 

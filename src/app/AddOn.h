@@ -13,6 +13,7 @@
 #include "mapmacro/MacroRunner.h"
 #include "mapmacro/MapCatalogue.h"
 #include "settings/Settings.h"
+#include "stations/BeaconHandling.h"
 #include "stations/StationList.h"
 #include "tracking/TrackedStations.h"
 #include "tracking/TrackingToolbar.h"
@@ -76,6 +77,7 @@ class AddOn {
   DebugWindow& debugWindow() { return debugWindow_; }
   MacroRunner& macroRunner() { return macroRunner_; }
   DisplayPipeline& display() { return displayPipeline_; }
+  BeaconHandling& beacons() { return beaconHandling_; }
 
   // Commands.
   void Command1_Click() { stationList_.find(); }                  // Find
@@ -92,6 +94,7 @@ class AddOn {
   void Command9_Click();  // Track the selected station
   void Command8_Click();  // Stop tracking it
   void saveTrakersToDisk();
+  void pin1_Click();  // "&Produce Pin File"
 
   // The main window is closing: the settings are written, then the add-on ends.
   void Form_Unload();
@@ -126,6 +129,7 @@ class AddOn {
   DebugWindow debugWindow_;
   MacroRunner macroRunner_;
   DisplayPipeline displayPipeline_;
+  BeaconHandling beaconHandling_;
 };
 
 }  // namespace orvanta

@@ -358,6 +358,7 @@ void MainWindow::attach(AddOn& addOn) {
   debugWindow_ = new DebugWindowWidget(addOn.debugWindow(), this);
   forward("menuOptionsDebugMacro", [&addOn] { addOn.menuOptionsDebugMacro_Click(); });
   forward("dis1", [&addOn] { addOn.dis1_Click(); });
+  forward("pin1", [&addOn] { addOn.pin1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] {
     if (!ended_) addOn_->Command2_Click();
   });

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the add-on does when the host reports beacons, deletions and map
+// changes: reload the list, display tracked stations that moved (and, with
+// "&Auto Display All", every station that beacons), redraw the tracks, and
+// clear tracks of deleted stations when asked to.
+
+#include "app/Controls.h"
+#include "app/Services.h"
+#include "host/HostAutomation.h"
+#include "mapmacro/DisplayPipeline.h"
+#include "settings/Settings.h"
+#include "stations/StationList.h"
+#include "tracking/TrackedStations.h"
+#include "tracking/TrackingToolbar.h"
+
+#include <functional>
+#include <string>
+
+namespace orvanta {
+
+class BeaconHandling {
+ public:
+  struct Parts {
+    ListControl& list;
+    StationList& stations;
+    HostAutomation& host;
+    OptionMenus& menus;
+    TrackedStations& tracked;
+    TrackingToolbar& toolbar;
+    DisplayPipeline& display;
+    Timer& timer1;
+    std::function<void()> redrawTracks;  // mUivMap_MapRedrawn
+  };
+
+  explicit BeaconHandling(Parts parts) : p_(std::move(parts)) {}
+
+  void mUIV_NotifyBeacon(const std::string& strCallsign, float sngLat, float sngLong);
+  void mUIV_NotifyBeaconData(const HostStation& cStn);
+  void mUIV_NotifyDelete(const std::string& callsign);
+  void mUIV_NotifyDeleteAllStations();
+  void mUivMap_MapHasChanged() { p_.redrawTracks(); }
+  // Displays every line of a tracked callsign whose position has changed.
+  void updateTrackedDisplay(const std::string& callsign);
+
+ private:
+  Parts p_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,240 @@
+#include "app/AddOn.h"
+#include "settings/PinFile.h"
+
+#include "../fakes/FakeHost.h"
+#include "../fakes/FakeServices.h"
+#include "../fakes/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orvanta {
+namespace {
+
+std::string lineAt(const std::string& callsign, const std::string& latitude, const std::string& longitude) {
+  std::string field = callsign;
+  field.resize(11, ' ');
+  return " " + field + " />        " + latitude + "  " + longitude + "      1.0  123      12/12 10:00:00";
+}
+
+class BeaconTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  testing::FakeHost host;
+  testing::FakeDialogs dialogs;
+  testing::FakeEventLoop events;
+  testing::FakeTimerFactory timers;
+  testing::FakeUserSettingsStore userSettings;
+  testing::FakeHelpViewer help;
+  testing::FakeShell shell;
+  testing::FakeMapWindow mapWindow;
+  testing::FakeClock clock;
+  testing::FakeRegionalFormats regional;
+  testing::FakeClipboard clipboard;
+  std::unique_ptr<AddOn> addOn;
+
+  void SetUp() override {
+    dir.write("orvanta.mps", "map.mac|Map|Map Window\r\n");
+    dir.write("map.mac", "$callsign$ $strLatDegree$.$strLatMinutes$\r\n");
+    dir.write("orvanta.ini", "MAP=1\r\n");
+    dir.write("orvanta.sta", "G4ABC-9\r\n");
+    mapWindow.titles = {"Map Window"};
+    host.stationLines = {lineAt("G4ABC-9", "51.30.00N", "000.07.50W"), lineAt("G4XYZ", "50.00.00N", "001.00.00W")};
+    HostStation mobile;
+    mobile.Callsign = "G4ABC-9";
+    mobile.Speed = 10.f;
+    mobile.Course = 90;
+    mobile.Altitude = 100.f;
+    host.stations["G4ABC-9"] = mobile;
+    addOn = std::make_unique<AddOn>(
+        AddOnServices{host, dialogs, events, timers, userSettings, help, shell, mapWindow, clock, regional, clipboard},
+        dir.path());
+    ASSERT_TRUE(addOn->Form_Load());
+  }
+  testing::FakeTimer& timer1() { return *timers.timers.at(0); }
+  const TrackedStation& tracked() { return addOn->trackedStations().slot(0); }
+  std::size_t lineCount() const {
+    std::size_t n = 0;
+    for (const auto& d : host.drawings) n += std::holds_alternative<DrawLineSegment>(d) ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(BeaconTest, TrackedStationIsDisplayedOncePerPosition) {
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  EXPECT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(tracked().waypointCount, 1);
+  EXPECT_EQ(tracked().lastPosition, "51.30.00N  000.07.50W");
+  EXPECT_EQ(addOn->toolbar().Label10.text(), "10.0 Knt   11.5 Mph   18.5 Km");
+  EXPECT_EQ(addOn->toolbar().course.visible(), CourseButton::Command13);
+
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);  // same position: nothing new
+  EXPECT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(tracked().waypointCount, 1);
+
+  host.stationLines[0] = lineAt("G4ABC-9", "51.31.00N", "000.07.50W");
+  host.drawings.clear();
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  EXPECT_EQ(mapWindow.sent.size(), 2u);
+  EXPECT_EQ(tracked().waypointCount, 2);
+  EXPECT_EQ(lineCount(), 1u);  // the tracks were drawn again: one segment now
+  // The walk leaves the last line selected.
+  EXPECT_EQ(addOn->List1.selectedIndex(), 1);
+}
+
+TEST_F(BeaconTest, UntrackedBeaconOnlyReloadsAndRedraws) {
+  host.stationLines.push_back(lineAt("M0NEW", "52.00.00N", "001.00.00E"));
+  host.events.NotifyBeacon("G4XYZ", 0, 0);
+  EXPECT_TRUE(mapWindow.sent.empty());
+  EXPECT_EQ(addOn->List1.count(), 3);
+  EXPECT_EQ(addOn->caption.text(), "Orvanta Interface [3]");
+  EXPECT_FALSE(host.drawings.empty());  // SetLineWidth of the pass at least
+}
+
+TEST_F(BeaconTest, EveryBeaconRestartsTheRefreshPeriod) {
+  timer1().setInterval(1234);
+  host.events.NotifyBeacon("G4XYZ", 0, 0);
+  EXPECT_EQ(timer1().interval(), 60000);
+  EXPECT_TRUE(timer1().enabled());
+}
+
+TEST_F(BeaconTest, TimerIsStoppedDuringTheWalk) {
+  dir.write("map.mac", "DOEVENTS\r\n");
+  bool timerRanDuringWalk = true;
+  events.pending.push_back([&] { timerRanDuringWalk = timer1().enabled(); });
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  EXPECT_FALSE(timerRanDuringWalk);
+}
+
+TEST_F(BeaconTest, BeaconDataIsIdleUnlessAutoDisplayAll) {
+  HostStation s;
+  s.Callsign = "M0NEW";
+  s.Latitude = 3090.f;
+  s.Longitude = -7.5f;
+  host.events.NotifyBeaconData(s);
+  EXPECT_TRUE(mapWindow.sent.empty());
+  EXPECT_EQ(host.calls.back(), "SetReady");  // not even a reload
+}
+
+TEST_F(BeaconTest, AutoDisplayAllShowsAnUntrackedStationThroughABeaconLine) {
+  addOn->settings().menuOptionsAutoDisplayAll_Click();
+  addOn->List1.select(1);
+  HostStation s;
+  s.Callsign = "M0NEW";
+  s.Latitude = 51.5f * 60;
+  s.Longitude = -0.125f * 60;
+  host.events.NotifyBeaconData(s);
+  ASSERT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(addOn->display().values().latitudeText, "51.30.00N");
+  EXPECT_EQ(addOn->display().values().longitudeText, "000.07.50W");
+  EXPECT_EQ(addOn->display().values().callsign, "M0NEW");
+  EXPECT_EQ(addOn->List1.count(), 2);  // the beacon line went with the reload
+  EXPECT_EQ(addOn->List1.selectedIndex(), 1);
+
+  // NotifyBeacon is idle now.
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  EXPECT_EQ(mapWindow.sent.size(), 1u);
+  // A tracked station goes through the tracked display.
+  s.Callsign = "G4ABC-9";
+  host.events.NotifyBeaconData(s);
+  EXPECT_EQ(mapWindow.sent.size(), 2u);
+  EXPECT_EQ(tracked().waypointCount, 1);
+  EXPECT_EQ(addOn->List1.selectedIndex(), 1);
+}
+
+TEST_F(BeaconTest, OverlongCallsignStillShowsItsPosition) {
+  addOn->settings().menuOptionsAutoDisplayAll_Click();
+  HostStation s;
+  s.Callsign = std::string(30, 'X');
+  s.Latitude = 51.5f * 60;
+  s.Longitude = -0.125f * 60;
+  host.events.NotifyBeaconData(s);
+  ASSERT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(addOn->display().values().latitudeText, "51.30.00N");
+}
+
+TEST_F(BeaconTest, DeletionsClearTracksOnlyWhenAsked) {
+  addOn->trackedStations().recordWaypoint(host.stationLines[0], 51.f, 0.f, 0.f);
+  host.events.NotifyDelete("G4ABC-9");
+  host.events.NotifyDeleteAllStations();
+  EXPECT_EQ(tracked().waypointCount, 1);
+
+  addOn->settings().menuOptionsAutoClearTracks_Click();
+  host.events.NotifyDelete("G4ABC-9");
+  EXPECT_EQ(tracked().waypointCount, 0);
+  EXPECT_EQ(addOn->Label11.text(), "Track cleared for G4ABC-9");
+  host.events.NotifyDeleteAllStations();
+  EXPECT_EQ(addOn->Label11.text(), "All Tracks Cleared");
+}
+
+TEST_F(BeaconTest, MapChangeRedrawsTheTracks) {
+  for (int i = 0; i < 3; ++i) addOn->trackedStations().recordWaypoint(host.stationLines[0], 51.f + static_cast<float>(i), 0.f, 0.f);
+  host.drawings.clear();
+  host.mapEvents.MapHasChanged();
+  EXPECT_EQ(lineCount(), 2u);
+  host.drawings.clear();
+  host.mapEvents.MapRedrawn();
+  EXPECT_EQ(lineCount(), 2u);
+}
+
+TEST_F(BeaconTest, BeaconDuringAMacroYieldLeavesNothingCorrupted) {
+  dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n$callsign$\r\n");
+  // While the first display yields, the station moves and beacons again.
+  events.pending.push_back([&] {
+    host.stationLines[0] = lineAt("G4ABC-9", "51.32.00N", "000.07.50W");
+    host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  });
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  // Both positions displayed, each macro whole and in order, both waypoints kept.
+  ASSERT_EQ(mapWindow.sent.size(), 4u);
+  EXPECT_EQ(tracked().waypointCount, 2);
+  EXPECT_EQ(tracked().lastPosition, "51.32.00N  000.07.50W");
+  EXPECT_DOUBLE_EQ(tracked().waypoints[0].latitude, static_cast<double>(51.5f));
+  EXPECT_NEAR(tracked().waypoints[1].latitude, 51.5333, 1e-4);
+  EXPECT_TRUE(addOn->List1.visible());
+  EXPECT_TRUE(timer1().enabled());
+  EXPECT_EQ(timer1().interval(), 60000);
+}
+
+TEST(PinLine, Examples) {
+  const struct Case {
+    std::string line;
+    const char* pin;
+  } cases[] = {
+      {lineAt("CALL1", "51.30.12N", "000.07.50W"), "\"CALL1\",\"51.502\",\"-0.125\""},
+      {lineAt("VK2XYZ*", "33.52.12S", "151.12.50E"), "\"VK2XYZ\",\"-33.8686666666667\",\"151.208333333333\""},
+      {lineAt("FAR", "00.00.00N", "179.57.50E"), "\"FAR\",\"0\",\"179.958333333333\""},
+      {lineAt("SAY\"HI", "51.00.00N", "001.00.00W"), "\"SAY\"\"HI\",\"51\",\"-1\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pinLine(c.line, '.').value_or("none"), c.pin) << c.line;
+  EXPECT_EQ(pinLine(lineAt("CALL1", "51.30.12N", "000.07.50W"), ','), "\"CALL1\",\"51,502\",\"-0,125\"");
+  EXPECT_FALSE(pinLine(" G2LOC       /-               IO91WM             30.5", '.').has_value());
+  EXPECT_FALSE(pinLine(" SHORT       /-        XX.00.00N  ", '.').has_value());
+}
+
+TEST_F(BeaconTest, PinExportWritesEveryPositionedStation) {
+  host.stationLines.push_back(" G2LOC       /-               IO91WM             30.5");
+  addOn->Command3_Click();
+  addOn->List1.select(0);
+  dir.write("orvanta.pin", "an earlier export that is much longer than the new one\r\n");
+  addOn->pin1_Click();
+  EXPECT_EQ(dir.read("orvanta.pin"), "\"G4ABC-9\",\"51.5\",\"-0.125\"\r\n\"G4XYZ\",\"50\",\"-1\"\r\n");
+  EXPECT_EQ(dialogs.messages.back(), "Pin File Has Been Created\rImport orvanta.pin into you map program");
+  EXPECT_EQ(addOn->List1.selectedIndex(), 2);  // the last line stays selected
+
+  host.stationLines.clear();
+  addOn->Command3_Click();
+  addOn->pin1_Click();
+  EXPECT_EQ(dir.read("orvanta.pin"), "");
+}
+
+TEST_F(BeaconTest, PinExportFailureSaysSoAndKeepsTheOldFile) {
+  std::filesystem::create_directory(dir.file("orvanta.pin"));
+  addOn->pin1_Click();
+  EXPECT_NE(dialogs.messages.back().find("could not be written"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("orvanta.pin")));
+}
+
+}  // namespace
+}  // namespace orvanta
