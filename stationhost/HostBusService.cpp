@@ -83,6 +83,11 @@ int HostBusService::DrawingCounts(int& texts, short& lineWidth) {
   return model_.drawnLines();
 }
 
+int HostBusService::LastDrawingPass(int& texts) {
+  texts = model_.lastPassTexts();
+  return model_.lastPassLines();
+}
+
 QList<int> HostBusService::DrawnLineColours(QList<int>& counts) {
   QList<int> colours;
   counts.clear();

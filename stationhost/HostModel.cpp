@@ -120,14 +120,18 @@ void HostModel::setReady(bool ready) {
 }
 
 void HostModel::draw(const std::vector<DrawCommand>& commands) {
+  lastPassLines_ = 0;
+  lastPassTexts_ = 0;
   for (const auto& command : commands) {
     if (const auto* w = std::get_if<DrawLineWidth>(&command)) {
       lineWidth_ = w->width;
     } else if (const auto* line = std::get_if<DrawLineSegment>(&command)) {
       ++drawnLines_;
+      ++lastPassLines_;
       ++lineColours_[line->colour];
     } else {
       ++drawnTexts_;
+      ++lastPassTexts_;
     }
   }
   emit drawingsReceived(commands);

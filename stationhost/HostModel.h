@@ -46,6 +46,9 @@ class HostModel : public QObject {
   void clearDrawings();
   int drawnLines() const { return drawnLines_; }
   int drawnTexts() const { return drawnTexts_; }
+  // Lines and texts of the latest drawing batch: the add-on's latest pass.
+  int lastPassLines() const { return lastPassLines_; }
+  int lastPassTexts() const { return lastPassTexts_; }
   // Lines drawn since the last clear, by colour.
   const std::map<std::int32_t, int>& lineColours() const { return lineColours_; }
   std::int16_t lineWidth() const { return lineWidth_; }
@@ -92,6 +95,8 @@ class HostModel : public QObject {
   int drawnLines_ = 0;
   int drawnTexts_ = 0;
   std::map<std::int32_t, int> lineColours_;
+  int lastPassLines_ = 0;
+  int lastPassTexts_ = 0;
   std::int16_t lineWidth_ = 1;
   int decoded_ = 0;
   int malformed_ = 0;

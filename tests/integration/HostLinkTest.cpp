@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QProcess>
+
+#include "../fakes/ChildProcess.h"
 #include <QTest>
 
 #include <string>
@@ -55,6 +57,7 @@ class HostLinkTest : public QObject {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     host_.setProcessEnvironment(env);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testing::endWithParent(host_);
     host_.start(ORVANTA_HOST_BINARY, {"--feed", ORVANTA_TEST_DATA "/host-feed.txt", "--interval", "30",
                                       "--wait-ready", "--home", "51.5,-0.125"});
     QVERIFY2(waitForHost(true), "orvanta-host did not come up on the bus");

@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+
+#include "../fakes/ChildProcess.h"
 #include <QTest>
 
 using namespace orvanta;
@@ -19,6 +21,7 @@ class Target {
  public:
   explicit Target(const QString& title) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testing::endWithParent(process_);
     process_.start(ORVANTA_KEY_TARGET, {title});
   }
   ~Target() {

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+
+#include "../fakes/ChildProcess.h"
 #include <QTest>
 
 #include <cmath>
@@ -42,6 +44,7 @@ class TrackDrawingTest : public QObject {
     if (!env.contains("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
     host_.setProcessEnvironment(env);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testing::endWithParent(host_);
     host_.start(ORVANTA_HOST_BINARY, {"--feed", "none", "--home", "51.05,-1.3"});
     QElapsedTimer timer;
     timer.start();

@@ -66,6 +66,11 @@ KeySym characterKeySym(char32_t c) {
   return 0x01000000 | c;
 }
 
+// Windows come and go while we look at them; a request about one that has
+// just gone fails with BadWindow. Xlib's default handler would end the
+// program for that, so errors are ignored and the calls' results checked.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 struct X11MapWindowDriver::Impl {
@@ -86,6 +91,7 @@ struct X11MapWindowDriver::Impl {
   }
 
   bool open() {
+    XSetErrorHandler(ignoreXErrors);
     dpy = XOpenDisplay(nullptr);
     if (!dpy) return false;
     int event = 0, error = 0, major = 0, minor = 0;
