@@ -21,6 +21,13 @@ if [ -n "${ORVANTA_SHOTS:-}" ]; then
   trayer --edge bottom --align right --widthtype request --height 24 > /dev/null 2>&1 & helpers+=($!)
 fi
 
+# The demo's settings pick the demo map and track two of the demo stations;
+# settings the user already has are kept.
+for file in orvanta.ini orvanta.sta; do
+  [ -e "$bin/$file" ] || cp "$bin/../demo/$file" "$bin/$file"
+done
+
+"$bin/orvanta-demo-map" > /dev/null & helpers+=($!)
 "$bin/orvanta-host" --loop & host_pid=$!
 for _ in $(seq 100); do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
@@ -43,11 +50,15 @@ shot() {
   local id
   id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
   if [ -n "$id" ]; then
+    # Windows overlap on the small virtual screen: bring each to the top first.
+    xdotool windowraise "$id" 2> /dev/null || true
+    sleep 0.5
     import -window "$id" "$ORVANTA_SHOTS/$2.png" && echo "screenshot: $ORVANTA_SHOTS/$2.png"
   fi
 }
 shot '^Orvanta Host$' host
 shot '^Orvanta Interface' orvanta
+shot '^Orvanta Demo Map$' demo-map
 import -window root "$ORVANTA_SHOTS/desktop.png" && echo "screenshot: $ORVANTA_SHOTS/desktop.png"
 if [ "$seconds" -gt 20 ]; then sleep $((seconds - 20)); fi
 shot '^Orvanta Interface' orvanta-end
