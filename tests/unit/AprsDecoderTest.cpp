@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,28 @@ TEST(AprsDecoder, PositionReports) {
        true},
       {"G4ABC>APRS:)FIELD!5112.00N/00105.00W;day", Kind::Item, "FIELD", 51.2, -1.0833333333333333, {}, {}, {},
        false},
+      // Compressed: the example of the protocol reference, 49 30 N 72 45 W, 88 degrees.
+      {"G4ABC>APRS:!/5L!!<*e7>7P[", Kind::Station, "G4ABC", 49.5, -72.75, 88, std::pow(1.08, 47) - 1, {}, false},
+      // Compressed with the altitude in cs (GGA fix): 1.002^4610 feet.
+      {"G4ABC>APRS:=/5L!!<*e7OS]3", Kind::Station, "G4ABC", 49.5, -72.75, {}, {},
+       std::pow(1.002, 4610) * 0.3048, false},
+      // Compressed object.
+      {"G4ABC>APRS:;RACE     *111111z/5L!!<*e7> sT", Kind::Object, "RACE", 49.5, -72.75, {}, {}, {}, false},
+      // Ambiguity: one blank digit puts the station at the centre of 0.1 minute,
+      // and the longitude takes the latitude's ambiguity.
+      {"G4ABC>APRS:!4903.5 N/07201.75W-", Kind::Station, "G4ABC", 49 + 3.55 / 60, -(72 + 1.75 / 60), {}, {}, {},
+       false},
+      {"G4ABC>APRS:!4903.  N/07201.  W-", Kind::Station, "G4ABC", 49 + 3.5 / 60, -(72 + 1.5 / 60), {}, {}, {},
+       false},
+      // Mic-E: 51 30.64 N (513PVT: north, +100, west), 1 23.45 W, 31 kn, 271 degrees, 100 m.
+      {"G4ABC-9>513PVT,WIDE1-1:`w3Io(c>/\"4{}Hello", Kind::Station, "G4ABC-9", 51 + 30.64 / 60,
+       -(1 + 23.45 / 60), 271, 31.0, 100.0, false},
+      // Third party: the inner packet's station.
+      {"G4ABC>APRS:}G4XYZ>APRS,TCPIP,G4ABC*:!5130.00N/00007.50W>", Kind::Station, "G4XYZ", 51.5, -0.125, {}, {},
+       {}, false},
+      // A weather station: its wind is not a course and speed.
+      {"G4WX>APRS:@092345z5130.00N/00007.50W_090/010g015t068", Kind::Station, "G4WX", 51.5, -0.125, {}, {}, {},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -45,13 +68,19 @@ TEST(AprsDecoder, PositionReports) {
     EXPECT_EQ(r.kind, c.kind);
     EXPECT_EQ(r.name, c.name);
     ASSERT_TRUE(r.latitude && r.longitude);
-    EXPECT_NEAR(*r.latitude, c.latitude, 1e-9);
-    EXPECT_NEAR(*r.longitude, c.longitude, 1e-9);
+    // Compressed positions resolve to about a metre.
+    EXPECT_NEAR(*r.latitude, c.latitude, 1e-5);
+    EXPECT_NEAR(*r.longitude, c.longitude, 1e-5);
     EXPECT_EQ(r.course, c.course);
-    EXPECT_EQ(r.speedKnots, c.speed);
+    if (c.speed) {
+      ASSERT_TRUE(r.speedKnots);
+      EXPECT_NEAR(*r.speedKnots, *c.speed, 1e-9);
+    } else {
+      EXPECT_FALSE(r.speedKnots);
+    }
     if (c.altitude) {
       ASSERT_TRUE(r.altitudeMetres);
-      EXPECT_NEAR(*r.altitudeMetres, *c.altitude, 1e-9);
+      EXPECT_NEAR(*r.altitudeMetres, *c.altitude, 1e-6);
     } else {
       EXPECT_FALSE(r.altitudeMetres);
     }
@@ -83,6 +112,11 @@ TEST(AprsDecoder, MalformedPacketsAreErrorsNotReports) {
       "G4ABC>APRS:;SHORT",                      // truncated object
       "G4ABC>APRS:)AB!5130.00N/00007.50W>",     // item name too short
       "G4ABC>APRS:>just a status",
+      "G4ABC>APRS:!49 3.5 N/07201.75W-",         // a digit after a blank
+      "G4ABC-9>513PV:`w3Io(c>/",                 // Mic-E destination too short
+      "G4ABC-9>513PVT:`w3",                      // Mic-E information too short
+      "G4ABC-9>5!3PVT:`w3Io(c>/",                // not a Mic-E destination character
+      "G4ABC>APRS:}G4ABC>APRS:}G4ABC>APRS:}G4XYZ>APRS:!5130.00N/00007.50W>",  // nested too deep
   };
   for (const char* line : bad) {
     EXPECT_TRUE(std::holds_alternative<DecodeError>(decodeMonitorLine(line))) << line;
