@@ -20,12 +20,15 @@ std::int64_t nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 HostModel::HostModel(HomePosition home, int expiryMinutes, QObject* parent)
     : QObject(parent), home_(home), expiryMinutes_(expiryMinutes) {}
 
-void HostModel::ingest(const QString& line) {
-  const auto result = aprs::decodeMonitorLine(line.toStdString());
+void HostModel::ingest(const QString& line) { ingestRaw(line.toStdString()); }
+
+void HostModel::ingestRaw(const std::string& line) {
+  const auto result = aprs::decodeMonitorLine(line);
   if (const auto* error = std::get_if<aprs::DecodeError>(&result)) {
     ++malformed_;
     // A bounded log: a noisy feed must not fill memory or the terminal.
-    malformedLog_.push_back(QString::fromStdString(error->message) + QStringLiteral(": ") + line.left(120));
+    malformedLog_.push_back(QString::fromStdString(error->message) + QStringLiteral(": ") +
+                            QString::fromLatin1(line.data(), static_cast<qsizetype>(std::min<std::size_t>(line.size(), 120))));
     if (malformedLog_.size() > kMalformedLogSize) malformedLog_.pop_front();
     if (malformed_ <= 20 || malformed_ % 1000 == 0) {
       qInfo().noquote() << "skipped packet" << malformed_ << "-" << malformedLog_.back();
@@ -74,6 +77,14 @@ QStringList HostModel::linesOf(const std::map<std::string, StoredStation>& list,
 QStringList HostModel::stationLines() const { return linesOf(store_.stations(), stationLineCache_); }
 
 QStringList HostModel::objectLines() const { return linesOf(store_.objects(), objectLineCache_); }
+
+void HostModel::setHome(HomePosition home) {
+  home_ = home;
+  // Distances and bearings in every line change.
+  stationLineCache_.clear();
+  objectLineCache_.clear();
+  emit stationsChanged();
+}
 
 void HostModel::forgetLines(const std::string& name) {
   stationLineCache_.erase(name);

@@ -23,6 +23,7 @@ class HostModel : public QObject {
 
   // One packet in monitor format from a feed.
   void ingest(const QString& line);
+  void ingestRaw(const std::string& line);
 
   QStringList stationLines() const;
   QStringList objectLines() const;
@@ -30,6 +31,8 @@ class HostModel : public QObject {
   const StationStore& store() const { return store_; }
   StationStore& storeForFilling() { return store_; }
   HomePosition home() const { return home_; }
+  void setHome(HomePosition home);
+  void setExpiryMinutes(int minutes) { expiryMinutes_ = minutes; }
 
   void clearTrackedCallsigns();
   std::int16_t addTrackedCallsign(const QString& callsign);

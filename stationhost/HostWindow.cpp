@@ -2,6 +2,7 @@
 
 #include "HostModel.h"
 #include "MapView.h"
+#include "Feeds.h"
 #include "ReplayFeed.h"
 
 #include <QAction>
@@ -38,8 +39,8 @@ QWidget* titled(const QString& title, QWidget* content) {
 
 }  // namespace
 
-HostWindow::HostWindow(HostModel& model, ReplayFeed* feed, QWidget* parent)
-    : QMainWindow(parent), model_(model), feed_(feed) {
+HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
+    : QMainWindow(parent), model_(model), feeds_(feeds) {
   setWindowTitle(QStringLiteral("Orvanta Host"));
   resize(1200, 720);
 
@@ -66,6 +67,8 @@ HostWindow::HostWindow(HostModel& model, ReplayFeed* feed, QWidget* parent)
   file->addAction(tr("&Remove Selected Station"), this, &HostWindow::removeSelected);
   file->addAction(tr("&Clear All Stations"), &model_, &HostModel::clearAllStations);
   file->addSeparator();
+  file->addAction(tr("&Feed Settings..."), this, &HostWindow::feedSettingsRequested);
+  file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &HostWindow::close);
   QMenu* view = menuBar()->addMenu(tr("&Map"));
   view->addAction(tr("&Home"), this, [this] { map_->centreOn(model_.home().latitude, model_.home().longitude); });
@@ -89,6 +92,7 @@ HostWindow::HostWindow(HostModel& model, ReplayFeed* feed, QWidget* parent)
   connect(&model_, &HostModel::stationsChanged, this, later);
   connect(&model_, &HostModel::trackedChanged, this, later);
   connect(&model_, &HostModel::readyChanged, this, later);
+  connect(&feeds_, &Feeds::statusChanged, this, later);
   refreshLists();
   refreshStatus();
 }
@@ -122,7 +126,8 @@ void HostWindow::refreshStatus() {
                      .arg(model_.store().objects().size())
                      .arg(model_.decodedCount())
                      .arg(model_.malformedCount());
-  if (feed_) text += tr("  Replay: %1 (%2 of %3).").arg(feed_->path()).arg(feed_->position()).arg(feed_->size());
+  text += QStringLiteral("  ") + feeds_.status();
+  if (const ReplayFeed* replay = feeds_.replay()) text += tr(" (%1 of %2).").arg(replay->position()).arg(replay->size());
   text += model_.isReady() ? tr("  Add-on ready.") : tr("  No add-on.");
   status_->setText(text);
 }

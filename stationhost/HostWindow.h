@@ -13,17 +13,18 @@ namespace orvanta::host {
 
 class HostModel;
 class MapView;
-class ReplayFeed;
+class Feeds;
 
 class HostWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  HostWindow(HostModel& model, ReplayFeed* feed, QWidget* parent = nullptr);
+  HostWindow(HostModel& model, Feeds& feeds, QWidget* parent = nullptr);
   MapView& map() { return *map_; }
 
  signals:
   void quitRequested();
+  void feedSettingsRequested();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -34,7 +35,7 @@ class HostWindow : public QMainWindow {
   void removeSelected();
 
   HostModel& model_;
-  ReplayFeed* feed_;
+  Feeds& feeds_;
   MapView* map_;
   QListWidget* stationList_;
   QListWidget* objectList_;

@@ -1,17 +1,20 @@
 // orvanta-host: the station host. It hears APRS position reports, keeps the
 // heard stations, shows them on its map and serves the add-on on the session bus.
 
+#include "FeedSettings.h"
+#include "FeedSettingsDialog.h"
+#include "Feeds.h"
 #include "HostBusService.h"
 #include "HostModel.h"
 #include "HostWindow.h"
 #include "MapView.h"
-#include "ReplayFeed.h"
 #include "platform/qt/QtUserSettingsStore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -42,6 +45,15 @@ bool parseHome(const QString& text, HomePosition& home) {
   return okLat && okLon && std::abs(home.latitude) <= 90 && std::abs(home.longitude) <= 180;
 }
 
+bool parseAddress(const QString& text, QString& host, int& port) {
+  const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+  if (colon <= 0) return false;
+  bool ok = false;
+  port = text.mid(colon + 1).toInt(&ok);
+  host = text.left(colon);
+  return ok && port > 0 && port < 65536;
+}
+
 // Many stations and objects at once, for measuring the add-on's list reload.
 void fillSynthetic(HostModel& model, int count) {
   const std::int64_t now = QDateTime::currentSecsSinceEpoch();
@@ -49,12 +61,20 @@ void fillSynthetic(HostModel& model, int count) {
     for (const auto kind : {aprs::PositionReport::Kind::Station, aprs::PositionReport::Kind::Object}) {
       aprs::PositionReport r;
       r.kind = kind;
-      r.name = QStringLiteral("%1%2").arg(kind == aprs::PositionReport::Kind::Station ? "S" : "OB").arg(i, 6, 10, QLatin1Char('0')).toStdString();
+      r.name = QStringLiteral("%1%2")
+                   .arg(kind == aprs::PositionReport::Kind::Station ? "S" : "OB")
+                   .arg(i, 6, 10, QLatin1Char('0'))
+                   .toStdString();
       r.latitude = 50.0 + (i % 1000) / 500.0;
       r.longitude = -3.0 + (i / 1000) / 10.0;
       model.storeForFilling().apply(r, now);
     }
   }
+}
+
+int fail(const QString& message) {
+  std::fprintf(stderr, "orvanta-host: %s\n", qPrintable(message));
+  return 2;
 }
 
 }  // namespace
@@ -66,69 +86,119 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("The Orvanta station host."));
+  parser.setApplicationDescription(
+      QStringLiteral("The Orvanta station host. Without feed options it uses the feed of its settings "
+                     "(Stations, Feed Settings), by default the bundled demo replay."));
   parser.addHelpOption();
   parser.addVersionOption();
-  const QString defaultFeed = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("demo-feed.txt"));
-  QCommandLineOption feedOption(QStringLiteral("feed"), QStringLiteral("Packet file to replay (default: %1).").arg(defaultFeed),
-                                QStringLiteral("file"), defaultFeed);
-  QCommandLineOption intervalOption(QStringLiteral("interval"), QStringLiteral("Milliseconds between replayed packets (default 1500)."),
-                                    QStringLiteral("ms"), QStringLiteral("1500"));
-  QCommandLineOption loopOption(QStringLiteral("loop"), QStringLiteral("Start the packet file again at its end."));
-  QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Home position for distances (default 51.05,-1.3)."),
-                                QStringLiteral("lat,lon"), QStringLiteral("51.05,-1.3"));
-  QCommandLineOption expiryOption(QStringLiteral("expiry"), QStringLiteral("Minutes after which an unheard station is removed (default 120)."),
-                                  QStringLiteral("minutes"), QStringLiteral("120"));
-  QCommandLineOption waitReadyOption(QStringLiteral("wait-ready"), QStringLiteral("Start the replay when the add-on reports ready."));
-  QCommandLineOption syntheticOption(QStringLiteral("synthetic"), QStringLiteral("Fill the lists with this many made-up stations and objects."),
-                                     QStringLiteral("count"), QStringLiteral("0"));
-  QCommandLineOption noWindowOption(QStringLiteral("no-window"), QStringLiteral("Run without showing the window."));
-  parser.addOptions({feedOption, intervalOption, loopOption, homeOption, expiryOption, waitReadyOption, syntheticOption,
-                     noWindowOption});
+  const QCommandLineOption feedOption(QStringLiteral("feed"), QStringLiteral("Replay this packet file (\"none\": no feed)."),
+                                      QStringLiteral("file"));
+  const QCommandLineOption intervalOption(QStringLiteral("interval"), QStringLiteral("Milliseconds between replayed packets."),
+                                          QStringLiteral("ms"));
+  const QCommandLineOption loopOption(QStringLiteral("loop"), QStringLiteral("Start the packet file again at its end."));
+  const QCommandLineOption kissOption(QStringLiteral("kiss"), QStringLiteral("Listen to a software TNC's KISS port."),
+                                      QStringLiteral("host:port"));
+  const QCommandLineOption aprsIsOption(QStringLiteral("aprs-is"), QStringLiteral("Listen to an APRS-IS server."),
+                                        QStringLiteral("host:port"));
+  const QCommandLineOption callsignOption(QStringLiteral("callsign"), QStringLiteral("Callsign for the APRS-IS login."),
+                                          QStringLiteral("call"));
+  const QCommandLineOption filterOption(QStringLiteral("filter"), QStringLiteral("APRS-IS filter."), QStringLiteral("filter"));
+  const QCommandLineOption passcodeOption(
+      QStringLiteral("passcode-file"),
+      QStringLiteral("File holding the APRS-IS passcode, readable by you alone (without one the host listens only)."),
+      QStringLiteral("file"));
+  const QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Home position for distances."),
+                                      QStringLiteral("lat,lon"));
+  const QCommandLineOption expiryOption(QStringLiteral("expiry"),
+                                        QStringLiteral("Minutes after which an unheard station is removed."),
+                                        QStringLiteral("minutes"));
+  const QCommandLineOption waitReadyOption(QStringLiteral("wait-ready"),
+                                           QStringLiteral("Start a replay when the add-on reports ready."));
+  const QCommandLineOption syntheticOption(QStringLiteral("synthetic"),
+                                           QStringLiteral("Fill the lists with this many made-up stations and objects."),
+                                           QStringLiteral("count"), QStringLiteral("0"));
+  const QCommandLineOption noWindowOption(QStringLiteral("no-window"), QStringLiteral("Run without showing the window."));
+  parser.addOptions({feedOption, intervalOption, loopOption, kissOption, aprsIsOption, callsignOption, filterOption,
+                     passcodeOption, homeOption, expiryOption, waitReadyOption, syntheticOption, noWindowOption});
   parser.process(app);
 
-  HomePosition home;
-  if (!parseHome(parser.value(homeOption), home)) {
-    std::fprintf(stderr, "orvanta-host: --home wants latitude,longitude in decimal degrees, e.g. 51.05,-1.3\n");
-    return 2;
-  }
+  // The settings file, then what the command line says for this run only.
+  FeedSettings settings = FeedSettings::load();
   bool ok = false;
-  const int intervalMs = parser.value(intervalOption).toInt(&ok);
-  if (!ok || intervalMs < 0) {
-    std::fprintf(stderr, "orvanta-host: --interval wants a number of milliseconds\n");
-    return 2;
+  if (parser.isSet(feedOption)) {
+    settings.source = FeedSettings::Source::Replay;
+    settings.replayFile = parser.value(feedOption);
   }
-  const int expiryMinutes = parser.value(expiryOption).toInt(&ok);
-  if (!ok || expiryMinutes <= 0) {
-    std::fprintf(stderr, "orvanta-host: --expiry wants a number of minutes above 0\n");
-    return 2;
+  if (parser.isSet(intervalOption)) {
+    settings.replayIntervalMs = parser.value(intervalOption).toInt(&ok);
+    if (!ok || settings.replayIntervalMs < 0) return fail(QStringLiteral("--interval wants a number of milliseconds"));
+  }
+  if (parser.isSet(loopOption)) settings.replayLoop = true;
+  if (parser.isSet(kissOption)) {
+    settings.source = FeedSettings::Source::Kiss;
+    if (!parseAddress(parser.value(kissOption), settings.kissHost, settings.kissPort)) {
+      return fail(QStringLiteral("--kiss wants host:port, e.g. 127.0.0.1:8001"));
+    }
+  }
+  if (parser.isSet(aprsIsOption)) {
+    settings.source = FeedSettings::Source::AprsIs;
+    if (!parseAddress(parser.value(aprsIsOption), settings.aprsIsHost, settings.aprsIsPort)) {
+      return fail(QStringLiteral("--aprs-is wants host:port, e.g. rotate.aprs2.net:14580"));
+    }
+  }
+  if (parser.isSet(callsignOption)) settings.callsign = parser.value(callsignOption).toUpper();
+  if (parser.isSet(filterOption)) settings.filter = parser.value(filterOption);
+  if (parser.isSet(passcodeOption)) settings.passcodeFile = parser.value(passcodeOption);
+  if (parser.isSet(homeOption) && !parseHome(parser.value(homeOption), settings.home)) {
+    return fail(QStringLiteral("--home wants latitude,longitude in decimal degrees, e.g. 51.05,-1.3"));
+  }
+  if (parser.isSet(expiryOption)) {
+    settings.expiryMinutes = parser.value(expiryOption).toInt(&ok);
+    if (!ok || settings.expiryMinutes <= 0) return fail(QStringLiteral("--expiry wants a number of minutes above 0"));
   }
 
-  HostModel model(home, expiryMinutes);
+  QString passcode;
+  QString error;
+  if (settings.source == FeedSettings::Source::AprsIs && !settings.passcodeFile.isEmpty() &&
+      !readPasscodeFile(settings.passcodeFile, passcode, error)) {
+    std::fprintf(stderr, "orvanta-host: %s Listening only.\n", qPrintable(error));
+  }
+
+  HostModel model(settings.home, settings.expiryMinutes);
   fillSynthetic(model, std::clamp(parser.value(syntheticOption).toInt(), 0, 100000));
 
-  ReplayFeed feed(intervalMs, parser.isSet(loopOption));
-  QString error;
-  const bool haveFeed = parser.value(feedOption) != QLatin1String("none");
-  if (haveFeed && !feed.load(parser.value(feedOption), error)) {
-    std::fprintf(stderr, "orvanta-host: %s\n", qPrintable(error));
-    return 1;
-  }
-  QObject::connect(&feed, &ReplayFeed::packet, &model, &HostModel::ingest);
-
   HostBusService service(model);
-  if (!service.registerOnBus(error)) {
-    std::fprintf(stderr, "orvanta-host: %s\n", qPrintable(error));
-    return 1;
-  }
+  if (!service.registerOnBus(error)) return fail(error) - 1;
+
+  Feeds feeds(model);
+  const bool waitReady = parser.isSet(waitReadyOption);
+  if (!feeds.start(settings, passcode, waitReady, error)) return fail(error) - 1;
 
   // The add-on finds the host's program folder here and registers itself in it.
   QtUserSettingsStore().saveSetting("Peak Systems", "UI-View32", "Program Folder",
                                     (QApplication::applicationDirPath() + QDir::separator()).toStdString());
 
-  HostWindow window(model, haveFeed ? &feed : nullptr);
+  HostWindow window(model, feeds);
   QObject::connect(&window.map(), &MapView::mapRedrawn, &service, &HostBusService::MapRedrawn);
   QObject::connect(&window.map(), &MapView::mapHasChanged, &service, &HostBusService::MapHasChanged);
+
+  QObject::connect(&window, &HostWindow::feedSettingsRequested, &window, [&] {
+    FeedSettingsDialog dialog(settings, &window);
+    if (dialog.exec() != QDialog::Accepted) return;
+    settings = dialog.settings();
+    settings.save();
+    QString sessionPasscode = dialog.typedPasscode();
+    QString problem;
+    if (sessionPasscode.isEmpty() && !settings.passcodeFile.isEmpty() &&
+        !readPasscodeFile(settings.passcodeFile, sessionPasscode, problem)) {
+      QMessageBox::warning(&window, QStringLiteral("Orvanta Host"), problem + QStringLiteral("\nListening only."));
+    }
+    model.setHome(settings.home);
+    model.setExpiryMinutes(settings.expiryMinutes);
+    if (!feeds.start(settings, sessionPasscode, false, problem)) {
+      QMessageBox::warning(&window, QStringLiteral("Orvanta Host"), problem);
+    }
+  });
 
   // Every way out raises the closing event first and gives it time to leave.
   bool quitting = false;
@@ -152,14 +222,6 @@ int main(int argc, char* argv[]) {
   QTimer expiry;
   QObject::connect(&expiry, &QTimer::timeout, &model, &HostModel::expireStations);
   expiry.start(30000);
-
-  if (parser.isSet(waitReadyOption)) {
-    QObject::connect(&model, &HostModel::readyChanged, &feed, [&feed](bool ready) {
-      if (ready && !feed.isRunning()) feed.start();
-    });
-  } else {
-    feed.start();
-  }
 
   if (!parser.isSet(noWindowOption)) window.show();
   return app.exec();

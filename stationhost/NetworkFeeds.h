@@ -1,0 +1,95 @@
+#pragma once
+
+// Packets from the network: a software TNC's KISS port over TCP, or an
+// APRS-IS server. Both reconnect with a growing back-off when the other side
+// goes away, and report what they are doing in words for the window.
+
+#include "aprs/Kiss.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QTcpSocket;
+
+namespace orvanta::host {
+
+class NetworkFeed : public QObject {
+  Q_OBJECT
+
+ public:
+  NetworkFeed(QString host, int port, QObject* parent = nullptr);
+  ~NetworkFeed() override;
+  void start();
+  QString status() const { return status_; }
+
+ signals:
+  void packet(const std::string& monitorLine);
+  void statusChanged(const QString& status);
+
+ protected:
+  virtual void onConnected() = 0;
+  virtual void onData(const QByteArray& bytes) = 0;
+  virtual QString name() const = 0;
+  QTcpSocket& socket() { return *socket_; }
+  void setStatus(const QString& status);
+  // Data arrived: the next failure starts the back-off afresh.
+  void heard() { backoffMs_ = kFirstBackoffMs; }
+
+ private:
+  void connectNow();
+  void retryLater(const QString& why);
+
+  static constexpr int kFirstBackoffMs = 1000;
+  static constexpr int kMaxBackoffMs = 60000;
+
+  QString host_;
+  int port_;
+  QTcpSocket* socket_;
+  QTimer retry_;
+  int backoffMs_ = kFirstBackoffMs;
+  QString status_;
+};
+
+// KISS over TCP from a software TNC (direwolf, soundmodem, ...).
+class KissFeed : public NetworkFeed {
+  Q_OBJECT
+
+ public:
+  using NetworkFeed::NetworkFeed;
+
+ protected:
+  void onConnected() override;
+  void onData(const QByteArray& bytes) override;
+  QString name() const override { return QStringLiteral("KISS TNC"); }
+
+ private:
+  aprs::KissDecoder decoder_;
+};
+
+// An APRS-IS server: a login line, then one packet per line; lines starting
+// with "#" are the server's own and are not packets.
+class AprsIsFeed : public NetworkFeed {
+  Q_OBJECT
+
+ public:
+  AprsIsFeed(QString host, int port, QString callsign, QString passcode, QString filter, QObject* parent = nullptr);
+
+  // The login line as sent, with the passcode masked: safe to log or show.
+  QString maskedLogin() const;
+
+ protected:
+  void onConnected() override;
+  void onData(const QByteArray& bytes) override;
+  QString name() const override { return QStringLiteral("APRS-IS"); }
+
+ private:
+  QByteArray loginLine(bool masked) const;
+
+  QString callsign_;
+  QString passcode_;
+  QString filter_;
+  QByteArray pending_;
+};
+
+}  // namespace orvanta::host

@@ -1,0 +1,160 @@
+// orvanta-host hearing packets from the network: a KISS TNC and an APRS-IS
+// server, both played by this test on 127.0.0.1.
+
+#include "aprs/Kiss.h"
+#include "host/dbus/HostProtocol.h"
+
+#include "../fakes/ChildProcess.h"
+#include "../fakes/TempDir.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace orvanta;
+
+namespace {
+
+QList<QVariant> callHost(const QString& method, const QList<QVariant>& args = {}) {
+  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
+  m.setArguments(args);
+  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
+}
+
+qsizetype stationCount() { return callHost("StationLines").value(0).toStringList().size(); }
+
+}  // namespace
+
+class NetworkFeedTest : public QObject {
+  Q_OBJECT
+
+  QProcess host_;
+  QByteArray hostOutput_;
+
+  bool startHost(const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host_.setProcessEnvironment(env);
+    host_.setProcessChannelMode(QProcess::MergedChannels);
+    testing::endWithParent(host_);
+    hostOutput_.clear();
+    host_.start(ORVANTA_HOST_BINARY, arguments + QStringList{"--no-window"});
+    QElapsedTimer t;
+    t.start();
+    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value()) {
+      if (t.elapsed() > 10000) return false;
+      QTest::qWait(20);
+    }
+    return true;
+  }
+
+  void stopHost() {
+    if (host_.state() == QProcess::NotRunning) return;
+    callHost("Quit");
+    if (!host_.waitForFinished(5000)) host_.kill();
+    hostOutput_ += host_.readAll();
+  }
+
+ private slots:
+  void initTestCase() {
+    if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus (run under dbus-run-session)");
+  }
+
+  // A failed check must not leave this host holding the bus name for the next.
+  void cleanup() { stopHost(); }
+
+  void kissTncFramesBecomeStations() {
+    QTcpServer tnc;
+    QVERIFY(tnc.listen(QHostAddress::LocalHost));
+    QVERIFY(startHost({"--kiss", QStringLiteral("127.0.0.1:%1").arg(tnc.serverPort())}));
+    QTRY_VERIFY_WITH_TIMEOUT(tnc.hasPendingConnections(), 5000);
+    QTcpSocket* client = tnc.nextPendingConnection();
+
+    std::string wire;
+    for (const char* line : {"G4ABC-9>APRS,WIDE1-1*:!5130.00N/00007.50W>090/030", "G4XYZ>APRS:=3345.00S/15115.00E-"}) {
+      wire += aprs::kissFrame(*aprs::monitorToAx25(line));
+    }
+    wire += aprs::kissFrame("not an AX.25 frame");
+    // Split across writes, as a TCP stream may be.
+    client->write(wire.data(), 10);
+    client->flush();
+    QTest::qWait(50);
+    client->write(wire.data() + 10, static_cast<qint64>(wire.size() - 10));
+    QTRY_COMPARE_WITH_TIMEOUT(stationCount(), qsizetype{2}, 5000);
+    const QList<QVariant> found = callHost("FindStation", {QStringLiteral("G4ABC-9")});
+    QVERIFY(found.value(0).toBool());
+    QCOMPARE(found.value(1).toDouble(), 3090.0);
+    QCOMPARE(found.value(3).toDouble(), 30.0);
+
+    // The TNC goes away and comes back: the host connects again by itself.
+    client->close();
+    QTRY_VERIFY_WITH_TIMEOUT(tnc.hasPendingConnections(), 8000);
+    client = tnc.nextPendingConnection();
+    const std::string frame = aprs::kissFrame(*aprs::monitorToAx25("M0NEW>APRS:!5000.00N/00100.00W-"));
+    client->write(frame.data(), static_cast<qint64>(frame.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(stationCount(), qsizetype{3}, 5000);
+    stopHost();
+  }
+
+  void aprsIsLoginLinesAndReconnect() {
+    testing::TempDir dir;
+    dir.write("passcode", "12345\n");
+    QFile::setPermissions(QString::fromStdString(dir.file("passcode")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QVERIFY(startHost({"--aprs-is", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--callsign", "g4abc",
+                       "--passcode-file", QString::fromStdString(dir.file("passcode")), "--filter", "r/51.5/-0.1/50"}));
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+    QTcpSocket* client = server.nextPendingConnection();
+    client->write("# aprsc 2.1 test server\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(client->canReadLine(), 5000);
+    const QByteArray login = client->readLine();
+    QCOMPARE(login, QByteArray("user G4ABC pass 12345 vers orvanta-host " ORVANTA_VERSION " filter r/51.5/-0.1/50\r\n"));
+
+    client->write("# logresp G4ABC verified, server T2TEST\r\n"
+                  "G4XYZ>APRS,TCPIP*,qAC,T2TEST:!5130.00N/00007.50W>\r\n"
+                  "M0AAA>APRS,TCPIP*:=5000.00N/00100.00W-\n");
+    QTRY_COMPARE_WITH_TIMEOUT(stationCount(), qsizetype{2}, 5000);
+
+    // The server drops the connection; the host logs in again.
+    client->close();
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 8000);
+    client = server.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(client->canReadLine(), 5000);
+    QVERIFY(client->readLine().startsWith("user G4ABC pass 12345 "));
+    client->write("G4NEW>APRS:!5100.00N/00100.00W-\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(stationCount(), qsizetype{3}, 5000);
+    stopHost();
+
+    // The passcode went to the server and nowhere else.
+    QVERIFY(!hostOutput_.contains("12345"));
+    QVERIFY(hostOutput_.contains("pass *****"));
+  }
+
+  void passcodeFileOthersCanReadIsRefused() {
+    testing::TempDir dir;
+    dir.write("passcode", "12345\n");
+    QFile::setPermissions(QString::fromStdString(dir.file("passcode")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QVERIFY(startHost({"--aprs-is", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--callsign", "G4ABC",
+                       "--passcode-file", QString::fromStdString(dir.file("passcode"))}));
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+    QTcpSocket* client = server.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(client->canReadLine(), 5000);
+    QVERIFY(client->readLine().startsWith("user G4ABC pass -1 "));  // listens only
+    stopHost();
+    QVERIFY(hostOutput_.contains("can be read by others"));
+  }
+};
+
+QTEST_GUILESS_MAIN(NetworkFeedTest)
+#include "NetworkFeedTest.moc"
