@@ -22,6 +22,7 @@ packages=(
   libxdo-dev xdotool libxtst-dev libx11-dev
   xvfb xauth x11-utils imagemagick xclip evilwm trayer
   dbus dbus-x11
+  direwolf
   locales
 )
 

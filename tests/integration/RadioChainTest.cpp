@@ -1,0 +1,330 @@
+// A radio chain without a radio: packets turned into 1200-baud audio by
+// direwolf's gen_packets, decoded by direwolf with no sound card, and handed
+// to orvanta-host over direwolf's KISS port. What the host holds is compared
+// with direwolf's own decoding; then the chain drives the whole add-on.
+
+#include "common/DelimitedFields.h"
+#include "host/dbus/HostProtocol.h"
+
+#include "../fakes/ChildProcess.h"
+#include "../fakes/TempDir.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+using namespace orvanta;
+
+namespace {
+
+QList<QVariant> callHost(const QString& method, const QList<QVariant>& args = {}) {
+  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
+  m.setArguments(args);
+  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
+}
+
+quint16 freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  return probe.serverPort();
+}
+
+// The PCM samples of a WAV file as gen_packets writes it (16-bit mono).
+QByteArray samples(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray wav = file.readAll();
+  const qsizetype data = wav.indexOf("data");
+  if (data < 0 || wav.size() < data + 8) return {};
+  quint32 length = 0;
+  std::memcpy(&length, wav.constData() + data + 4, 4);
+  return wav.mid(data + 8, length);
+}
+
+// A WAV header and samples; `streaming` declares a length without end, so
+// that more samples can follow as they are played.
+QByteArray wavOf(const QByteArray& pcm, bool streaming = false) {
+  QByteArray out("RIFF");
+  const auto u32 = [&](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+  u32(streaming ? 0x7fffffffu : static_cast<quint32>(36 + pcm.size()));
+  out += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(44100);
+  u32(88200);
+  u16(2);
+  u16(16);
+  out += "data";
+  u32(streaming ? 0x7fffffdbu : static_cast<quint32>(pcm.size()));
+  return out + pcm;
+}
+
+// The samples of one packet, by one gen_packets call (it would keep a line's
+// newline inside the packet otherwise), and half a second of silence.
+QByteArray packetSamples(const QString& packet, const QString& wav) {
+  QProcess gen;
+  gen.start("gen_packets", {"-o", wav, "-"});
+  gen.write(packet.toUtf8());
+  gen.closeWriteChannel();
+  gen.waitForFinished(10000);
+  return samples(wav) + QByteArray(44100, '\0');
+}
+
+QByteArray audioOf(const QStringList& packets, const QString& dir) {
+  QByteArray pcm;
+  for (qsizetype i = 0; i < packets.size(); ++i) pcm += packetSamples(packets[i], dir + QStringLiteral("/p%1.wav").arg(i));
+  return wavOf(pcm);
+}
+
+QStringList packetsOf(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly | QIODevice::Text);
+  QStringList out;
+  while (!file.atEnd()) {
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    if (!line.isEmpty() && !line.startsWith('#')) out << line;
+  }
+  return out;
+}
+
+// direwolf decoding a recording into its KISS port and its CSV log.
+class Direwolf {
+ public:
+  explicit Direwolf(const QString& dir) : dir_(dir), port_(freePort()) {
+    std::ofstream(QString(dir + "/direwolf.conf").toStdString())
+        << "ADEVICE stdin null\nARATE 44100\nCHANNEL 0\nMYCALL N0CALL\nMODEM 1200\nKISSPORT " << port_
+        << "\nAGWPORT 0\n";
+    QDir().mkpath(dir + "/log");
+    testing::endWithParent(process_);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start("direwolf", {"-c", dir + "/direwolf.conf", "-t", "0", "-q", "hd", "-l", dir + "/log", "-"});
+  }
+  ~Direwolf() {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+  quint16 port() const { return port_; }
+  bool waitListening() {
+    QElapsedTimer t;
+    t.start();
+    while (!output_.contains("Ready to accept KISS TCP client") && t.elapsed() < 10000) {
+      process_.waitForReadyRead(100);
+      output_ += process_.readAll();
+    }
+    return output_.contains("Ready to accept KISS TCP client");
+  }
+  bool waitClient() {
+    QElapsedTimer t;
+    t.start();
+    while (!output_.contains("Attached to KISS TCP client") && t.elapsed() < 10000) {
+      process_.waitForReadyRead(100);
+      output_ += process_.readAll();
+    }
+    return output_.contains("Attached to KISS TCP client");
+  }
+  void play(const QByteArray& wav) {
+    process_.write(wav);
+    process_.closeWriteChannel();
+  }
+  // Sound as it comes, piece by piece, ended by end().
+  void stream(const QByteArray& bytes) {
+    process_.write(bytes);
+    process_.waitForBytesWritten(5000);
+  }
+  void end() { process_.closeWriteChannel(); }
+  bool waitFinished() { return process_.waitForFinished(60000); }
+  // The decoded rows of its log, the last of each name.
+  std::map<QString, QStringList> decoded() const {
+    std::map<QString, QStringList> rows;
+    for (const QString& name : QDir(dir_ + "/log").entryList({"*.log"})) {
+      QFile file(dir_ + "/log/" + name);
+      file.open(QIODevice::ReadOnly | QIODevice::Text);
+      file.readLine();  // header
+      while (!file.atEnd()) {
+        QStringList fields;
+        for (const auto& f : readDelimitedFields({file.readLine().trimmed().toStdString()})) {
+          fields << QString::fromStdString(f);
+        }
+        if (fields.size() > 14) rows[fields[8]] = fields;
+      }
+    }
+    return rows;
+  }
+
+ private:
+  QString dir_;
+  quint16 port_;
+  QProcess process_;
+  QByteArray output_;
+};
+
+}  // namespace
+
+class RadioChainTest : public QObject {
+  Q_OBJECT
+
+  QProcess host_;
+
+  bool startHost(quint16 kissPort, const QStringList& extra = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
+    host_.setProcessEnvironment(env);
+    host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testing::endWithParent(host_);
+    host_.start(ORVANTA_BIN "/orvanta-host", QStringList{"--kiss", QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
+    QElapsedTimer t;
+    t.start();
+    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value()) {
+      if (t.elapsed() > 10000) return false;
+      QTest::qWait(20);
+    }
+    return true;
+  }
+
+ private slots:
+  void initTestCase() {
+    if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
+    if (QStandardPaths::findExecutable("direwolf").isEmpty() || QStandardPaths::findExecutable("gen_packets").isEmpty()) {
+      QSKIP("needs direwolf and gen_packets (Debian package direwolf)");
+    }
+  }
+
+  void cleanup() {
+    if (host_.state() != QProcess::NotRunning) {
+      callHost("Quit");
+      if (!host_.waitForFinished(5000)) host_.kill();
+    }
+  }
+
+  void hostHoldsWhatDirewolfDecodes() {
+    testing::TempDir dir;
+    const QString work = QString::fromStdString(dir.path());
+    const QStringList packets = packetsOf(ORVANTA_TEST_DATA "/radio-feed.txt");
+    const QByteArray wav = audioOf(packets, work);
+    Direwolf direwolf(work);
+    QVERIFY(direwolf.waitListening());
+    QVERIFY(startHost(direwolf.port(), {"--no-window"}));
+    QVERIFY(direwolf.waitClient());
+    direwolf.play(wav);
+    QVERIFY(direwolf.waitFinished());
+
+    const auto rows = direwolf.decoded();
+    QCOMPARE(rows.size(), std::size_t(packets.size()));
+    for (const auto& [name, row] : rows) {
+      if (name == "G4TP") {
+        // Known difference: direwolf's log gives no position for a third-party
+        // packet; the host keeps the inner station where its report puts it.
+        QVERIFY(row[10].isEmpty());
+        const QList<QVariant> inner = callHost("FindStation", {QStringLiteral("G4INR")});
+        QVERIFY(inner.value(0).toBool());
+        QVERIFY(std::abs(inner.value(1).toDouble() - (50 * 60 + 10)) < 1e-3);
+        QVERIFY(std::abs(inner.value(2).toDouble() - -(1 * 60 + 50)) < 1e-3);
+        continue;
+      }
+      const QList<QVariant> found = callHost("FindStation", {name});
+      QVERIFY2(found.value(0).toBool(), qPrintable(name));
+      const double lat = found.value(1).toDouble() / 60.0;
+      const double lon = found.value(2).toDouble() / 60.0;
+      double expectedLat = row[10].toDouble();
+      double expectedLon = row[11].toDouble();
+      if (name == "G4AMB") {
+        // Known difference: direwolf reads the blank digit as 0; we take the
+        // centre of the box it leaves open, 0.05 minutes further north. The
+        // longitude, cut to the same tenth of a minute, lands where direwolf's does.
+        expectedLat += 0.05 / 60;
+      }
+      QVERIFY2(std::abs(lat - expectedLat) < 1e-5, qPrintable(name + ": latitude " + QString::number(lat, 'f', 6)));
+      QVERIFY2(std::abs(lon - expectedLon) < 1e-5, qPrintable(name + ": longitude " + QString::number(lon, 'f', 6)));
+
+      const double speed = found.value(3).toDouble();
+      if (row[12].isEmpty()) {
+        QCOMPARE(speed, -99999.0);
+      } else {
+        QVERIFY2(std::abs(speed - row[12].toDouble()) < 0.06, qPrintable(name + ": speed"));
+        QCOMPARE(found.value(4).toInt(), static_cast<int>(row[13].toDouble()));
+      }
+      const double altitude = found.value(5).toDouble();
+      if (name == "G4NEG") {
+        // Known difference: direwolf does not read negative altitudes.
+        QVERIFY(row[14].isEmpty());
+        QVERIFY(std::abs(altitude - -100 * 0.3048) < 0.01);
+      } else if (row[14].isEmpty()) {
+        QCOMPARE(altitude, -99999.0);
+      } else {
+        QVERIFY2(std::abs(altitude - row[14].toDouble()) < 0.5, qPrintable(name + ": altitude"));
+      }
+    }
+  }
+
+  void trackedStationOverTheRadioDrivesTheAddOn() {
+    if (!qEnvironmentVariableIsSet("DISPLAY")) QSKIP("needs an X display (run under Xvfb)");
+    testing::TempDir dir;
+    const QString work = QString::fromStdString(dir.path());
+    namespace fs = std::filesystem;
+    fs::copy_file(ORVANTA_BIN "/orvanta", dir.file("orvanta"));
+    fs::copy_file(ORVANTA_BIN "/demo-map.mac", dir.file("demo-map.mac"));
+    dir.write("orvanta.mps", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map\r\n");
+    dir.write("orvanta.ini", "MAP=1\r\nLINE_WIDTH=2\r\nCOLOUR=2\r\n");
+    dir.write("orvanta.sta", "G4MOB-9\r\n");
+
+    QProcess map;
+    testing::endWithParent(map);
+    map.start(ORVANTA_BIN "/orvanta-demo-map", {});
+    QVERIFY(map.waitForReadyRead(10000));
+
+    const QStringList packets = {"G4MOB-9>APRS:!5130.00N/00007.50W>090/030", "G4MOB-9>APRS:!5130.60N/00006.00W>090/030",
+                                 "G4MOB-9>APRS:!5131.20N/00004.50W>090/030"};
+    Direwolf direwolf(work);
+    QVERIFY(direwolf.waitListening());
+    QVERIFY(startHost(direwolf.port()));
+    QVERIFY(direwolf.waitClient());
+
+    QProcess addOn;
+    testing::endWithParent(addOn);
+    addOn.setProcessChannelMode(QProcess::ForwardedChannels);
+    addOn.start(QString::fromStdString(dir.file("orvanta")), {});
+    QVERIFY(addOn.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(callHost("AddTrackedCallsign", {QStringLiteral("G4MOB-9")}).value(0).toInt() >= 1, 10000);
+    QTest::qWait(1500);  // the add-on has registered and is ready
+
+    // One beacon at a time, as on the air: direwolf decodes far faster than
+    // real time, and beacons that come together show only the latest position.
+    QByteArray received;
+    const auto gotos = [&] {
+      received += map.readAllStandardOutput();
+      return QString::fromUtf8(received).split('\n', Qt::SkipEmptyParts).filter(QStringLiteral("goto"));
+    };
+    const QStringList expected = {"goto 51.5 -0.125 G4MOB-9", "goto 51.51 -0.1 G4MOB-9", "goto 51.52 -0.075 G4MOB-9"};
+    direwolf.stream(wavOf({}, true));
+    for (qsizetype i = 0; i < packets.size(); ++i) {
+      direwolf.stream(packetSamples(packets[i], work + QStringLiteral("/m%1.wav").arg(i)));
+      QTRY_COMPARE_WITH_TIMEOUT(gotos(), expected.mid(0, i + 1), 10000);
+    }
+    direwolf.end();
+    QVERIFY(direwolf.waitFinished());
+    QList<QVariant> pass;
+    QTRY_VERIFY_WITH_TIMEOUT((pass = callHost("LastDrawingPass"), pass.value(0).toInt() == 2), 5000);
+
+    cleanup();
+    QVERIFY(addOn.waitForFinished(5000));
+    map.kill();
+    map.waitForFinished(3000);
+  }
+};
+
+QTEST_GUILESS_MAIN(RadioChainTest)
+#include "RadioChainTest.moc"
