@@ -23,6 +23,7 @@ packages=(
   xvfb xauth x11-utils imagemagick xclip evilwm trayer
   dbus dbus-x11
   direwolf
+  viking
   locales
 )
 

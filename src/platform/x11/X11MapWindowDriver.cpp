@@ -28,6 +28,7 @@ constexpr auto kActivationWait = std::chrono::milliseconds(2000);
 constexpr auto kPingWait = std::chrono::milliseconds(2000);
 constexpr auto kDialogWait = std::chrono::milliseconds(1500);
 constexpr auto kSettle = std::chrono::milliseconds(30);
+constexpr auto kDialogFocusGrace = std::chrono::milliseconds(300);
 
 KeySym namedKeySym(NamedKey key) {
   switch (key) {
@@ -82,6 +83,7 @@ struct X11MapWindowDriver::Impl {
   long pingStamp = 1;
   // A window of the program appeared while keys were typed: a dialog opening.
   bool newWindowSeen = false;
+  Window lastMapped = 0;
   Atom netWmName = 0, utf8String = 0, netWmPid = 0, wmProtocols = 0, netWmPing = 0, netActiveWindow = 0,
        netSupported = 0, wmState = 0;
 
@@ -256,7 +258,47 @@ struct X11MapWindowDriver::Impl {
     if (event.type == CreateNotify && event.xcreatewindow.parent == root && !event.xcreatewindow.override_redirect) {
       newWindowSeen = true;
     }
-    if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) newWindowSeen = true;
+    if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) {
+      newWindowSeen = true;
+      lastMapped = event.xmap.window;
+    }
+  }
+
+  // The program's own window at or below `w` (a window manager's frame holds it).
+  Window clientBelow(Window w, int depth = 0) const {
+    if (pid(w) != 0) return w;
+    if (depth > 3) return 0;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, w, &rootReturn, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) found = clientBelow(children[i], depth + 1);
+    if (children) XFree(children);
+    return found;
+  }
+
+  // Gives the focus to a window the program has just opened, where the
+  // window manager has not (some small ones leave it on the main window).
+  void focusNewWindow() {
+    const Window client = lastMapped ? clientBelow(lastMapped) : 0;
+    if (!client || !viewable(client)) return;
+    const bool ours = (targetPid != 0 && pid(client) == targetPid) || transientFor(client, target);
+    if (!ours || clientOf(focused()) == client) return;
+    if (supportsActiveWindow()) {
+      xdo_activate_window(xdo, client);
+    } else {
+      XSetInputFocus(dpy, client, RevertToParent, CurrentTime);
+    }
+    XFlush(dpy);
+    const auto until = SteadyClock::now() + std::chrono::milliseconds(500);
+    while (SteadyClock::now() < until && clientOf(focused()) != client) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (clientOf(focused()) != client) {
+      XSetInputFocus(dpy, client, RevertToParent, CurrentTime);
+      XFlush(dpy);
+    }
   }
 
   void drainEvents() {
@@ -445,11 +487,22 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   Impl& x = *impl_;
   if (!x.target) return std::string("no map window has been activated");
   if (!x.focusIsOurs()) {
-    return std::string("the focus has moved away from the map window; the macro was stopped");
+    // A dialog of the map program that closed can leave the focus with no
+    // window at all (small window managers do not hand it back): then the
+    // map window takes it again. A window of another program keeps it.
+    const Window focus = x.focused();
+    const bool nowhere = focus == None || focus == PointerRoot || focus == x.root;
+    if (nowhere && x.viewable(x.target)) {
+      XSetInputFocus(x.dpy, x.target, RevertToParent, CurrentTime);
+      XFlush(x.dpy);
+      x.waitForFocus(std::chrono::milliseconds(500));
+    }
+    if (!x.focusIsOurs()) return std::string("the focus has moved away from the map window; the macro was stopped");
   }
   const Window focusBefore = x.clientOf(x.focused());
   x.drainEvents();
   x.newWindowSeen = false;
+  x.lastMapped = 0;
   for (const auto& action : keys) x.typeAction(action);
   x.releaseAllModifiers();
   x.waitProcessed();
@@ -457,8 +510,13 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   if (x.newWindowSeen) {
     // The keys opened a window (a "go to" dialog): the next line belongs in
     // it, so wait until it has the focus and has settled.
-    const auto until = SteadyClock::now() + kDialogWait;
-    while (SteadyClock::now() < until && x.clientOf(x.focused()) == focusBefore) {
+    const auto start = SteadyClock::now();
+    while (SteadyClock::now() - start < kDialogWait && x.clientOf(x.focused()) == focusBefore) {
+      x.drainEvents();
+      if (x.lastMapped && SteadyClock::now() - start > kDialogFocusGrace) {
+        // Shown but not focused after a moment: hand it the focus ourselves.
+        x.focusNewWindow();
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     x.waitProcessed();
