@@ -4,6 +4,8 @@
 // a "Go to" dialog, as map programs do, whose keys are reported as "dialog".
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -76,6 +78,23 @@ int main(int argc, char* argv[]) {
   window.resize(320, 80);
   window.show();
   edit->setFocus();
+  // --steal-focus MS: keep taking the focus for that long, as a user clicking
+  // into this program would.
+  if (argc > 3 && QString::fromLatin1(argv[2]) == QLatin1String("--steal-focus")) {
+    const int duration = QString::fromLatin1(argv[3]).toInt();
+    auto* thief = new QTimer(&window);
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(thief, &QTimer::timeout, &window, [&window, thief, clock, duration] {
+      if (clock->elapsed() > duration) {
+        thief->stop();
+        return;
+      }
+      window.raise();
+      window.activateWindow();
+    });
+    thief->start(30);
+  }
   std::printf("ready\n");
   std::fflush(stdout);
   return app.exec();

@@ -1,0 +1,145 @@
+// A mapping program nobody here wrote: Viking, driven by the shipped
+// catalogue row and macro, read back through Viking's own "copy centre".
+
+#include "host/dbus/HostProtocol.h"
+#include "mapmacro/KeyNotation.h"
+#include "platform/x11/X11MapWindowDriver.h"
+
+#include "../fakes/ChildProcess.h"
+#include "../fakes/TempDir.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace orvanta;
+
+namespace {
+
+const std::string kVikingTitle = "Untitled - Viking";
+
+QList<QVariant> callHost(const QString& method) {
+  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
+  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
+}
+
+}  // namespace
+
+class VikingTest : public QObject {
+  Q_OBJECT
+
+  testing::TempDir app_;
+  testing::TempDir home_;
+  QProcess viking_;
+  QProcess host_;
+  QProcess addOn_;
+  X11MapWindowDriver reader_;
+  QString shots_ = QStringLiteral(ORVANTA_SHOTS_DIR);
+
+  // Viking's view centre, as its Ctrl+H puts it on the clipboard.
+  QString vikingCentre() {
+    if (!reader_.activateWindow(kVikingTitle)) return QStringLiteral("(no Viking window)");
+    reader_.sendKeys(std::get<std::vector<KeyAction>>(parseKeyNotation("^h")));
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    xclip.waitForFinished(3000);
+    return QString::fromUtf8(xclip.readAllStandardOutput()).trimmed();
+  }
+
+  void shot(const QString& name) {
+    const auto windows = reader_.findWindows(kVikingTitle);
+    if (windows.empty()) return;
+    QDir().mkpath(shots_);
+    QProcess::execute("import", {"-window", QString::number(windows.front()), shots_ + "/" + name + ".png"});
+  }
+
+ private slots:
+  void initTestCase() {
+    if (!qEnvironmentVariableIsSet("DISPLAY")) QSKIP("needs an X display (run under Xvfb)");
+    if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
+    if (QStandardPaths::findExecutable("viking").isEmpty()) QSKIP("needs Viking (Debian package viking)");
+
+    // Viking in a fresh home, its config folder made so no first-run question appears.
+    QDir().mkpath(QString::fromStdString(home_.path()) + "/.config/viking");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home_.path()));
+    viking_.setProcessEnvironment(env);
+    viking_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    testing::endWithParent(viking_);
+    viking_.start("viking", {});
+    QElapsedTimer t;
+    t.start();
+    while (reader_.findWindows(kVikingTitle).empty() && t.elapsed() < 20000) QTest::qWait(100);
+    QVERIFY2(!reader_.findWindows(kVikingTitle).empty(), "Viking did not show its window");
+    QTest::qWait(1000);
+    shot("viking-before");
+
+    // The add-on's folder, with the shipped Viking row and macro.
+    namespace fs = std::filesystem;
+    fs::copy_file(ORVANTA_BIN "/orvanta", app_.file("orvanta"));
+    fs::copy_file(ORVANTA_BIN "/viking.mac", app_.file("viking.mac"));
+    app_.write("orvanta.mps", "viking.mac|Viking|Untitled - Viking\r\n");
+    app_.write("orvanta.ini", "MAP=1\r\n");
+    app_.write("orvanta.sta", "G4ABC-9\r\nG4XYZ-7\r\n");
+  }
+
+  void trackedBeaconsCentreViking() {
+    // One packet every few seconds: each display is read back before the next.
+    host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testing::endWithParent(host_);
+    host_.start(ORVANTA_BIN "/orvanta-host",
+                {"--feed", ORVANTA_TEST_DATA "/viking-feed.txt", "--interval", "6000", "--wait-ready", "--no-window"});
+    QElapsedTimer t;
+    t.start();
+    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value()) {
+      QVERIFY2(t.elapsed() < 10000, "orvanta-host did not come up");
+      QTest::qWait(20);
+    }
+    addOn_.setProcessChannelMode(QProcess::ForwardedChannels);
+    testing::endWithParent(addOn_);
+    addOn_.start(QString::fromStdString(app_.file("orvanta")), {});
+    QVERIFY(addOn_.waitForStarted(5000));
+
+    // The first packet comes 6 s after the add-on is ready; its display takes well under a second.
+    QTest::qWait(6000 + 2500);
+    QCOMPARE(vikingCentre(), QString("51.507500 -0.125000"));
+    shot("viking-after");
+    // The second station, in the other hemispheres.
+    QTest::qWait(6000 - 500);
+    QCOMPARE(vikingCentre(), QString("-50.050000 151.212500"));
+  }
+
+  void noKeysForAProgramThatTakesTheFocus() {
+    // Another program keeps taking the focus while the third beacon is shown.
+    QProcess thief;
+    testing::endWithParent(thief);
+    thief.start(ORVANTA_KEY_TARGET, {"Another Program", "--steal-focus", "7000"});
+    QVERIFY(thief.waitForReadyRead(10000));
+    QTest::qWait(7000);
+    thief.waitForReadyRead(200);
+    const QString received = QString::fromUtf8(thief.readAllStandardOutput()).remove("ready\n");
+    QCOMPARE(received, QString());  // not one key typed there
+    thief.kill();
+    thief.waitForFinished(3000);
+  }
+
+  void cleanupTestCase() {
+    if (host_.state() != QProcess::NotRunning) {
+      callHost("Quit");
+      if (!host_.waitForFinished(5000)) host_.kill();
+    }
+    addOn_.waitForFinished(5000);
+    viking_.kill();
+    viking_.waitForFinished(3000);
+  }
+};
+
+QTEST_GUILESS_MAIN(VikingTest)
+#include "VikingTest.moc"
