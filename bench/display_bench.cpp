@@ -4,8 +4,7 @@
 // only with a display:
 //   xvfb-run -a dbus-run-session -- build/bin/orvanta_bench_display
 
-#include "../tests/fakes/FakeHost.h"
-#include "../tests/fakes/FakeServices.h"
+#include "../tests/fakes/FakePlatform.h"
 #include "../tests/fakes/TempDir.h"
 #include "app/AddOn.h"
 #include "mapmacro/KeyNotation.h"
@@ -31,7 +30,8 @@ void BM_DisplayPipeline(benchmark::State& state) {
             "$strDecLonSign$$strDecLonDegree$.$strDecLonFractional${ENTER}\r\n$callsign$ $eastings$ $northings$ "
             "$height_m$ $speed_kmh$ $time$\r\n");
   dir.write("orvanta.ini", "MAP=1\r\n");
-  testing::FakeHost host;
+  testing::FakePlatform fakes;
+  testing::FakeHost& host = fakes.host;
   for (int i = 0; i < 100; ++i) {
     const std::string call = "G4A" + std::to_string(100 + i);
     host.stationLines.push_back(" " + call + "      />        51." + std::to_string(10 + i % 50) + ".45N  00" +
@@ -43,26 +43,15 @@ void BM_DisplayPipeline(benchmark::State& state) {
     s.Course = 270;
     host.stations[call] = s;
   }
-  testing::FakeDialogs dialogs;
-  testing::FakeEventLoop events;
-  testing::FakeTimerFactory timers;
-  testing::FakeUserSettingsStore userSettings;
-  testing::FakeHelpViewer help;
-  testing::FakeShell shell;
-  testing::FakeMapWindow mapWindow;
-  testing::FakeClock clock;
-  testing::FakeRegionalFormats regional;
-  testing::FakeClipboard clipboard;
-  mapWindow.titles = {"Map Window"};
-  AddOn addOn({host, dialogs, events, timers, userSettings, help, shell, mapWindow, clock, regional, clipboard},
-              dir.path());
+  fakes.mapWindow.titles = {"Map Window"};
+  AddOn addOn(fakes.services(), dir.path());
   addOn.Form_Load();
   std::int16_t line = 0;
   for (auto _ : state) {
     addOn.List1.select(line);
     addOn.Command2_Click();
     line = static_cast<std::int16_t>((line + 1) % 100);
-    if (mapWindow.sent.size() > 10000) mapWindow.sent.clear();
+    if (fakes.mapWindow.sent.size() > 10000) fakes.mapWindow.sent.clear();
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -2,8 +2,7 @@
 
 #include "host/DrawBatch.h"
 
-#include "../fakes/FakeHost.h"
-#include "../fakes/FakeServices.h"
+#include "../fakes/FakePlatform.h"
 #include "../fakes/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +10,9 @@
 namespace orvanta {
 namespace {
 
-class AddOnTest : public ::testing::Test {
+class AddOnTest : public ::testing::Test, protected testing::FakePlatform {
  protected:
   testing::TempDir dir;
-  testing::FakeHost host;
-  testing::FakeDialogs dialogs;
-  testing::FakeEventLoop events;
-  testing::FakeTimerFactory timers;
-  testing::FakeUserSettingsStore userSettings;
-  testing::FakeHelpViewer help;
-  testing::FakeShell shell;
-  testing::FakeMapWindow mapWindow;
-  testing::FakeClock clock;
-  testing::FakeRegionalFormats regional;
-  testing::FakeClipboard clipboard;
   std::unique_ptr<AddOn> addOn;
 
   void SetUp() override {
@@ -33,7 +21,7 @@ class AddOnTest : public ::testing::Test {
     make();
   }
   void make() {
-    addOn = std::make_unique<AddOn>(AddOnServices{host, dialogs, events, timers, userSettings, help, shell, mapWindow, clock, regional, clipboard}, dir.path());
+    addOn = std::make_unique<AddOn>(services(), dir.path());
   }
   testing::FakeTimer& timer1() { return *timers.timers.at(0); }
   testing::FakeTimer& timer2() { return *timers.timers.at(1); }

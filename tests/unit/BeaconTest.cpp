@@ -1,8 +1,7 @@
 #include "app/AddOn.h"
 #include "settings/PinFile.h"
 
-#include "../fakes/FakeHost.h"
-#include "../fakes/FakeServices.h"
+#include "../fakes/FakePlatform.h"
 #include "../fakes/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +17,9 @@ std::string lineAt(const std::string& callsign, const std::string& latitude, con
   return " " + field + " />        " + latitude + "  " + longitude + "      1.0  123      12/12 10:00:00";
 }
 
-class BeaconTest : public ::testing::Test {
+class BeaconTest : public ::testing::Test, protected testing::FakePlatform {
  protected:
   testing::TempDir dir;
-  testing::FakeHost host;
-  testing::FakeDialogs dialogs;
-  testing::FakeEventLoop events;
-  testing::FakeTimerFactory timers;
-  testing::FakeUserSettingsStore userSettings;
-  testing::FakeHelpViewer help;
-  testing::FakeShell shell;
-  testing::FakeMapWindow mapWindow;
-  testing::FakeClock clock;
-  testing::FakeRegionalFormats regional;
-  testing::FakeClipboard clipboard;
   std::unique_ptr<AddOn> addOn;
 
   void SetUp() override {
@@ -48,7 +36,7 @@ class BeaconTest : public ::testing::Test {
     mobile.Altitude = 100.f;
     host.stations["G4ABC-9"] = mobile;
     addOn = std::make_unique<AddOn>(
-        AddOnServices{host, dialogs, events, timers, userSettings, help, shell, mapWindow, clock, regional, clipboard},
+        services(),
         dir.path());
     ASSERT_TRUE(addOn->Form_Load());
   }

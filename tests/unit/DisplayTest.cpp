@@ -1,8 +1,7 @@
 #include "app/AddOn.h"
 #include "mapmacro/KeyNotation.h"
 
-#include "../fakes/FakeHost.h"
-#include "../fakes/FakeServices.h"
+#include "../fakes/FakePlatform.h"
 #include "../fakes/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +29,9 @@ std::string typed(const std::vector<KeyAction>& keys) {
   return out;
 }
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public ::testing::Test, protected testing::FakePlatform {
  protected:
   testing::TempDir dir;
-  testing::FakeHost host;
-  testing::FakeDialogs dialogs;
-  testing::FakeEventLoop events;
-  testing::FakeTimerFactory timers;
-  testing::FakeUserSettingsStore userSettings;
-  testing::FakeHelpViewer help;
-  testing::FakeShell shell;
-  testing::FakeMapWindow mapWindow;
-  testing::FakeClock clock;
-  testing::FakeRegionalFormats regional;
-  testing::FakeClipboard clipboard;
   std::unique_ptr<AddOn> addOn;
 
   void SetUp() override {
@@ -61,7 +49,7 @@ class DisplayTest : public ::testing::Test {
     host.stations["G4ABC-9"] = station;
     mapWindow.titles = {"Test Map Window - file.map"};
     addOn = std::make_unique<AddOn>(
-        AddOnServices{host, dialogs, events, timers, userSettings, help, shell, mapWindow, clock, regional, clipboard},
+        services(),
         dir.path());
     ASSERT_TRUE(addOn->Form_Load());
   }
