@@ -1,5 +1,7 @@
 #include "common/TextFile.h"
 
+#include "common/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,12 +19,6 @@ namespace orvanta {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 std::string reason(int error) { return std::strerror(error); }
 
@@ -91,10 +87,10 @@ bool fileExists(const std::string& path) {
 std::optional<std::string> findFileIgnoringCase(const std::string& folder, const std::string& name) {
   if (fileExists(joinPath(folder, name))) return name;
   std::error_code ec;
-  const std::string wanted = upper(name);
+  const std::string wanted = toUpperAscii(name);
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string candidate = entry.path().filename().string();
-    if (upper(candidate) == wanted && entry.is_regular_file(ec)) return candidate;
+    if (toUpperAscii(candidate) == wanted && entry.is_regular_file(ec)) return candidate;
   }
   return std::nullopt;
 }

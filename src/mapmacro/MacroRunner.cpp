@@ -1,6 +1,7 @@
 #include "mapmacro/MacroRunner.h"
 
 #include "common/Numbers.h"
+#include "common/Text.h"
 #include "common/TextFile.h"
 #include "mapmacro/KeyNotation.h"
 
@@ -19,14 +20,7 @@ void replaceAll(std::string& text, std::string_view token, const std::string& va
   }
 }
 
-bool isYieldLine(const std::string& line) {
-  const auto first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return false;
-  std::string word = line.substr(first, line.find_last_not_of(' ') - first + 1);
-  std::transform(word.begin(), word.end(), word.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return word == "DOEVENTS";
-}
+bool isYieldLine(const std::string& line) { return toUpperAscii(trimSpaces(line)) == "DOEVENTS"; }
 
 }  // namespace
 

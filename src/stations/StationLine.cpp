@@ -1,5 +1,7 @@
 #include "stations/StationLine.h"
 
+#include "common/Text.h"
+
 namespace orvanta {
 
 namespace {
@@ -17,19 +19,13 @@ std::string columns(std::string_view line, std::size_t first, std::size_t last) 
   return std::string(line.substr(first - 1, last - first + 1));
 }
 
-std::string_view trimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 }  // namespace
 
 std::string lineCallsign(std::string_view line) {
-  const std::string field = columns(line, kCallsignFirst, kCallsignLast);
-  std::string_view callsign = trimSpaces(field);
-  if (!callsign.empty() && callsign.back() == '*') callsign.remove_suffix(1);
-  return std::string(callsign);
+  std::string callsign = trimSpaces(columns(line, kCallsignFirst, kCallsignLast));
+  if (!callsign.empty() && callsign.back() == '*') callsign.pop_back();
+  return callsign;
 }
 
 std::string lineLatitudeText(std::string_view line) { return columns(line, kLatitudeFirst, kLatitudeLast); }

@@ -1,5 +1,7 @@
 #include "stations/StationList.h"
 
+#include "common/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -8,11 +10,6 @@ namespace orvanta {
 
 namespace {
 
-std::string trimSpaces(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 
@@ -49,11 +46,9 @@ void StationList::restoreListIndex() {
 }
 
 void StationList::find() {
-  std::string answer = dialogs_.inputBox("Enter callsign to search for", "");
+  const std::string answer = dialogs_.inputBox("Enter callsign to search for", "");
   if (answer.empty()) return;
-  std::transform(answer.begin(), answer.end(), answer.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  findStationInList(answer);
+  findStationInList(toUpperAscii(answer));
 }
 
 void StationList::findStationInList(const std::string& text) {

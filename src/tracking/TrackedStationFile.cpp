@@ -1,5 +1,7 @@
 #include "tracking/TrackedStationFile.h"
 
+#include "common/Text.h"
+
 #include "common/DelimitedFields.h"
 #include "common/TextFile.h"
 
@@ -9,11 +11,6 @@ namespace {
 
 constexpr const char* kFileName = "orvanta.sta";
 
-std::string trimSpaces(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 

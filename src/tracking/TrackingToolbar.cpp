@@ -1,5 +1,7 @@
 #include "tracking/TrackingToolbar.h"
 
+#include "common/Text.h"
+
 #include "common/Numbers.h"
 
 namespace orvanta {
@@ -9,11 +11,6 @@ namespace {
 constexpr double kKilometresPerNauticalMile = 1.852;
 constexpr double kKilometresPerStatuteMile = 1.6093;
 
-std::string trimSpaces(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "tracking/TrackingWindow.h"
 
+#include "common/Text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -9,11 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxCallsignCharacters = 9;
 
-std::string trimSpaces(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 
@@ -43,10 +40,7 @@ void TrackingWindow::Command3_Click() {
     dialogs_.messageBox("Max Characters 9");
     return;
   }
-  std::string callsign = trimSpaces(Text1.text());
-  std::transform(callsign.begin(), callsign.end(), callsign.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  table_.addStationToTracking(callsign);
+  table_.addStationToTracking(toUpperAscii(trimSpaces(Text1.text())));
   fillTrackingList();
 }
 

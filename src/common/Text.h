@@ -1,0 +1,17 @@
+#pragma once
+
+// Small text rules shared by the add-on's parts. Trimming removes space
+// characters only: a tab is content, as the file formats say.
+
+#include <string>
+#include <string_view>
+
+namespace orvanta {
+
+// `text` without leading and trailing spaces.
+std::string trimSpaces(std::string_view text);
+
+// `text` with a-z made A-Z; other bytes unchanged.
+std::string toUpperAscii(std::string_view text);
+
+}  // namespace orvanta
