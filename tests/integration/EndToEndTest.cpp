@@ -15,18 +15,15 @@
 #include <QProcess>
 
 #include "../fakes/ChildProcess.h"
+#include "../fakes/HostOnBus.h"
 #include <QTest>
 
 #include <filesystem>
 
 using namespace orvanta;
+using testing::callHost;
 
 namespace {
-
-QList<QVariant> callHost(const QString& method) {
-  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
-  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
-}
 
 void type(X11MapWindowDriver& driver, const char* notation) {
   driver.sendKeys(std::get<std::vector<KeyAction>>(parseKeyNotation(notation)));
@@ -73,12 +70,7 @@ class EndToEndTest : public QObject {
     host_.start(ORVANTA_BIN "/orvanta-host",
                 {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "400", "--wait-ready", "--home",
                  "51.5,-0.5"});
-    QElapsedTimer t;
-    t.start();
-    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value()) {
-      QVERIFY2(t.elapsed() < 10000, "orvanta-host did not come up");
-      QTest::qWait(20);
-    }
+    QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
 
     addOn_.setProcessChannelMode(QProcess::ForwardedChannels);
     addOn_.start(QString::fromStdString(app_.file("orvanta")), {});

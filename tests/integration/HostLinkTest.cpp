@@ -10,12 +10,14 @@
 #include <QProcess>
 
 #include "../fakes/ChildProcess.h"
+#include "../fakes/HostOnBus.h"
 #include <QTest>
 
 #include <string>
 #include <vector>
 
 using namespace orvanta;
+using testing::callHost;
 
 namespace {
 
@@ -23,10 +25,6 @@ std::string columns(const std::string& line, std::size_t first, std::size_t last
   return line.size() < first ? std::string() : line.substr(first - 1, last - first + 1);
 }
 
-QList<QVariant> callHost(const QString& method) {
-  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
-  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
-}
 
 }  // namespace
 
@@ -40,15 +38,6 @@ class HostLinkTest : public QObject {
   std::vector<HostStation> beaconData_;
   int mapRedrawn_ = 0;
 
-  bool waitForHost(bool up, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-      if (QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value() == up) return true;
-      QTest::qWait(20);
-    }
-    return false;
-  }
 
  private slots:
   void initTestCase() {
@@ -60,7 +49,7 @@ class HostLinkTest : public QObject {
     testing::endWithParent(host_);
     host_.start(ORVANTA_HOST_BINARY, {"--feed", ORVANTA_TEST_DATA "/host-feed.txt", "--interval", "30",
                                       "--wait-ready", "--home", "51.5,-0.125"});
-    QVERIFY2(waitForHost(true), "orvanta-host did not come up on the bus");
+    QVERIFY2(testing::waitForHostOnBus(true), "orvanta-host did not come up on the bus");
 
     client_ = new DBusHostClient(this);
     QVERIFY(client_->isConnected());
@@ -194,7 +183,7 @@ class HostLinkTest : public QObject {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     host_.setProcessEnvironment(env);
     host_.start(ORVANTA_HOST_BINARY, {"--feed", "none", "--no-window"});
-    QVERIFY(waitForHost(true));
+    QVERIFY(testing::waitForHostOnBus(true));
     QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 5000);
     QCOMPARE(events_.back(), std::string("up"));
     QCOMPARE(client_->StationLineCount(), 0);

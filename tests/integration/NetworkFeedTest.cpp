@@ -5,6 +5,7 @@
 #include "host/dbus/HostProtocol.h"
 
 #include "../fakes/ChildProcess.h"
+#include "../fakes/HostOnBus.h"
 #include "../fakes/TempDir.h"
 
 #include <QDBusConnection>
@@ -18,14 +19,9 @@
 #include <QTest>
 
 using namespace orvanta;
+using testing::callHost;
 
 namespace {
-
-QList<QVariant> callHost(const QString& method, const QList<QVariant>& args = {}) {
-  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
-  m.setArguments(args);
-  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
-}
 
 qsizetype stationCount() { return callHost("StationLines").value(0).toStringList().size(); }
 
@@ -45,13 +41,7 @@ class NetworkFeedTest : public QObject {
     testing::endWithParent(host_);
     hostOutput_.clear();
     host_.start(ORVANTA_HOST_BINARY, arguments + QStringList{"--no-window"});
-    QElapsedTimer t;
-    t.start();
-    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value()) {
-      if (t.elapsed() > 10000) return false;
-      QTest::qWait(20);
-    }
-    return true;
+    return testing::waitForHostOnBus();
   }
 
   void stopHost() {

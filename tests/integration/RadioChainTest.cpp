@@ -7,6 +7,7 @@
 #include "host/dbus/HostProtocol.h"
 
 #include "../fakes/ChildProcess.h"
+#include "../fakes/HostOnBus.h"
 #include "../fakes/TempDir.h"
 
 #include <QDBusConnection>
@@ -26,14 +27,9 @@
 #include <map>
 
 using namespace orvanta;
+using testing::callHost;
 
 namespace {
-
-QList<QVariant> callHost(const QString& method, const QList<QVariant>& args = {}) {
-  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
-  m.setArguments(args);
-  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
-}
 
 quint16 freePort() {
   QTcpServer probe;
@@ -186,13 +182,7 @@ class RadioChainTest : public QObject {
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     testing::endWithParent(host_);
     host_.start(ORVANTA_BIN "/orvanta-host", QStringList{"--kiss", QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
-    QElapsedTimer t;
-    t.start();
-    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value()) {
-      if (t.elapsed() > 10000) return false;
-      QTest::qWait(20);
-    }
-    return true;
+    return testing::waitForHostOnBus();
   }
 
  private slots:

@@ -16,21 +16,14 @@
 #include <QProcess>
 
 #include "../fakes/ChildProcess.h"
+#include "../fakes/HostOnBus.h"
 #include <QTest>
 
 #include <cmath>
 #include <map>
 
 using namespace orvanta;
-
-namespace {
-
-QDBusMessage callHost(const QString& method) {
-  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
-  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000);
-}
-
-}  // namespace
+using testing::callHost;
 
 class TrackDrawingTest : public QObject {
   Q_OBJECT
@@ -46,12 +39,7 @@ class TrackDrawingTest : public QObject {
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     testing::endWithParent(host_);
     host_.start(ORVANTA_HOST_BINARY, {"--feed", "none", "--home", "51.05,-1.3"});
-    QElapsedTimer timer;
-    timer.start();
-    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value()) {
-      QVERIFY2(timer.elapsed() < 10000, "orvanta-host did not come up");
-      QTest::qWait(20);
-    }
+    QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
     QTest::qWait(500);  // the map window settles on its size before anything is drawn
   }
 
@@ -83,14 +71,14 @@ class TrackDrawingTest : public QObject {
     drawTracks(table, client.MapInterface(), TrackStyle{1, 2, true});  // Red, width 3, heights
     client.flushDrawings();
 
-    const QDBusMessage counts = callHost("DrawingCounts");
-    QCOMPARE(counts.arguments().value(0).toInt(), 3 * 39);
-    QCOMPARE(counts.arguments().value(1).toInt(), 3 * 39);
-    QCOMPARE(counts.arguments().value(2).toInt(), 3);
+    const QList<QVariant> counts = callHost("DrawingCounts");
+    QCOMPARE(counts.value(0).toInt(), 3 * 39);
+    QCOMPARE(counts.value(1).toInt(), 3 * 39);
+    QCOMPARE(counts.value(2).toInt(), 3);
 
-    const QDBusMessage colours = callHost("DrawnLineColours");
-    const QList<int> shades = qdbus_cast<QList<int>>(colours.arguments().value(0));
-    const QList<int> howMany = qdbus_cast<QList<int>>(colours.arguments().value(1));
+    const QList<QVariant> colours = callHost("DrawnLineColours");
+    const QList<int> shades = qdbus_cast<QList<int>>(colours.value(0));
+    const QList<int> howMany = qdbus_cast<QList<int>>(colours.value(1));
     std::map<int, int> byColour;
     for (qsizetype i = 0; i < shades.size(); ++i) byColour[shades[i]] = howMany.value(i);
     // Track k starts at ordinal k - 1 and goes on at k: reds 255, 240, 225, 210.

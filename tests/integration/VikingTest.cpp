@@ -6,6 +6,7 @@
 #include "platform/x11/X11MapWindowDriver.h"
 
 #include "../fakes/ChildProcess.h"
+#include "../fakes/HostOnBus.h"
 #include "../fakes/TempDir.h"
 
 #include <QDBusConnection>
@@ -20,15 +21,12 @@
 #include <filesystem>
 
 using namespace orvanta;
+using testing::callHost;
 
 namespace {
 
 const std::string kVikingTitle = "Untitled - Viking";
 
-QList<QVariant> callHost(const QString& method) {
-  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
-  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
-}
 
 }  // namespace
 
@@ -96,12 +94,7 @@ class VikingTest : public QObject {
     testing::endWithParent(host_);
     host_.start(ORVANTA_BIN "/orvanta-host",
                 {"--feed", ORVANTA_TEST_DATA "/viking-feed.txt", "--interval", "6000", "--wait-ready", "--no-window"});
-    QElapsedTimer t;
-    t.start();
-    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value()) {
-      QVERIFY2(t.elapsed() < 10000, "orvanta-host did not come up");
-      QTest::qWait(20);
-    }
+    QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
     addOn_.setProcessChannelMode(QProcess::ForwardedChannels);
     testing::endWithParent(addOn_);
     addOn_.start(QString::fromStdString(app_.file("orvanta")), {});

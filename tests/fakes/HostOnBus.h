@@ -1,0 +1,33 @@
+#pragma once
+
+// Talking to a real orvanta-host on the session bus from a test.
+
+#include "host/dbus/HostProtocol.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace orvanta::testing {
+
+// A method call on the host and its reply's arguments (empty on failure).
+inline QList<QVariant> callHost(const QString& method, const QList<QVariant>& arguments = {}) {
+  QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
+  m.setArguments(arguments);
+  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
+}
+
+// Waits until the host's name is on the bus (or gone, with `up` false).
+inline bool waitForHostOnBus(bool up = true, int ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value() == up) return true;
+    QTest::qWait(20);
+  }
+  return false;
+}
+
+}  // namespace orvanta::testing
