@@ -45,13 +45,14 @@ class ListControl : public Observable {
   }
   void select(std::int16_t index) {
     selected_ = index >= 0 && index < count() ? index : std::int16_t{-1};
-    notifyIfShown();
+    // A new selection is not new content: widgets need not rebuild the lines.
+    if (visible_) notify();
   }
   void setVisible(bool visible) {
     visible_ = visible;
     notify();
   }
-  // Content changes since the last look, for widgets that rebuild on change.
+  // Changes of the lines (not of the selection), for widgets that rebuild on change.
   std::uint64_t revision() const { return revision_; }
 
  private:

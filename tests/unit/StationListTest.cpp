@@ -107,6 +107,14 @@ TEST_F(StationListTest, ReloadKeepsTheSelectedPositionNotTheStation) {
   EXPECT_EQ(list.selectedIndex(), 0);
 }
 
+TEST_F(StationListTest, SelectingALineIsNoNewContent) {
+  hostHas(3, 0);
+  stations.refreshStationList();
+  const auto revision = list.revision();
+  list.select(2);
+  EXPECT_EQ(list.revision(), revision);  // a widget keeps its lines and scroll position
+}
+
 TEST_F(StationListTest, ListIsDrawnOnceAfterTheReload) {
   hostHas(100, 0);
   int draws = 0;
