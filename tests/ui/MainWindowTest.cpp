@@ -4,6 +4,7 @@
 #include "app/AddOn.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
+#include "ui/DebugWindowWidget.h"
 #include "ui/TrackingWindowWidget.h"
 
 #include "../fakes/FakeHost.h"
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -205,6 +207,33 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->Label11->text(), QString("Stopped Tracking G4ABC-9"));
     QVERIFY(window_->Command15->isVisibleTo(window_));
     QCOMPARE(window_->Combo4->count(), 0);
+    host_.stationLines.clear();
+  }
+
+  void debugWindowFollowsItsMenuItem() {
+    start("");
+    QAction* item = action("menuOptionsDebugMacro");
+    item->trigger();
+    DebugWindowWidget* form4 = window_->debugWindow();
+    QVERIFY(form4->isVisible());
+    QVERIFY(item->isChecked());
+    QCOMPARE(form4->windowTitle(), QString("Orvanta - Macro Debug"));
+    QVERIFY(!form4->Command1->isEnabled());
+
+    host_.stationLines = {" G4ABC-9     />        51.30.45N  000.07.50W"};
+    QTest::mouseClick(window_->Command3, Qt::LeftButton);
+    QTest::mouseClick(window_->Command2, Qt::LeftButton);  // Display: UI-View32 Only plays nothing but traces
+    QCOMPARE(form4->List1->count(), 5);
+    QCOMPARE(form4->List1->item(4)->text(), QString("Map Window [UI-View32]"));
+    QVERIFY(form4->Command1->isEnabled());
+
+    form4->close();  // the close box
+    QVERIFY(!item->isChecked());
+    item->trigger();
+    QCOMPARE(form4->List1->count(), 0);  // opened again, empty
+    QTest::mouseClick(form4->Command2, Qt::LeftButton);  // Close
+    QVERIFY(!form4->isVisible());
+    QVERIFY(!item->isChecked());
     host_.stationLines.clear();
   }
 
