@@ -83,8 +83,9 @@ int HostBusService::DrawingCounts(int& texts, short& lineWidth) {
   return model_.drawnLines();
 }
 
-int HostBusService::LastDrawingPass(int& texts) {
+int HostBusService::LastDrawingPass(int& texts, int& passes) {
   texts = model_.lastPassTexts();
+  passes = model_.drawingPasses();
   return model_.lastPassLines();
 }
 

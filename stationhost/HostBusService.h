@@ -37,8 +37,9 @@ class HostBusService : public QObject, protected QDBusContext {
   void Draw(const QByteArray& batch);
   // Lines and texts drawn since the last clear, and the current line width.
   int DrawingCounts(int& texts, short& lineWidth);
-  // Lines and texts of the latest drawing batch (the add-on's latest pass).
-  int LastDrawingPass(int& texts);
+  // Lines and texts of the latest drawing batch (the add-on's latest pass),
+  // and how many batches have come so far.
+  int LastDrawingPass(int& texts, int& passes);
   // The colours of the lines drawn since the last clear, with a count each.
   QList<int> DrawnLineColours(QList<int>& counts);
   void Quit();

@@ -133,6 +133,7 @@ void HostModel::setReady(bool ready) {
 void HostModel::draw(const std::vector<DrawCommand>& commands) {
   lastPassLines_ = 0;
   lastPassTexts_ = 0;
+  ++drawingPasses_;
   for (const auto& command : commands) {
     if (const auto* w = std::get_if<DrawLineWidth>(&command)) {
       lineWidth_ = w->width;

@@ -52,6 +52,8 @@ class HostModel : public QObject {
   // Lines and texts of the latest drawing batch: the add-on's latest pass.
   int lastPassLines() const { return lastPassLines_; }
   int lastPassTexts() const { return lastPassTexts_; }
+  // How many drawing batches have arrived: one per pass of the add-on.
+  int drawingPasses() const { return drawingPasses_; }
   // Lines drawn since the last clear, by colour.
   const std::map<std::int32_t, int>& lineColours() const { return lineColours_; }
   std::int16_t lineWidth() const { return lineWidth_; }
@@ -100,6 +102,7 @@ class HostModel : public QObject {
   std::map<std::int32_t, int> lineColours_;
   int lastPassLines_ = 0;
   int lastPassTexts_ = 0;
+  int drawingPasses_ = 0;
   std::int16_t lineWidth_ = 1;
   int decoded_ = 0;
   int malformed_ = 0;

@@ -100,12 +100,18 @@ class VikingTest : public QObject {
     addOn_.start(QString::fromStdString(app_.file("orvanta")), {});
     QVERIFY(addOn_.waitForStarted(5000));
 
-    // The first packet comes 6 s after the add-on is ready; its display takes well under a second.
-    QTest::qWait(6000 + 2500);
+    // A tracked station's beacon is displayed, then its track drawn: a new
+    // drawing pass on the host says the macro has ended. Packets come 6 s apart,
+    // so Viking is read back before the next one.
+    QTest::qWait(2000);  // start-up's own passes are over; the first packet comes 6 s after ready
+    const auto passes = [] { return callHost("LastDrawingPass").value(2).toInt(); };
+    const int before = passes();
+    QTRY_VERIFY_WITH_TIMEOUT(passes() > before, 20000);
     QCOMPARE(vikingCentre(), QString("51.507500 -0.125000"));
     shot("viking-after");
     // The second station, in the other hemispheres.
-    QTest::qWait(6000 - 500);
+    const int afterFirst = passes();
+    QTRY_VERIFY_WITH_TIMEOUT(passes() > afterFirst, 20000);
     QCOMPARE(vikingCentre(), QString("-50.050000 151.212500"));
   }
 

@@ -503,7 +503,15 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   x.drainEvents();
   x.newWindowSeen = false;
   x.lastMapped = 0;
-  for (const auto& action : keys) x.typeAction(action);
+  for (const auto& action : keys) {
+    // Checked before every key too: another program may take the focus
+    // while a line is being typed.
+    if (!x.focusIsOurs()) {
+      x.releaseAllModifiers();
+      return std::string("the focus has moved away from the map window; the macro was stopped");
+    }
+    x.typeAction(action);
+  }
   x.releaseAllModifiers();
   x.waitProcessed();
   x.settle(kSettle);
