@@ -115,4 +115,41 @@ std::string generalNumberText(float value, char decimalSeparator) {
 
 std::string oneDecimalText(double value) { return fixedText(value, 1); }
 
+std::optional<double> numberOf(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  double value = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+double leadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  bool point = false;
+  bool digits = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0.0;
+  std::string_view number = text.substr(start, i - start);
+  if (number.front() == '+') number.remove_prefix(1);
+  double value = 0.0;
+  std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
+  return value;
+}
+
 }  // namespace orvanta

@@ -5,7 +5,9 @@
 // Nothing here looks at the process locale; a decimal separator is passed in
 // where a text is meant for the user's region.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvanta {
 
@@ -36,5 +38,13 @@ std::string generalNumberText(float value, char decimalSeparator);
 
 // The "#0.0" format: at least one digit before the "." and exactly one after.
 std::string oneDecimalText(double value);
+
+// A whole text as a finite number ("." as the decimal mark, a sign allowed,
+// blanks around it allowed); nothing for anything else: numberOf(" 51 ") == 51.
+std::optional<double> numberOf(std::string_view text);
+
+// The leading numeric part of a text (blanks, a sign, digits, one "."), 0
+// when there is none: leadingNumber("30.12N") == 30.12, leadingNumber("N") == 0.
+double leadingNumber(std::string_view text);
 
 }  // namespace orvanta

@@ -2,7 +2,6 @@
 
 #include "common/Numbers.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -22,45 +21,6 @@ std::string leftFill(std::string text, std::size_t width) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A whole text as a number, blanks around it allowed: a degree part.
-std::optional<double> strictNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double value = 0.0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::fixed);
-  if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// The leading numeric part of a text (sign, digits, one "."), 0 when there is
-// none: how the minutes of a position text are read.
-double leadingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  const std::size_t start = i;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  bool point = false;
-  bool digits = false;
-  for (; i < text.size(); ++i) {
-    if (isDigit(text[i])) {
-      digits = true;
-    } else if (text[i] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!digits) return 0.0;
-  std::string_view number = text.substr(start, i - start);
-  if (number.front() == '+') number.remove_prefix(1);
-  double value = 0.0;
-  std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
-  return value;
-}
 
 // Checked 16-bit arithmetic: the locator sums are kept in 16 bits.
 std::optional<std::int16_t> toInt16(long value) {
@@ -138,7 +98,7 @@ float convertLatORLontoDecimal(std::string_view LatORLon) {
 
   const std::size_t point = text.find('.');
   if (point == std::string::npos) return kFailure;
-  const auto degrees = strictNumber(std::string_view(text).substr(0, point));
+  const auto degrees = numberOf(std::string_view(text).substr(0, point));
   if (!degrees) return kFailure;
 
   const std::string_view rest = std::string_view(text).substr(point + 1);

@@ -3,29 +3,9 @@
 #include "common/Numbers.h"
 #include "stations/StationLine.h"
 
-#include <charconv>
-
 namespace orvanta {
 
 namespace {
-
-// The text as a whole number (blanks around it allowed).
-std::optional<double> degreesOf(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  double value = 0.0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// The leading numeric part of a text, 0 when there is none.
-double leadingNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  double value = 0.0;
-  std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  return value;
-}
 
 std::string_view part(std::string_view text, std::size_t first, std::size_t count) {
   if (text.size() < first) return {};
@@ -39,8 +19,8 @@ std::optional<std::string> pinLine(const std::string& stationLine, char decimalS
   const std::string latitudeText = lineLatitudeText(stationLine);
   const std::string longitudeText = lineLongitudeText(stationLine);
 
-  auto latitudeDegrees = degreesOf(part(latitudeText, 1, 2));
-  auto longitudeDegrees = degreesOf(part(longitudeText, 1, 3));
+  auto latitudeDegrees = numberOf(part(latitudeText, 1, 2));
+  auto longitudeDegrees = numberOf(part(longitudeText, 1, 3));
   if (!latitudeDegrees || !longitudeDegrees) return std::nullopt;
   double latitudeMinutes = leadingNumber(part(latitudeText, 4, 5));
   double longitudeMinutes = leadingNumber(part(longitudeText, 5, 5));

@@ -77,5 +77,19 @@ TEST(NumberTexts, OneDecimalFormat) {
   EXPECT_EQ(oneDecimalText(1234.56), "1234.6");
 }
 
+TEST(ReadingNumbers, WholeTextsAndLeadingParts) {
+  EXPECT_EQ(numberOf(" 51 "), 51.0);
+  EXPECT_EQ(numberOf("+5.5"), 5.5);
+  EXPECT_EQ(numberOf("-1"), -1.0);
+  for (const char* bad : {"", "  ", "5x", "X1", "1,5", "nan", "inf", "1e3"}) {
+    EXPECT_FALSE(numberOf(bad).has_value()) << '"' << bad << '"';
+  }
+  EXPECT_EQ(leadingNumber("30.12N"), 30.12);
+  EXPECT_EQ(leadingNumber(" -7.50W"), -7.5);
+  EXPECT_EQ(leadingNumber("30.12.5"), 30.12);
+  EXPECT_EQ(leadingNumber("N"), 0.0);
+  EXPECT_EQ(leadingNumber(""), 0.0);
+}
+
 }  // namespace
 }  // namespace orvanta
