@@ -130,6 +130,9 @@ void HostWindow::refreshStatus() {
   if (const ReplayFeed* replay = feeds_.replay()) text += tr(" (%1 of %2).").arg(replay->position()).arg(replay->size());
   text += model_.isReady() ? tr("  Add-on ready.") : tr("  No add-on.");
   status_->setText(text);
+  QStringList skipped;
+  for (const QString& entry : model_.malformedLog()) skipped << entry;
+  status_->setToolTip(skipped.isEmpty() ? QString() : tr("Latest skipped packets:\n") + skipped.join('\n'));
 }
 
 void HostWindow::removeSelected() {

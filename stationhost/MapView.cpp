@@ -104,9 +104,8 @@ void MapView::paintEvent(QPaintEvent*) {
 
   // Graticule with labels.
   const double step = graticuleStep(pixelsPerDegree_);
-  const QPointF topLeft = {0, 0};
   const double xScale = pixelsPerDegree_ * std::cos(centreLatitude_ * kPi / 180.0);
-  const double west = centreLongitude_ - (width() / 2.0 - topLeft.x()) / xScale;
+  const double west = centreLongitude_ - width() / 2.0 / xScale;
   const double east = centreLongitude_ + width() / 2.0 / xScale;
   const double north = centreLatitude_ + height() / 2.0 / pixelsPerDegree_;
   const double south = centreLatitude_ - height() / 2.0 / pixelsPerDegree_;

@@ -44,7 +44,6 @@ class DisplayPipeline {
   void displayAllStations();
 
   const PlaceholderValues& values() const { return values_; }
-  const HostStation& mUivStation() const { return mUivStation_; }
   bool isRunning() const { return running_; }
 
  private:

@@ -46,8 +46,6 @@ class MacroRunner {
   // Display pipeline. Every other failure is shown in the status line here.
   bool runMapMacro(const PlaceholderValues& values);
 
-  std::int16_t selectedMapProgram() const { return selectedMapProgram_; }
-
  private:
   // Plays one line; the line afterwards holds its substituted text. An error
   // text when it cannot be sent.

@@ -25,7 +25,6 @@ class StationList {
 
   void saveListIndex() { savedListIndex_ = list_.selectedIndex(); }
   void restoreListIndex();
-  std::int16_t savedListIndex() const { return savedListIndex_; }
 
   // The Find command: asks for a callsign and searches from the selection on.
   void find();

@@ -45,6 +45,10 @@ void TrackingToolbar::showMobileInfo(const std::string& callsign) {
     return;
   }
   if (station.Speed == kNoValue) return;
+  showSpeedAndCourse(callsign, station);
+}
+
+void TrackingToolbar::showSpeedAndCourse(const std::string& callsign, const HostStation& station) {
   Label10.setText(speedText(station.Speed));
   Combo4.setText(callsign);
   showCourseArrow(station.Course);
@@ -55,13 +59,10 @@ void TrackingToolbar::Combo4_Click() { showMobileInfo(trimSpaces(Combo4.text()))
 void TrackingToolbar::showBeaconInfo(const std::string& callsign, const HostStation& station, bool found) {
   if (!found) return;
   if (station.Speed == kNoValue) {
-    Label10.setText("");
-    showCourseArrow(kNoCourse);
+    reset();
     return;
   }
-  Label10.setText(speedText(station.Speed));
-  Combo4.setText(callsign);
-  showCourseArrow(station.Course);
+  showSpeedAndCourse(callsign, station);
 }
 
 }  // namespace orvanta

@@ -62,6 +62,8 @@ class TrackingToolbar {
   void showBeaconInfo(const std::string& callsign, const HostStation& station, bool found);
 
  private:
+  void showSpeedAndCourse(const std::string& callsign, const HostStation& station);
+
   HostAutomation& host_;
   TextControl& status_;
 };

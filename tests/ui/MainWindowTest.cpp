@@ -7,8 +7,7 @@
 #include "ui/DebugWindowWidget.h"
 #include "ui/TrackingWindowWidget.h"
 
-#include "../fakes/FakeHost.h"
-#include "../fakes/FakeServices.h"
+#include "../fakes/FakePlatform.h"
 #include "../fakes/TempDir.h"
 
 #include <QAction>
@@ -29,16 +28,7 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
   testing::TempDir* dir_ = nullptr;
-  testing::FakeHost host_;
-  testing::FakeDialogs dialogs_;
-  testing::FakeEventLoop events_;
-  testing::FakeTimerFactory timers_;
-  testing::FakeUserSettingsStore userSettings_;
-  testing::FakeHelpViewer help_;
-  testing::FakeMapWindow mapWindow_;
-  testing::FakeClock clock_;
-  testing::FakeRegionalFormats regional_;
-  testing::FakeClipboard clipboard_;
+  testing::FakePlatform fakes_;
   MainWindow* window_ = nullptr;
   AddOn* addOn_ = nullptr;
 
@@ -52,7 +42,7 @@ class MainWindowTest : public QObject {
     dir_->write("orvanta.mps", "viking.mac|Viking|Untitled - Viking\r\n");
     if (!settingsFile.empty()) dir_->write("orvanta.ini", settingsFile);
     window_ = new MainWindow;
-    addOn_ = new AddOn({host_, dialogs_, events_, timers_, userSettings_, help_, *window_, mapWindow_, clock_, regional_, clipboard_}, dir_->path());
+    addOn_ = new AddOn(fakes_.services(*window_), dir_->path());
     window_->attach(*addOn_);
     QVERIFY(addOn_->Form_Load());
   }
@@ -115,8 +105,8 @@ class MainWindowTest : public QObject {
   void refreshFillsListAndCaption() {
     start("");
     QCOMPARE(window_->windowTitle(), QString("Orvanta Interface"));
-    host_.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W", " G4XYZ       /-        33.45.00S  151.15.00E"};
-    host_.objectLines = std::vector<std::string>{" REPEATER    /r        51.04.50N  001.18.00W"};
+    fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W", " G4XYZ       /-        33.45.00S  151.15.00E"};
+    fakes_.host.objectLines = std::vector<std::string>{" REPEATER    /r        51.04.50N  001.18.00W"};
     QTest::mouseClick(window_->Command3, Qt::LeftButton);
     QCOMPARE(window_->List1->count(), 3);
     QCOMPARE(window_->List1->item(2)->text(), QString(" REPEATER    /r        51.04.50N  001.18.00W"));
@@ -128,8 +118,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(addOn_->List1.selectedIndex(), 1);
     QTest::mouseClick(window_->Command3, Qt::LeftButton);
     QCOMPARE(window_->List1->currentRow(), 1);
-    host_.stationLines.clear();
-    host_.objectLines.reset();
+    fakes_.host.stationLines.clear();
+    fakes_.host.objectLines.reset();
   }
 
   void checkMarksFollowTheSettingsFile() {
@@ -172,7 +162,7 @@ class MainWindowTest : public QObject {
     form2->Text1->clear();
     QTest::keyClicks(form2->Text1, "G4ABCDE-10");
     QTest::mouseClick(form2->Command3, Qt::LeftButton);
-    QCOMPARE(dialogs_.messages.back(), std::string("Max Characters 9"));
+    QCOMPARE(fakes_.dialogs.messages.back(), std::string("Max Characters 9"));
     QCOMPARE(form2->List1->count(), 1);
     QCOMPARE(window_->Combo4->count(), 1);  // the toolbar list follows the table
 
@@ -193,8 +183,8 @@ class MainWindowTest : public QObject {
     mobile.Callsign = "G4ABC-9";
     mobile.Speed = 10.f;
     mobile.Course = 200;
-    host_.stations["G4ABC-9"] = mobile;
-    host_.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W"};
+    fakes_.host.stations["G4ABC-9"] = mobile;
+    fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W"};
     QTest::mouseClick(window_->Command3, Qt::LeftButton);
     QTest::mouseClick(window_->Command9, Qt::LeftButton);
     QCOMPARE(dir_->read("orvanta.sta"), std::string("G4ABC-9\r\n"));
@@ -207,7 +197,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->Label11->text(), QString("Stopped Tracking G4ABC-9"));
     QVERIFY(window_->Command15->isVisibleTo(window_));
     QCOMPARE(window_->Combo4->count(), 0);
-    host_.stationLines.clear();
+    fakes_.host.stationLines.clear();
   }
 
   void debugWindowFollowsItsMenuItem() {
@@ -220,7 +210,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(form4->windowTitle(), QString("Orvanta - Macro Debug"));
     QVERIFY(!form4->Command1->isEnabled());
 
-    host_.stationLines = {" G4ABC-9     />        51.30.45N  000.07.50W"};
+    fakes_.host.stationLines = {" G4ABC-9     />        51.30.45N  000.07.50W"};
     QTest::mouseClick(window_->Command3, Qt::LeftButton);
     QTest::mouseClick(window_->Command2, Qt::LeftButton);  // Display: UI-View32 Only plays nothing but traces
     QCOMPARE(form4->List1->count(), 5);
@@ -234,7 +224,7 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(form4->Command2, Qt::LeftButton);  // Close
     QVERIFY(!form4->isVisible());
     QVERIFY(!item->isChecked());
-    host_.stationLines.clear();
+    fakes_.host.stationLines.clear();
   }
 
   void aboutBoxClosesOnAnyCharacterKey() {

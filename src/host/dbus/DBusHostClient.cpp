@@ -21,6 +21,16 @@ constexpr std::size_t kMaxPendingBytes = 16 * 1024 * 1024;
 
 QDBusConnection bus() { return QDBusConnection::sessionBus(); }
 
+// A list from the host, at most as many lines as 16-bit counts can hold.
+std::vector<std::string> linesOf(const QDBusMessage& reply) {
+  const QStringList lines = reply.arguments().constFirst().toStringList();
+  const auto count = std::min<qsizetype>(lines.size(), std::numeric_limits<std::int16_t>::max());
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (qsizetype i = 0; i < count; ++i) out.push_back(lines.at(i).toStdString());
+  return out;
+}
+
 template <typename F, typename... Args>
 void fire(const F& handler, Args&&... args) {
   if (handler) handler(std::forward<Args>(args)...);
@@ -96,11 +106,8 @@ std::int16_t DBusHostClient::StationLineCount() {
   stationLines_.clear();
   const QDBusMessage reply = call(QStringLiteral("StationLines"));
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
-  const QStringList lines = reply.arguments().constFirst().toStringList();
-  const auto count = std::min<qsizetype>(lines.size(), std::numeric_limits<std::int16_t>::max());
-  stationLines_.reserve(static_cast<std::size_t>(count));
-  for (qsizetype i = 0; i < count; ++i) stationLines_.push_back(lines.at(i).toStdString());
-  return static_cast<std::int16_t>(count);
+  stationLines_ = linesOf(reply);
+  return static_cast<std::int16_t>(stationLines_.size());
 }
 
 std::string DBusHostClient::StationLine(std::int16_t index) {
@@ -111,12 +118,7 @@ std::string DBusHostClient::StationLine(std::int16_t index) {
 std::optional<std::vector<std::string>> DBusHostClient::ObjectLines() {
   const QDBusMessage reply = call(QStringLiteral("ObjectLines"));
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  const QStringList lines = reply.arguments().constFirst().toStringList();
-  const auto count = std::min<qsizetype>(lines.size(), std::numeric_limits<std::int16_t>::max());
-  std::vector<std::string> out;
-  out.reserve(static_cast<std::size_t>(count));
-  for (qsizetype i = 0; i < count; ++i) out.push_back(lines.at(i).toStdString());
-  return out;
+  return linesOf(reply);
 }
 
 bool DBusHostClient::FindStation(HostStation& station) {
