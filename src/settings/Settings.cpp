@@ -1,9 +1,10 @@
 #include "settings/Settings.h"
 
 #include "common/DelimitedFields.h"
+#include "common/Numbers.h"
 #include "common/TextFile.h"
 
-#include <charconv>
+#include <cmath>
 
 namespace orvanta {
 
@@ -16,13 +17,9 @@ const char* flag(bool value) { return value ? "TRUE" : "FALSE"; }
 
 // A whole number and nothing else, blanks around it allowed.
 std::optional<int> wholeNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
-  return value;
+  const auto value = numberOf(text);
+  if (!value || *value != std::trunc(*value) || std::abs(*value) > 32767) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 }  // namespace
