@@ -17,7 +17,7 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -n "${ORVANTA_SHOTS:-}" ]; then
-  evilwm > /dev/null 2>&1 & helpers+=($!)
+  evilwm -fn fixed > /dev/null 2>&1 & helpers+=($!)
   trayer --edge bottom --align right --widthtype request --height 24 > /dev/null 2>&1 & helpers+=($!)
 fi
 

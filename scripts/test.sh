@@ -19,12 +19,18 @@ if [ -n "${ORVANTA_IN_TEST_SESSION:-}" ]; then
   # A small window manager, as on a desktop: windows are framed and activated through it.
   wm_pid=
   if [ -n "${DISPLAY:-}" ] && command -v evilwm > /dev/null; then
-    evilwm > /dev/null 2>&1 &
+    evilwm -fn fixed > /dev/null 2>&1 &
     wm_pid=$!
+    sleep 0.5
+    if ! kill -0 "$wm_pid" 2> /dev/null; then
+      echo "test: evilwm did not start (it needs the core X font 'fixed' of xfonts-base)" >&2
+      wm_pid=
+    fi
   fi
   status=0
   run_ctest "$@" || status=$?
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2> /dev/null
+  # The window manager may be gone already; that is no test failure.
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2> /dev/null || true; fi
   exit $status
 else
   export ORVANTA_IN_TEST_SESSION=1
