@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -15,6 +17,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta::host {
 
@@ -60,7 +64,10 @@ HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
   auto* split = new QSplitter(Qt::Horizontal);
   split->addWidget(lists);
   split->addWidget(map_);
-  split->setSizes({560, 640});
+  // Wide enough for a whole station line, last-heard seconds included.
+  const int lineWidth = QFontMetrics(stationList_->font()).horizontalAdvance(QString(80, QLatin1Char('0')));
+  const int listsWidth = lineWidth + stationList_->verticalScrollBar()->sizeHint().width() + 16;
+  split->setSizes({listsWidth, std::max(width() - listsWidth, 400)});
   setCentralWidget(split);
 
   QMenu* file = menuBar()->addMenu(tr("&Stations"));
