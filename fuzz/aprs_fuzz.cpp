@@ -1,0 +1,25 @@
+// Whatever arrives over the air or from a TNC: KISS bytes, AX.25 frames and
+// monitor lines must decode to a report or an error, never to a crash.
+#include "aprs/AprsDecoder.h"
+#include "aprs/Kiss.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace orvanta::aprs;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  (void)decodeMonitorLine(input);
+  if (auto line = ax25ToMonitor(input)) (void)decodeMonitorLine(*line);
+
+  KissDecoder kiss;
+  for (const auto& frame : kiss.feed(input)) {
+    if (auto line = ax25ToMonitor(frame)) {
+      (void)decodeMonitorLine(*line);
+      (void)monitorToAx25(*line);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Fuzzes the parsers that read outside input, with clang's libFuzzer and the
+# address and undefined-behaviour sanitizers. Not part of the test command:
+#   scripts/fuzz.sh [aprs|core] [seconds]     (default: both, 120 s each)
+# Needs clang (apt-get install clang). Crashes are left in build/fuzz/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+out=$top/build/fuzz
+mkdir -p "$out"
+seconds=${2:-120}
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+
+command -v clang++ > /dev/null || { echo "fuzz: clang++ is missing (apt-get install clang)" >&2; exit 1; }
+
+build_aprs() {
+  clang++ "${flags[@]}" -I stationhost fuzz/aprs_fuzz.cpp \
+    stationhost/aprs/AprsDecoder.cpp stationhost/aprs/Kiss.cpp -o "$out/aprs_fuzz"
+  # Seeds: the demo feed, one packet a file.
+  mkdir -p "$out/aprs_corpus"
+  grep -v '^#' samples/demo-feed.txt | nl -ba -w1 -s' ' | while read -r n packet; do
+    printf '%s' "$packet" > "$out/aprs_corpus/demo$n"
+  done
+}
+
+build_core() {
+  clang++ "${flags[@]}" -I src fuzz/core_fuzz.cpp src/common/*.cpp src/geo/*.cpp \
+    src/stations/StationLine.cpp src/settings/PinFile.cpp src/mapmacro/MapCatalogue.cpp \
+    src/mapmacro/KeyNotation.cpp -o "$out/core_fuzz"
+  mkdir -p "$out/core_corpus"
+  printf ' G4ABC-9*   />         51.30.00N  000.07.50W     12.3   45      13/12 01:09:52' > "$out/core_corpus/station"
+  printf ' G4ABC      /-                IO91LG            30.5   36      13/12 01:09:52' > "$out/core_corpus/locator"
+  printf '%%vg{TAB}+(abc)~{LEFT 3}' > "$out/core_corpus/macro"
+}
+
+for target in ${1:-aprs core}; do
+  "build_$target"
+  echo "fuzz: $target for $seconds s"
+  (cd "$out" && "./${target}_fuzz" -max_total_time="$seconds" -max_len=512 "${target}_corpus")
+done
