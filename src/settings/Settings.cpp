@@ -134,27 +134,24 @@ void Settings::menuOptionsUnitsMetres_Click() {
   saveINI();
 }
 
-void Settings::menuOptionsDisplayHeightValues_Click() {
-  MenuItem& item = menus_.menuOptionsDisplayHeightValues;
+void Settings::toggleAndSave(MenuItem& item, std::string& stored) {
   item.setChecked(!item.checked());
-  texts_.DISPLAY_HEIGHT = flag(item.checked());
+  stored = flag(item.checked());
   saveINI();
+}
+
+void Settings::menuOptionsDisplayHeightValues_Click() {
+  toggleAndSave(menus_.menuOptionsDisplayHeightValues, texts_.DISPLAY_HEIGHT);
 }
 
 void Settings::menuFileMinimiseSysTray_Click() {
   if (isLoading_) return;
-  MenuItem& item = menus_.menuFileMinimiseSysTray;
-  item.setChecked(!item.checked());
-  texts_.AUTO_SYSTRAY = flag(item.checked());
-  saveINI();
+  toggleAndSave(menus_.menuFileMinimiseSysTray, texts_.AUTO_SYSTRAY);
 }
 
 void Settings::menuOptionsAutoClearTracks_Click() {
   if (isLoading_) return;
-  MenuItem& item = menus_.menuOptionsAutoClearTracks;
-  item.setChecked(!item.checked());
-  texts_.AUTO_CLEAR_TARCKS = flag(item.checked());
-  saveINI();
+  toggleAndSave(menus_.menuOptionsAutoClearTracks, texts_.AUTO_CLEAR_TARCKS);
 }
 
 void Settings::menuOptionsAutoDisplayAll_Click() {

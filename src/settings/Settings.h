@@ -67,6 +67,8 @@ class Settings {
  private:
   void write(const std::vector<std::string>& lines);
   void selectStored(ChoiceControl& choice, const std::string& text);
+  // Flips a check mark, keeps it as "TRUE"/"FALSE" and writes the file.
+  void toggleAndSave(MenuItem& item, std::string& stored);
 
   std::string applicationDir_;
   OptionMenus& menus_;
