@@ -31,13 +31,13 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       trackingWindow_(trackedStations_, services.dialogs, services.eventLoop, [this] { saveTrakersToDisk(); }),
       debugWindow_(menus.menuOptionsDebugMacro, services.clipboard, services.dialogs),
       macroRunner_(catalogue_, Combo1, Label11, menus.menuOptionsDebugMacro, debugWindow_,
-                   MacroServices{services.mapWindow, services.eventLoop, services.clock, services.regional},
+                   MacroServices{services.mapWindow, services.eventLoop, services.clock, services.regional, ending_},
                    applicationDir_),
       displayPipeline_(DisplayPipeline::Parts{List1, stationList_, services.host, Label11, trackedStations_,
                                               macroRunner_, services.clock, services.regional,
-                                              [this] { return settings_.texts().AS_FEET; }}),
+                                              [this] { return settings_.texts().AS_FEET; }, ending_}),
       beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
-                                            displayPipeline_, *timer1_, [this] { mUivMap_MapRedrawn(); }}) {
+                                            displayPipeline_, *timer1_, [this] { mUivMap_MapRedrawn(); }, ending_}) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
   toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };
@@ -61,22 +61,29 @@ bool AddOn::Form_Load() {
   isLoading_ = true;
 
   mUivMap_ = &mUIV_.MapInterface();
-  HostAutomation::Events events;
-  events.NotifyBeacon = [this](const std::string& callsign, float lat, float lon) {
-    beaconHandling_.mUIV_NotifyBeacon(callsign, lat, lon);
+  // Host events that arrive while the add-on is ending are not handled.
+  const auto live = [this](auto handler) {
+    return [this, handler](auto&&... args) {
+      if (!ending_.requested()) handler(std::forward<decltype(args)>(args)...);
+    };
   };
-  events.NotifyBeaconData = [this](const HostStation& station) { beaconHandling_.mUIV_NotifyBeaconData(station); };
-  events.NotifyDelete = [this](const std::string& callsign) { beaconHandling_.mUIV_NotifyDelete(callsign); };
-  events.NotifyDeleteAllStations = [this] { beaconHandling_.mUIV_NotifyDeleteAllStations(); };
-  events.UIView32IsClosing = [this] { mUIV_UIView32IsClosing(); };
-  events.ConnectionChanged = [this](bool connected) { hostConnectionChanged(connected); };
+  HostAutomation::Events events;
+  events.NotifyBeacon = live([this](const std::string& callsign, float lat, float lon) {
+    beaconHandling_.mUIV_NotifyBeacon(callsign, lat, lon);
+  });
+  events.NotifyBeaconData = live([this](const HostStation& station) { beaconHandling_.mUIV_NotifyBeaconData(station); });
+  events.NotifyDelete = live([this](const std::string& callsign) { beaconHandling_.mUIV_NotifyDelete(callsign); });
+  events.NotifyDeleteAllStations = live([this] { beaconHandling_.mUIV_NotifyDeleteAllStations(); });
+  events.UIView32IsClosing = live([this] { mUIV_UIView32IsClosing(); });
+  events.ConnectionChanged = live([this](bool connected) { hostConnectionChanged(connected); });
   mUIV_.setEvents(std::move(events));
   HostMap::Events mapEvents;
-  mapEvents.MapRedrawn = [this] { mUivMap_MapRedrawn(); };
-  mapEvents.MapHasChanged = [this] { beaconHandling_.mUivMap_MapHasChanged(); };
+  mapEvents.MapRedrawn = live([this] { mUivMap_MapRedrawn(); });
+  mapEvents.MapHasChanged = live([this] { beaconHandling_.mUivMap_MapHasChanged(); });
   mUivMap_->setEvents(std::move(mapEvents));
 
   services_.eventLoop.yield();
+  if (ending_.requested()) return false;
 
   for (const char* colour : {"Yellow", "Red", "Green", "White", "Black"}) Combo3.addItem(colour);
   for (int width = 1; width <= 20; ++width) Combo2.addItem(std::to_string(width));
@@ -89,7 +96,7 @@ bool AddOn::Form_Load() {
 
   if (!catalogue_.loadMapPrograms(joinPath(applicationDir_, "orvanta.mps"), Combo1)) {
     services_.dialogs.messageBox(kCatalogueFailureMessage);
-    services_.shell.endProgram();
+    endAddOn();
     return false;
   }
 
@@ -116,7 +123,13 @@ void AddOn::Timer2_Timer() {
 }
 
 void AddOn::Form_Unload() {
+  if (ending_.requested()) return;
   settings_.saveINI();
+  endAddOn();
+}
+
+void AddOn::endAddOn() {
+  ending_.request();
   services_.shell.endProgram();
 }
 
@@ -186,7 +199,7 @@ void AddOn::pin1_Click() {
 
 void AddOn::saveTrakersToDisk() { orvanta::saveTrakersToDisk(trackedStations_, applicationDir_, services_.dialogs); }
 
-void AddOn::mUIV_UIView32IsClosing() { services_.shell.endProgram(); }
+void AddOn::mUIV_UIView32IsClosing() { endAddOn(); }
 
 void AddOn::hostConnectionChanged(bool connected) {
   Label11.setText(connected ? "The station host is back." : "The station host has closed or cannot be reached.");

@@ -63,6 +63,7 @@ class AddOn {
   OptionMenus menus;
 
   bool isLoading() const { return isLoading_; }
+  const Ending& ending() const { return ending_; }
   const std::string& applicationDir() const { return applicationDir_; }
   const std::string& helpFile() const { return helpFile_; }
   Timer& Timer1() { return *timer1_; }
@@ -80,6 +81,8 @@ class AddOn {
   BeaconHandling& beacons() { return beaconHandling_; }
 
   // Commands.
+  // The user selected a line of List1 (a click or the keys).
+  void List1_Click() { stationList_.userSelected(); }
   void Command1_Click() { stationList_.find(); }                  // Find
   void Command3_Click() { stationList_.refreshStationList(); }    // Refresh
   void ref1_Click() { stationList_.refreshStationList(); }        // "&Refresh List"
@@ -110,6 +113,9 @@ class AddOn {
 
  private:
   void Timer2_Timer();
+  // Every ending goes through here: running macros and walks stop at their
+  // next line, and host events are no longer handled.
+  void endAddOn();
 
   AddOnServices services_;
   HostAutomation& mUIV_;
@@ -117,6 +123,7 @@ class AddOn {
   std::string applicationDir_;
   std::string helpFile_;
   bool isLoading_ = false;
+  Ending ending_;
   std::unique_ptr<Timer> timer1_;
   std::unique_ptr<Timer> timer2_;
 

@@ -33,6 +33,18 @@ class EventLoop {
   virtual void yield() = 0;
 };
 
+// Set once when the add-on begins to end (Exit, the main window closing, the
+// host closing). Work suspended at a yield checks it when it resumes and
+// stops before its next key: nothing is typed after the end.
+class Ending {
+ public:
+  bool requested() const { return requested_; }
+  void request() { requested_ = true; }
+
+ private:
+  bool requested_ = false;
+};
+
 class Timer {
  public:
   virtual ~Timer() = default;

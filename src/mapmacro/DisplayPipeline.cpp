@@ -20,35 +20,39 @@ bool isBlank(const std::string& line) { return line.find_first_not_of(' ') == st
 
 }  // namespace
 
-void DisplayPipeline::displaySelectedStation() {
-  const std::string line = p_.list.selectedText();
-  if (isBlank(line)) return;
+void DisplayPipeline::displaySelectedStation() { displayLine(p_.list.selectedText()); }
+
+void DisplayPipeline::displayLine(const std::string& line) {
+  if (isBlank(line) || p_.ending.requested()) return;
   if (running_) {
     waiting_.push_back(line);
     return;
   }
   running_ = true;
   display(line);
-  while (!waiting_.empty()) {
+  while (!waiting_.empty() && !p_.ending.requested()) {
     const std::string next = waiting_.front();
     waiting_.pop_front();
     display(next);
   }
+  waiting_.clear();
   running_ = false;
 }
 
 void DisplayPipeline::displayAllStations() {
   p_.stations.saveListIndex();
-  p_.list.setVisible(false);
-  const std::int16_t count = p_.list.count();
-  for (std::int16_t i = 0; i < count; ++i) {
-    // A macro's yield line may have let a reload shorten the list.
-    if (i >= p_.list.count()) break;
-    p_.list.select(i);
-    displaySelectedStation();
+  LineFinder finder(p_.list);
+  const std::vector<std::string> lines = p_.list.lines();
+  const std::vector<LineRef> refs = finder.refs();
+  for (std::size_t i = 0; i < lines.size() && !p_.ending.requested(); ++i) {
+    // A station the host has dropped meanwhile is shown as it stood.
+    const std::int16_t now = refs[i].callsign.empty() ? std::int16_t{-1} : finder.find(refs[i]);
+    displayLine(now >= 0 ? p_.list.line(now) : lines[i]);
   }
-  p_.list.setVisible(true);
-  p_.stations.restoreListIndex();
+  // With no line selected before, or gone, the last one is left selected.
+  if (!p_.stations.restoreListIndex() && p_.list.count() > 0) {
+    p_.list.select(static_cast<std::int16_t>(p_.list.count() - 1));
+  }
 }
 
 void DisplayPipeline::display(const std::string& line) {

@@ -33,6 +33,7 @@ class DisplayPipeline {
     Clock& clock;
     RegionalFormats& regional;
     std::function<std::string()> asFeet;  // the AS_FEET setting text
+    const Ending& ending;
   };
 
   explicit DisplayPipeline(Parts parts) : p_(std::move(parts)) {}
@@ -41,6 +42,11 @@ class DisplayPipeline {
   // yield lines), the request waits with its line and runs when the macro has
   // ended, so the running macro keeps its values and no waypoint is lost.
   void displaySelectedStation();
+  // Displays `line` as if it were selected, leaving the user's selection alone.
+  void displayLine(const std::string& line);
+  // Every station of the list as it stood when the walk began, each found
+  // again by its callsign, so that a reload during a macro's yield makes the
+  // walk neither skip a station nor show one twice.
   void displayAllStations();
 
   const PlaceholderValues& values() const { return values_; }

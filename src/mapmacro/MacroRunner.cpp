@@ -12,51 +12,77 @@ namespace orvanta {
 
 namespace {
 
-void replaceAll(std::string& text, std::string_view token, const std::string& value) {
-  std::size_t at = 0;
-  while ((at = text.find(token, at)) != std::string::npos) {
-    text.replace(at, token.size(), value);
-    at += value.size();
-  }
-}
-
 bool isYieldLine(const std::string& line) { return toUpperAscii(trimSpaces(line)) == "DOEVENTS"; }
 
 }  // namespace
 
-std::string substitutePlaceholders(std::string line, const PlaceholderValues& v, const std::tm& now,
+std::string substitutePlaceholders(const std::string& line, const PlaceholderValues& v, const std::tm& now,
                                    RegionalFormats& regional) {
-  const char separator = regional.decimalSeparator();
-  const std::pair<std::string_view, std::string> table[] = {
-      {"$strLatDegree$", v.strLatDegree},
-      {"$strLatMinutes$", v.strLatMinutes},
-      {"$strLatSecounds$", v.strLatSecounds},
-      {"$strLatDirection$", v.strLatDirection},
-      {"$strLonDegree$", v.strLonDegree},
-      {"$strLonMinutes$", v.strLonMinutes},
-      {"$strLonSecounds$", v.strLonSecounds},
-      {"$strLonDirection$", v.strLonDirection},
-      {"$strDecLatSign$", v.strDecLatSign},
-      {"$strDecLatDegree$", v.strDecLatDegree},
-      {"$strDecLatFractional$", v.strDecLatFractional},
-      {"$strDecLonSign$", v.strDecLonSign},
-      {"$strDecLonDegree$", v.strDecLonDegree},
-      {"$strDecLonFractional$", v.strDecLonFractional},
-      {"$eastings$", v.eastings},
-      {"$northings$", v.northings},
-      {"$callsign$", v.callsign},
-      {"$time$", regional.timeText(now)},
-      {"$date$", regional.shortDateText(now)},
-      {"$direction$", std::to_string(v.direction)},
-      {"$speed_mph$", generalNumberText(v.speed_mph, separator)},
-      {"$speed_kmh$", generalNumberText(v.speed_kmh, separator)},
-      {"$height_m$", generalNumberText(v.height_m, separator)},
-      {"$height_ft$", generalNumberText(v.height_ft, separator)},
+  // Only the tokens the line holds are worked out: the clock and the number
+  // texts cost something, and most lines ask for two or three values.
+  const auto value = [&](std::size_t token) -> std::string {
+    const char separator = regional.decimalSeparator();
+    switch (token) {
+      case 0: return v.strLatDegree;
+      case 1: return v.strLatMinutes;
+      case 2: return v.strLatSecounds;
+      case 3: return v.strLatDirection;
+      case 4: return v.strLonDegree;
+      case 5: return v.strLonMinutes;
+      case 6: return v.strLonSecounds;
+      case 7: return v.strLonDirection;
+      case 8: return v.strDecLatSign;
+      case 9: return v.strDecLatDegree;
+      case 10: return v.strDecLatFractional;
+      case 11: return v.strDecLonSign;
+      case 12: return v.strDecLonDegree;
+      case 13: return v.strDecLonFractional;
+      case 14: return v.eastings;
+      case 15: return v.northings;
+      case 16: return v.callsign;
+      case 17: return regional.timeText(now);
+      case 18: return regional.shortDateText(now);
+      case 19: return std::to_string(v.direction);
+      case 20: return generalNumberText(v.speed_mph, separator);
+      case 21: return generalNumberText(v.speed_kmh, separator);
+      case 22: return generalNumberText(v.height_m, separator);
+      default: return generalNumberText(v.height_ft, separator);
+    }
   };
-  for (const auto& [token, value] : table) {
-    if (line.find(token) != std::string::npos) replaceAll(line, token, escapeForNotation(value));
+  static constexpr std::string_view kTokens[] = {
+      "$strLatDegree$",     "$strLatMinutes$",      "$strLatSecounds$", "$strLatDirection$",
+      "$strLonDegree$",     "$strLonMinutes$",      "$strLonSecounds$", "$strLonDirection$",
+      "$strDecLatSign$",    "$strDecLatDegree$",    "$strDecLatFractional$",
+      "$strDecLonSign$",    "$strDecLonDegree$",    "$strDecLonFractional$",
+      "$eastings$",         "$northings$",          "$callsign$",       "$time$",
+      "$date$",             "$direction$",          "$speed_mph$",      "$speed_kmh$",
+      "$height_m$",         "$height_ft$",
+  };
+
+  // One pass from left to right: a value is written out once and never read
+  // again for tokens, so text from the air cannot call up the clock or
+  // another value.
+  std::string out;
+  out.reserve(line.size());
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t dollar = line.find('$', at);
+    if (dollar == std::string::npos) break;
+    out.append(line, at, dollar - at);
+    std::size_t matched = std::size(kTokens);
+    for (std::size_t t = 0; t < std::size(kTokens) && matched == std::size(kTokens); ++t) {
+      if (line.compare(dollar, kTokens[t].size(), kTokens[t]) == 0) matched = t;
+    }
+    if (matched == std::size(kTokens)) {
+      out += '$';
+      at = dollar + 1;
+      continue;
+    }
+    out += escapeForNotation(value(matched));
+    at = dollar + kTokens[matched].size();
   }
-  return line;
+  out.append(line, std::min(at, line.size()));
+  return out;
 }
 
 void MacroRunner::logMacroDebug(const std::string& text) {
@@ -88,6 +114,8 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values) {
     return true;
   }
   for (std::string line : std::get<std::vector<std::string>>(read)) {
+    // A yield line may have let Exit or the host's closing run.
+    if (services_.ending.requested()) return true;
     if (const auto error = runMacroLine(line, values)) {
       status_.setText("Error " + *error);
       return true;
@@ -102,7 +130,7 @@ std::optional<std::string> MacroRunner::runMacroLine(std::string& line, const Pl
     services_.eventLoop.yield();
     return std::nullopt;
   }
-  line = substitutePlaceholders(std::move(line), values, services_.clock.now(), services_.regional);
+  line = substitutePlaceholders(line, values, services_.clock.now(), services_.regional);
   logMacroDebug(line);
   const auto keys = parseKeyNotation(line);
   if (const auto* error = std::get_if<NotationError>(&keys)) return error->message;

@@ -20,12 +20,12 @@ struct MacroServices {
   EventLoop& eventLoop;
   Clock& clock;
   RegionalFormats& regional;
+  const Ending& ending;
 };
 
-// A line with its 24 placeholders replaced in table order, each value put in
-// the notation so that it types as literal text. A value is still open to
-// the tokens after it in the table.
-std::string substitutePlaceholders(std::string line, const PlaceholderValues& values, const std::tm& now,
+// A line with its 24 placeholders replaced in one pass, each value put in the
+// notation so that it types as literal text and never read again for tokens.
+std::string substitutePlaceholders(const std::string& line, const PlaceholderValues& values, const std::tm& now,
                                    RegionalFormats& regional);
 
 class MacroRunner {

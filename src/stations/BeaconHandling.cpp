@@ -16,6 +16,12 @@ void BeaconHandling::mUIV_NotifyBeacon(const std::string& strCallsign, float, fl
   p_.stations.refreshStationList();
   updateTrackedDisplay(strCallsign);
   p_.redrawTracks();
+  selectAfterBeacon();
+}
+
+void BeaconHandling::selectAfterBeacon() {
+  if (p_.stations.selectChosen() || p_.list.count() == 0) return;
+  p_.list.select(static_cast<std::int16_t>(p_.list.count() - 1));
 }
 
 void BeaconHandling::mUIV_NotifyBeaconData(const HostStation& cStn) {
@@ -48,29 +54,31 @@ void BeaconHandling::mUIV_NotifyDeleteAllStations() {
 void BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
   p_.timer1.setEnabled(false);
   p_.timer1.setInterval(0);
+  ++walks_;
   HostStation station;
-  p_.list.setVisible(false);
 
-  const std::int16_t count = p_.list.count();
-  for (std::int16_t i = 0; i < count; ++i) {
-    // A display's yield lines may let a reload shorten the list under the walk.
-    if (i >= p_.list.count()) break;
-    p_.list.select(i);
+  const std::int16_t slot = p_.tracked.findTrackedStation(callsign);
+  LineFinder finder(p_.list);
+  int occurrences = 0;
+  if (slot != -1) {
+    for (const auto& line : p_.list.lines()) occurrences += lineCallsign(line) == callsign ? 1 : 0;
+  }
+  for (int n = 0; n < occurrences && !p_.ending.requested(); ++n) {
+    const std::int16_t i = finder.find(LineRef{callsign, n});
+    // Stopped tracking, or the line gone, during a yield.
+    if (i < 0 || p_.tracked.findTrackedStation(callsign) != slot) continue;
     const std::string line = p_.list.line(i);
-    const std::string c = lineCallsign(line);
-    const std::int16_t slot = p_.tracked.findTrackedStation(c);
-    if (slot == -1 || c != callsign) continue;
     const std::string key = positionKey(line);
     if (key == p_.tracked.slot(slot).lastPosition) continue;
 
-    station.Callsign = c;
+    station.Callsign = callsign;
     const bool found = p_.host.FindStation(station);
-    p_.toolbar.showBeaconInfo(c, station, found);
+    p_.toolbar.showBeaconInfo(callsign, station, found);
     p_.tracked.slot(slot).lastPosition = key;
-    p_.display.displaySelectedStation();
+    p_.display.displayLine(line);
   }
 
-  p_.list.setVisible(true);
+  if (--walks_ > 0) return;
   p_.timer1.setInterval(kRefreshIntervalMs);
   p_.timer1.setEnabled(true);
 }

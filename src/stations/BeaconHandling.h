@@ -31,6 +31,7 @@ class BeaconHandling {
     DisplayPipeline& display;
     Timer& timer1;
     std::function<void()> redrawTracks;  // mUivMap_MapRedrawn
+    const Ending& ending;
   };
 
   explicit BeaconHandling(Parts parts) : p_(std::move(parts)) {}
@@ -41,10 +42,17 @@ class BeaconHandling {
   void mUIV_NotifyDeleteAllStations();
   void mUivMap_MapHasChanged() { p_.redrawTracks(); }
   // Displays every line of a tracked callsign whose position has changed.
+  // The lines are found again by callsign after each display, so a reload
+  // during a macro's yield neither skips nor repeats one; a walk that runs
+  // inside another leaves Timer1 to the outer one.
   void updateTrackedDisplay(const std::string& callsign);
 
  private:
+  // The user's station again, or with none chosen the last line.
+  void selectAfterBeacon();
+
   Parts p_;
+  int walks_ = 0;
 };
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #include "stations/StationList.h"
 
 #include "common/Text.h"
+#include "stations/StationLine.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +9,32 @@
 
 namespace orvanta {
 
-namespace {
+std::vector<LineRef> LineFinder::refs() {
+  std::vector<LineRef> out;
+  out.reserve(list_.lines().size());
+  std::unordered_map<std::string, int> seen;
+  for (const auto& line : list_.lines()) {
+    std::string callsign = lineCallsign(line);
+    const int occurrence = seen[callsign]++;
+    out.push_back({std::move(callsign), occurrence});
+  }
+  return out;
+}
 
+std::int16_t LineFinder::find(const LineRef& ref) {
+  if (revision_ != list_.revision()) rebuild();
+  const auto it = lines_.find(ref.callsign);
+  if (it == lines_.end() || ref.occurrence < 0 || static_cast<std::size_t>(ref.occurrence) >= it->second.size()) {
+    return -1;
+  }
+  return it->second[static_cast<std::size_t>(ref.occurrence)];
+}
 
-}  // namespace
+void LineFinder::rebuild() {
+  revision_ = list_.revision();
+  lines_.clear();
+  for (std::int16_t i = 0; i < list_.count(); ++i) lines_[lineCallsign(list_.line(i))].push_back(i);
+}
 
 void StationList::refreshStationList() {
   list_.setVisible(false);
@@ -41,8 +64,38 @@ void StationList::loadObjectList() {
   }
 }
 
-void StationList::restoreListIndex() {
-  if (savedListIndex_ >= 0 && savedListIndex_ < list_.count()) list_.select(savedListIndex_);
+bool StationList::restoreListIndex() {
+  if (selectChosen()) return true;
+  if (savedListIndex_ < 0 || savedListIndex_ >= list_.count()) return false;
+  list_.select(savedListIndex_);
+  return true;
+}
+
+void StationList::userSelected() { chosen_ = refOf(list_.selectedIndex()); }
+
+bool StationList::selectChosen() {
+  if (!chosen_) return false;
+  // Usually the station kept its place; otherwise look for it.
+  const std::int16_t selected = list_.selectedIndex();
+  if (refOf(selected) == chosen_) return true;
+  int seen = 0;
+  for (std::int16_t i = 0; i < list_.count(); ++i) {
+    if (lineCallsign(list_.line(i)) != chosen_->callsign) continue;
+    if (seen++ == chosen_->occurrence) {
+      list_.select(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<LineRef> StationList::refOf(std::int16_t index) const {
+  if (index < 0 || index >= list_.count()) return std::nullopt;
+  std::string callsign = lineCallsign(list_.line(index));
+  if (callsign.empty()) return std::nullopt;
+  int occurrence = 0;
+  for (std::int16_t i = 0; i < index; ++i) occurrence += lineCallsign(list_.line(i)) == callsign ? 1 : 0;
+  return LineRef{std::move(callsign), occurrence};
 }
 
 void StationList::find() {
@@ -61,6 +114,7 @@ void StationList::findStationInList(const std::string& text) {
   for (std::int16_t i = start; i < count; ++i) {
     list_.select(i);
     if (list_.line(i).find(wanted) != std::string::npos) {
+      userSelected();
       list_.setVisible(true);
       return;
     }

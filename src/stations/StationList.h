@@ -8,9 +8,37 @@
 #include "host/HostAutomation.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace orvanta {
+
+// A line named so that it can be found again after the list has been
+// reloaded: the n-th line (from 0) of that callsign.
+struct LineRef {
+  std::string callsign;
+  int occurrence = 0;
+  bool operator==(const LineRef&) const = default;
+};
+
+// Finds lines again by callsign while a reload may change the list under a
+// walk. The index is rebuilt only when the lines have changed.
+class LineFinder {
+ public:
+  explicit LineFinder(const ListControl& list) : list_(list) {}
+  // Every line's reference, in list order.
+  std::vector<LineRef> refs();
+  // The line's index now, or -1 when it has gone.
+  std::int16_t find(const LineRef& ref);
+
+ private:
+  void rebuild();
+  const ListControl& list_;
+  std::uint64_t revision_ = ~std::uint64_t{0};
+  std::unordered_map<std::string, std::vector<std::int16_t>> lines_;
+};
 
 class StationList {
  public:
@@ -24,7 +52,17 @@ class StationList {
   void loadObjectList();
 
   void saveListIndex() { savedListIndex_ = list_.selectedIndex(); }
-  void restoreListIndex();
+  // Selects the station the user chose, found again by its callsign; where
+  // the user chose none, or it has gone, the remembered position. False when
+  // neither is in the list.
+  bool restoreListIndex();
+
+  // The user selected the line now selected (a click, the keys, Find).
+  void userSelected();
+  // Selects the user's station again; false when there is none in the list.
+  bool selectChosen();
+  // The line's reference; nothing for no line or a line without a callsign.
+  std::optional<LineRef> refOf(std::int16_t index) const;
 
   // The Find command: asks for a callsign and searches from the selection on.
   void find();
@@ -39,6 +77,7 @@ class StationList {
   Dialogs& dialogs_;
   EventLoop& events_;
   std::int16_t savedListIndex_ = -1;
+  std::optional<LineRef> chosen_;
 };
 
 }  // namespace orvanta

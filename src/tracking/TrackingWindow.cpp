@@ -45,12 +45,15 @@ void TrackingWindow::Command3_Click() {
 }
 
 void TrackingWindow::Command2_Click() {
-  const std::int16_t selected = List1.selectedIndex();
-  table_.deleteStation(List1.selectedText());
-  // With nothing selected there is no entry to remove.
-  if (selected < 0) return;
-  std::vector<std::string> remaining = List1.lines();
-  remaining.erase(remaining.begin() + selected);
+  const std::string callsign = List1.selectedText();
+  table_.deleteStation(callsign);
+  // The table's update yields: another Delete or an Add may have changed the
+  // list meanwhile, so the entry is found again by its callsign.
+  const auto& lines = List1.lines();
+  const auto at = std::find(lines.begin(), lines.end(), callsign);
+  if (callsign.empty() || at == lines.end()) return;
+  std::vector<std::string> remaining = lines;
+  remaining.erase(remaining.begin() + (at - lines.begin()));
   List1.setVisible(false);
   List1.clear();
   for (auto& line : remaining) List1.addItem(std::move(line));

@@ -65,12 +65,13 @@ class KeystrokeTest : public QObject {
   testing::FakeEventLoop events_;
   testing::FakeClock clock_;
   testing::FakeRegionalFormats regional_;
+  Ending ending_;
 
   void play(MapWindowDriver& driver, const std::string& macro) {
     dir_.write("target.mac", macro);
     DebugWindow debug(debugMenu_, clipboard_, dialogs_);
     MacroRunner runner(catalogue_, combo1_, status_, debugMenu_, debug,
-                       MacroServices{driver, events_, clock_, regional_}, dir_.path());
+                       MacroServices{driver, events_, clock_, regional_, ending_}, dir_.path());
     QVERIFY(runner.runMapMacro(PlaceholderValues{}));
   }
 

@@ -101,11 +101,47 @@ TEST_F(AddOnTest, ClosingSavesAndHostClosingDoesNot) {
   host.events.UIView32IsClosing();
   EXPECT_TRUE(shell.ended);
   EXPECT_FALSE(dir.exists("orvanta.ini"));
+  addOn->ex1_Click();  // the add-on has ended: nothing is written after it
+  EXPECT_FALSE(dir.exists("orvanta.ini"));
 
+  make();
   shell.ended = false;
+  ASSERT_TRUE(addOn->Form_Load());
+  std::remove(dir.file("orvanta.ini").c_str());
   addOn->ex1_Click();
   EXPECT_TRUE(shell.ended);
   EXPECT_NE(dir.read("orvanta.ini").find("AUTO_CLEAR_TARCKS="), std::string::npos);
+}
+
+// Exit during a macro's yield hid the window and the macro went on typing.
+TEST_F(AddOnTest, EveryEndingStopsRunningMacrosAndWalksAtTheirNextLine) {
+  dir.write("orvanta.mps", "map.mac|Map|Map Window\r\n");
+  dir.write("map.mac", "one\r\nDOEVENTS\r\ntwo\r\nthree\r\n");
+  dir.write("orvanta.ini", "MAP=1\r\n");
+  mapWindow.titles = {"Map Window"};
+  host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W",
+                       " G4XYZ       />        51.00.00N  001.00.00W"};
+  const std::function<void(AddOn&)> endings[] = {
+      [](AddOn& a) { a.ex1_Click(); },
+      [](AddOn& a) { a.Form_Unload(); },  // the window's close box
+      [this](AddOn&) { host.events.UIView32IsClosing(); },
+  };
+  for (const auto& end : endings) {
+    make();
+    shell.ended = false;
+    ASSERT_TRUE(addOn->Form_Load());
+    mapWindow.sent.clear();
+    events.pending.push_back([&] {
+      end(*addOn);
+      host.calls.clear();
+    });
+    // A beacon queued behind the ending is not handled: no reload.
+    events.pending.push_back([&] { host.events.NotifyBeacon("G4XYZ", 0, 0); });
+    addOn->Command4_Click();  // Display All: two stations, three keystroke lines each
+    EXPECT_EQ(mapWindow.sent.size(), 1u);
+    EXPECT_TRUE(shell.ended);
+    EXPECT_TRUE(host.calls.empty());
+  }
 }
 
 TEST_F(AddOnTest, HelpOpensTheHelpFile) {

@@ -185,6 +185,48 @@ TEST_F(BeaconTest, BeaconDuringAMacroYieldLeavesNothingCorrupted) {
   EXPECT_EQ(timer1().interval(), 60000);
 }
 
+// With a busy feed the selection jumped to the last line at every beacon, so
+// Display, Track and the pin file acted on a station the user never chose.
+TEST_F(BeaconTest, TheUsersSelectionHoldsAcrossBeaconsAndReloads) {
+  addOn->List1.select(1);
+  addOn->List1_Click();  // the user picks G4XYZ
+  const std::string xyz = host.stationLines[1];
+  host.stationLines = {lineAt("M0NEW", "52.00.00N", "001.00.00E"), lineAt("G4ABC-9", "51.31.00N", "000.07.50W"),
+                       lineAt("M0TWO", "52.00.00N", "001.00.00E"), xyz};
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  EXPECT_EQ(addOn->List1.selectedText(), xyz);
+  host.events.NotifyBeacon("M0NEW", 0, 0);
+  EXPECT_EQ(addOn->List1.selectedText(), xyz);
+  host.stationLines.erase(host.stationLines.begin());
+  timer1().fire();  // the periodic reload
+  EXPECT_EQ(addOn->List1.selectedText(), xyz);
+  addOn->settings().menuOptionsAutoDisplayAll_Click();
+  HostStation s;
+  s.Callsign = "M0BCN";
+  host.events.NotifyBeaconData(s);
+  EXPECT_EQ(addOn->List1.selectedText(), xyz);
+
+  mapWindow.sent.clear();
+  addOn->Command2_Click();
+  ASSERT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(addOn->display().values().callsign, "G4XYZ");
+}
+
+TEST_F(BeaconTest, ANestedWalkLeavesTheTimerToTheOuterOne) {
+  dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\nDOEVENTS\r\n");
+  bool enabledAfterNestedWalk = true;
+  events.pending.push_back([&] {
+    host.stationLines[0] = lineAt("G4ABC-9", "51.32.00N", "000.07.50W");
+    host.events.NotifyBeacon("G4ABC-9", 0, 0);
+    events.pending.push_back([&] { enabledAfterNestedWalk = timer1().enabled(); });
+  });
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  EXPECT_FALSE(enabledAfterNestedWalk);
+  EXPECT_TRUE(timer1().enabled());
+  EXPECT_EQ(timer1().interval(), 60000);
+  EXPECT_EQ(tracked().waypointCount, 2);
+}
+
 TEST(PinLine, Examples) {
   const struct Case {
     std::string line;

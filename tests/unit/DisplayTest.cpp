@@ -1,5 +1,6 @@
 #include "app/AddOn.h"
 #include "mapmacro/KeyNotation.h"
+#include "stations/StationLine.h"
 
 #include "../fakes/FakePlatform.h"
 #include "../fakes/TempDir.h"
@@ -253,12 +254,18 @@ TEST_F(DisplayTest, MacroLinesYieldsBlanksAndLiteralValues) {
   EXPECT_EQ(typed(mapWindow.sent[2]), "90 11.5 -99999 -99999 5151");
 }
 
-TEST_F(DisplayTest, ValueIsOpenToLaterTokens) {
-  dir.write("map.mac", "$callsign$\r\n");
-  host.stationLines = {" $time$      />        51.30.45N  000.07.50W"};
+// An object named like a token reached the map program as the time or the date.
+TEST_F(DisplayTest, ValuesFromTheAirAreNeverReadForTokens) {
+  dir.write("map.mac", "$callsign$|$date$|$callsign$$time$\r\n");
+  host.stationLines = {" $time$      />        51.30.45N  000.07.50W",
+                       " $date$$cal  />        51.30.45N  000.07.50W"};
   addOn->Command3_Click();
+  addOn->List1.select(0);
   addOn->Command2_Click();
-  EXPECT_EQ(typed(mapWindow.sent.back()), "14:03:07");
+  EXPECT_EQ(typed(mapWindow.sent.back()), "$time$|12/12/2026|$time$14:03:07");
+  addOn->List1.select(1);
+  addOn->Command2_Click();
+  EXPECT_EQ(typed(mapWindow.sent.back()), "$date$$cal|12/12/2026|$date$$cal14:03:07");
 }
 
 TEST_F(DisplayTest, NotationErrorStopsTheMacro) {
@@ -310,18 +317,43 @@ TEST_F(DisplayTest, DisplayAllPlaysEachLineAndRestoresTheSelection) {
   EXPECT_EQ(addOn->List1.selectedIndex(), 1);
 }
 
-TEST_F(DisplayTest, DisplayAllSurvivesAListThatShrinks) {
+// A reload during a yield used to make Display All skip or repeat stations.
+TEST_F(DisplayTest, DisplayAllShowsEachStationOnceWhateverAReloadDoes) {
   dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n");
-  host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W", " M0AAA       />        50.00.00N  002.00.00W"};
-  addOn->Command3_Click();
-  addOn->List1.select(2);
-  events.pending.push_back([&] {
-    host.stationLines = {kLine};
+  const std::string xyz = " G4XYZ       />        51.00.00N  001.00.00W";
+  const std::string aaa = " M0AAA       />        50.00.00N  002.00.00W";
+  const std::string moved = " M0AAA       />        50.10.00N  002.00.00W";
+  const std::string added = " M0NEW       />        49.00.00N  002.00.00W";
+  const struct Case {
+    const char* what;
+    std::vector<std::string> after;  // the host's list from the first yield on
+    std::vector<std::string> shown;
+    std::int16_t selected;
+  } cases[] = {
+      {"shrinks: the stations gone are shown as they stood", {kLine}, {"G4ABC-9", "G4XYZ", "M0AAA"}, 0},
+      {"grows in front: nothing twice, nothing skipped", {added, kLine, xyz, moved},
+       {"G4ABC-9", "G4XYZ", "M0AAA"}, 3},
+      {"reordered", {moved, xyz, kLine}, {"G4ABC-9", "G4XYZ", "M0AAA"}, 0},
+  };
+  for (const auto& c : cases) {
+    host.stationLines = {kLine, xyz, aaa};
     addOn->Command3_Click();
-  });
-  addOn->Command4_Click();
-  EXPECT_EQ(mapWindow.sent.size(), 1u);
-  EXPECT_EQ(addOn->List1.selectedIndex(), 0);
+    addOn->List1.select(2);
+    addOn->List1_Click();  // the user chose M0AAA
+    mapWindow.sent.clear();
+    const std::vector<std::string> after = c.after;
+    events.pending.push_back([&, after] {
+      host.stationLines = after;
+      addOn->Command3_Click();
+    });
+    addOn->Command4_Click();
+    std::vector<std::string> shown;
+    for (const auto& keys : mapWindow.sent) shown.push_back(typed(keys));
+    EXPECT_EQ(shown, c.shown) << c.what;
+    EXPECT_EQ(addOn->List1.selectedIndex(), c.selected) << c.what;
+    EXPECT_EQ(lineCallsign(addOn->List1.selectedText()), c.selected == 0 && c.after.size() == 1 ? "G4ABC-9" : "M0AAA")
+        << c.what;
+  }
 }
 
 TEST_F(DisplayTest, DisplayAllOverAnEmptyList) {

@@ -370,5 +370,44 @@ TEST_F(TrackingWindowTest, DeleteClearAndClose) {
   EXPECT_TRUE(closed);
 }
 
+// Delete took the index before the table's update yielded: a second Delete or
+// an Add in that yield left the window listing one set while another was
+// tracked, and deleting the last entry erased past the end.
+TEST_F(TrackingWindowTest, DeleteActsOnTheChosenCallsignWhateverRunsInItsYield) {
+  const struct Case {
+    const char* what;
+    std::int16_t selected;
+    std::function<void()> duringYield;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"Delete twice", 2, [this] { window.Command2_Click(); }, {"A", "B"}},
+      {"Add during Delete", 0,
+       [this] {
+         window.Text1.setText("D");
+         window.Command3_Click();
+       },
+       {"D", "B", "C"}},  // D took A's slot
+      {"Delete of the last entry", 2, [] {}, {"A", "B"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* callsign : {"A", "B", "C", "D"}) table.deleteStation(callsign);
+    for (const char* callsign : {"A", "B", "C"}) track(callsign, 1);
+    window.Form_Load();
+    window.List1.select(c.selected);
+    window.List1_Click();
+    events.pending.push_back(c.duringYield);
+    window.Command2_Click();
+    EXPECT_EQ(window.List1.lines(), c.listed) << c.what;
+    std::vector<std::string> tracked;
+    for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
+      if (!table.getValidCallsign(i).empty()) tracked.push_back(table.getValidCallsign(i));
+    }
+    std::vector<std::string> listed = c.listed;
+    std::sort(tracked.begin(), tracked.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(tracked, listed) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta

@@ -66,6 +66,7 @@ DBusHostClient::DBusHostClient(QObject* parent) : QObject(parent) {
   });
 
   connected_ = c.isConnected() && c.interface() && c.interface()->isServiceRegistered(service).value();
+  notifiedConnected_ = connected_;
   if (!c.isConnected()) {
     lastError_ = QStringLiteral("There is no D-Bus session bus, so the station host cannot be reached.");
   } else if (!connected_) {
@@ -79,7 +80,13 @@ void DBusHostClient::setConnected(bool connected) {
   if (connected_ == connected) return;
   connected_ = connected;
   if (connected) lastError_.clear();
-  fire(events_.ConnectionChanged, connected);
+  // Said at the next turn of the event loop, where the add-on expects events,
+  // never in the middle of the call that noticed it.
+  QTimer::singleShot(0, this, [this] {
+    if (notifiedConnected_ == connected_) return;
+    notifiedConnected_ = connected_;
+    fire(events_.ConnectionChanged, connected_);
+  });
 }
 
 QDBusMessage DBusHostClient::call(const QString& method, const QList<QVariant>& arguments) {

@@ -74,6 +74,7 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   HostMap::Events mapEvents_;
   QDBusServiceWatcher* watcher_ = nullptr;
   bool connected_ = false;
+  bool notifiedConnected_ = false;
   bool lastCallFailed_ = false;
   QString lastError_;
   std::vector<std::string> stationLines_;
