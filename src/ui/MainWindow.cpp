@@ -96,7 +96,33 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { detach(); }
+
+AddOn& MainWindow::createAddOn(const AddOnServices& services, std::string applicationDir) {
+  ownedAddOn_ = std::make_unique<AddOn>(services, std::move(applicationDir));
+  attach(*ownedAddOn_);
+  return *ownedAddOn_;
+}
+
+void MainWindow::detach() {
+  if (!addOn_) return;
+  // The widgets that mirror the add-on's windows go first, while their models live.
+  delete trackingWindow_;
+  trackingWindow_ = nullptr;
+  delete debugWindow_;
+  debugWindow_ = nullptr;
+  AddOn& a = *addOn_;
+  for (Observable* model : std::initializer_list<Observable*>{
+           &a.caption, &a.Label11, &a.List1, &a.Combo1, &a.Combo2, &a.Combo3, &a.toolbar().Combo4,
+           &a.toolbar().Label10, &a.toolbar().course, &a.menus.menuFileMinimiseSysTray,
+           &a.menus.menuOptionsAutoDisplayAll, &a.menus.menuOptionsAutoClearTracks, &a.menus.sobj,
+           &a.menus.menuOptionsDebugMacro, &a.menus.menuOptionsDisplayHeightValues, &a.menus.menuOptionsUnitsFeet,
+           &a.menus.menuOptionsUnitsMetres}) {
+    model->changed = nullptr;
+  }
+  addOn_ = nullptr;
+  ownedAddOn_.reset();
+}
 
 QAction* MainWindow::addMenuAction(QMenu* menu, const QString& caption, const char* name) {
   QAction* action = menu->addAction(caption);
@@ -159,6 +185,8 @@ void MainWindow::buildControls() {
   Label8->setObjectName(QStringLiteral("Label8"));
   Combo4 = choice(QStringLiteral("Combo4"));
   Combo4->setEditable(true);
+  // Enter on typed text picks a listed station only; nothing is added.
+  Combo4->setInsertPolicy(QComboBox::NoInsert);
   Combo4->setFixedWidth(twips(1575) + 30);
   Label12 = new QLabel(QStringLiteral("Speed"));
   Label12->setObjectName(QStringLiteral("Label12"));
@@ -309,8 +337,12 @@ void MainWindow::attach(AddOn& addOn) {
   addOn.caption.changed = [this] { setWindowTitle(QString::fromStdString(addOn_->caption.text())); };
   addOn.Label11.changed = [this] { Label11->setText(QString::fromStdString(addOn_->Label11.text())); };
   addOn.List1.changed = [this] { syncList(); };
+  // The model's own changes are mirrored with signals blocked, so this is
+  // the user's choice, by mouse or keys.
   connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (addOn_) addOn_->List1.select(static_cast<std::int16_t>(row));
+    if (!addOn_ || ended_) return;
+    addOn_->List1.select(static_cast<std::int16_t>(row));
+    addOn_->List1_Click();
   });
 
   bindChoice(Combo1, addOn.Combo1);

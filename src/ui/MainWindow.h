@@ -9,6 +9,9 @@
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 
+#include <memory>
+#include <string>
+
 class QAction;
 class QComboBox;
 class QFrame;
@@ -21,6 +24,7 @@ class QWidget;
 namespace orvanta {
 
 class AddOn;
+struct AddOnServices;
 class AboutBox;
 class TrackingWindowWidget;
 class DebugWindowWidget;
@@ -34,8 +38,10 @@ class MainWindow : public QMainWindow, public WindowShell {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Binds the window to the add-on's state; call once, before Form_Load.
-  void attach(AddOn& addOn);
+  // Makes the add-on, with this window as its shell, and binds the widgets to
+  // its state; call once, before Form_Load. The window owns the add-on and
+  // ends it after the widgets that mirror it: widgets never outlive models.
+  AddOn& createAddOn(const AddOnServices& services, std::string applicationDir);
   bool hasEnded() const { return ended_; }
 
   // WindowShell
@@ -85,11 +91,14 @@ class MainWindow : public QMainWindow, public WindowShell {
   void syncMenus();
   void showAbout();
   void bindToolbar();
+  void attach(AddOn& addOn);
+  void detach();
 
  public:
   TrackingWindowWidget* trackingWindow() const { return trackingWindow_; }
   DebugWindowWidget* debugWindow() const { return debugWindow_; }
 
+  std::unique_ptr<AddOn> ownedAddOn_;
   AddOn* addOn_ = nullptr;
   AboutBox* about_ = nullptr;
   TrackingWindowWidget* trackingWindow_ = nullptr;

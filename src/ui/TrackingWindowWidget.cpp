@@ -54,10 +54,14 @@ TrackingWindowWidget::TrackingWindowWidget(TrackingWindow& model, QWidget* paren
   };
   model_.close = [this] { hide(); };
 
-  connect(List1, &QListWidget::itemClicked, this, [this] {
+  // A selection by the keys counts like a click; the model's own changes
+  // are mirrored with signals blocked.
+  const auto userSelected = [this] {
     model_.List1.select(static_cast<std::int16_t>(List1->currentRow()));
     model_.List1_Click();
-  });
+  };
+  connect(List1, &QListWidget::currentRowChanged, this, userSelected);
+  connect(List1, &QListWidget::itemClicked, this, userSelected);
   connect(Text1, &QLineEdit::textEdited, this, [this](const QString& text) { model_.Text1.setText(text.toStdString()); });
   connect(Command3, &QPushButton::clicked, this, [this] { model_.Command3_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { model_.Command2_Click(); });

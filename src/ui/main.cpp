@@ -39,10 +39,9 @@ int main(int argc, char* argv[]) {
   orvanta::MainWindow window;
   dialogs.setParent(&window);
 
-  orvanta::AddOn addOn({host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow, clock, regional,
-                        clipboard},
-                       QApplication::applicationDirPath().toStdString());
-  window.attach(addOn);
+  orvanta::AddOn& addOn = window.createAddOn(
+      {host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow, clock, regional, clipboard},
+      QApplication::applicationDirPath().toStdString());
   if (!addOn.Form_Load()) return 1;
   return app.exec();
 }

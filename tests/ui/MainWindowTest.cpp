@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,21 +36,18 @@ class MainWindowTest : public QObject {
   QAction* action(const char* name) { return window_->findChild<QAction*>(QString::fromLatin1(name)); }
 
   void start(const std::string& settingsFile) {
-    delete addOn_;
     delete window_;
     delete dir_;
     dir_ = new testing::TempDir;
     dir_->write("orvanta.mps", "viking.mac|Viking|Untitled - Viking\r\n");
     if (!settingsFile.empty()) dir_->write("orvanta.ini", settingsFile);
     window_ = new MainWindow;
-    addOn_ = new AddOn(fakes_.services(*window_), dir_->path());
-    window_->attach(*addOn_);
+    addOn_ = &window_->createAddOn(fakes_.services(*window_), dir_->path());
     QVERIFY(addOn_->Form_Load());
   }
 
  private slots:
   void cleanup() {
-    delete addOn_;
     delete window_;
     delete dir_;
     addOn_ = nullptr;
@@ -175,6 +173,60 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(form2->Command1, Qt::LeftButton);
     QVERIFY(!form2->isVisible());
     QCOMPARE(dir_->read("orvanta.sta"), std::string("G4ABC-9\r\n"));
+  }
+
+  // The keys moved the highlight but Delete stayed disabled and acted on the
+  // entry last clicked; typed text and Enter in the toolbar choice asked the
+  // host about an empty callsign.
+  void keyboardSelectionsAndTypedChoices() {
+    start("");
+    HostStation mobile;
+    mobile.Callsign = "G4ABC-9";
+    mobile.Speed = 10.f;
+    mobile.Course = 200;
+    fakes_.host.stations["G4ABC-9"] = mobile;
+    action("menuTracking")->trigger();
+    TrackingWindowWidget* form2 = window_->trackingWindow();
+    for (const char* callsign : {"G4ABC-9", "M0XYZ"}) {
+      form2->Text1->clear();
+      QTest::keyClicks(form2->Text1, callsign);
+      QTest::mouseClick(form2->Command3, Qt::LeftButton);
+    }
+    QCOMPARE(form2->List1->count(), 2);
+    form2->List1->setFocus();
+    QTest::keyClick(form2->List1, Qt::Key_Down);
+    QTest::keyClick(form2->List1, Qt::Key_Down);
+    QCOMPARE(form2->List1->currentRow(), 1);
+    QVERIFY(form2->Command2->isEnabled());
+    QVERIFY(form2->Command4->isEnabled());
+    QTest::mouseClick(form2->Command2, Qt::LeftButton);
+    QCOMPARE(window_->Label11->text(), QString("Stopped Tracking M0XYZ"));
+    QCOMPARE(form2->List1->count(), 1);
+    QCOMPARE(form2->List1->item(0)->text(), QString("G4ABC-9"));
+
+    window_->Label11->setText(QString());
+    QComboBox* combo4 = window_->Combo4;
+    QTest::keyClicks(combo4->lineEdit(), "NOSUCH");
+    QTest::keyClick(combo4->lineEdit(), Qt::Key_Return);
+    QCOMPARE(window_->Label11->text(), QString());
+    QCOMPARE(combo4->count(), 1);
+    combo4->lineEdit()->clear();
+    QTest::keyClicks(combo4->lineEdit(), "G4ABC-9");
+    QTest::keyClick(combo4->lineEdit(), Qt::Key_Return);
+    QCOMPARE(window_->Label10->text(), QString("10.0 Knt   11.5 Mph   18.5 Km"));
+    QCOMPARE(combo4->count(), 1);
+
+    // The main list: a station chosen with the keys stays chosen when a
+    // beacon reorders the list.
+    fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W", " M0XYZ       />        50.00.00N  001.00.00W"};
+    QTest::mouseClick(window_->Command3, Qt::LeftButton);
+    window_->List1->setFocus();
+    QTest::keyClick(window_->List1, Qt::Key_Down);
+    QCOMPARE(window_->List1->currentItem()->text(), QString::fromStdString(fakes_.host.stationLines[1]));
+    std::swap(fakes_.host.stationLines[0], fakes_.host.stationLines[1]);
+    fakes_.host.events.NotifyBeacon("G4ABC-9", 0, 0);
+    QCOMPARE(window_->List1->currentItem()->text(), QString::fromStdString(fakes_.host.stationLines[0]));
+    fakes_.host.stationLines.clear();
   }
 
   void trackButtonsAndCourseArrow() {
