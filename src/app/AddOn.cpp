@@ -152,7 +152,7 @@ void AddOn::notificationIconEvent(int mouseMessage) {
 }
 
 void AddOn::menuHelp_Click() {
-  if (!services_.help.showHelp(helpFile_)) Label11.setText("The help file could not be opened: " + helpFile_);
+  if (const auto problem = services_.help.showHelp(helpFile_)) Label11.setText(*problem);
 }
 
 void AddOn::Combo2_Click() {

@@ -75,8 +75,9 @@ class UserSettingsStore {
 class HelpViewer {
  public:
   virtual ~HelpViewer() = default;
-  // Opens the help file; false when it cannot be shown.
-  virtual bool showHelp(const std::string& helpFile) = 0;
+  // Shows the help file, or the guide that stands in for it. Nothing when it
+  // is shown, else what went wrong, naming the file that was tried.
+  virtual std::optional<std::string> showHelp(const std::string& helpFile) = 0;
 };
 
 // The main window and the notification-area icon as the core drives them.

@@ -91,10 +91,10 @@ class FakeUserSettingsStore : public UserSettingsStore {
 class FakeHelpViewer : public HelpViewer {
  public:
   std::vector<std::string> opened;
-  bool result = true;
-  bool showHelp(const std::string& file) override {
+  std::optional<std::string> problem;
+  std::optional<std::string> showHelp(const std::string& file) override {
     opened.push_back(file);
-    return result;
+    return problem;
   }
 };
 

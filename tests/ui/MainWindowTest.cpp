@@ -2,6 +2,7 @@
 // with an in-process host.
 
 #include "app/AddOn.h"
+#include "platform/qt/QtServices.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 #include "ui/DebugWindowWidget.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 using namespace orvanta;
@@ -227,6 +229,24 @@ class MainWindowTest : public QObject {
     fakes_.host.events.NotifyBeacon("G4ABC-9", 0, 0);
     QCOMPARE(window_->List1->currentItem()->text(), QString::fromStdString(fakes_.host.stationLines[0]));
     fakes_.host.stationLines.clear();
+  }
+
+  // F1 opened nothing without the desktop's helpers, and the message named
+  // the .chm that was never tried.
+  void helpShowsTheGuideInItsOwnWindow() {
+    testing::TempDir dir;
+    QtHelpViewer viewer;
+    const std::string chm = dir.file("ORVANTAHelp.chm");
+    const auto missing = viewer.showHelp(chm);
+    QVERIFY(missing.has_value());
+    QCOMPARE(QString::fromStdString(*missing),
+             QString::fromStdString("The help could not be shown: " + dir.file("ORVANTAHelp.html") + " is missing."));
+    dir.write("ORVANTAHelp.html", "<html><body><h1>Orvanta</h1><p>Tracking stations</p></body></html>");
+    QVERIFY(!viewer.showHelp(chm).has_value());
+    QVERIFY(viewer.window() && viewer.window()->isVisible());
+    auto* browser = viewer.window()->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
+    QVERIFY(browser);
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("Tracking stations")));
   }
 
   void trackButtonsAndCourseArrow() {

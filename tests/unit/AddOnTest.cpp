@@ -148,9 +148,9 @@ TEST_F(AddOnTest, HelpOpensTheHelpFile) {
   ASSERT_TRUE(addOn->Form_Load());
   addOn->menuHelp_Click();
   EXPECT_EQ(help.opened, std::vector<std::string>{dir.file("ORVANTAHelp.chm")});
-  help.result = false;
+  help.problem = "The help could not be shown: /somewhere/ORVANTAHelp.html is missing.";
   addOn->menuHelp_Click();
-  EXPECT_NE(addOn->Label11.text().find("help file could not be opened"), std::string::npos);
+  EXPECT_EQ(addOn->Label11.text(), *help.problem);
 }
 
 TEST_F(AddOnTest, RegistersWithTheHostOnce) {

@@ -5,14 +5,15 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextBrowser>
 #include <QTimer>
-#include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <ctime>
@@ -71,17 +72,42 @@ void QtTimer::apply() {
   }
 }
 
-bool QtHelpViewer::showHelp(const std::string& helpFile) {
+QtHelpViewer::QtHelpViewer() = default;
+QtHelpViewer::~QtHelpViewer() = default;
+
+std::optional<std::string> QtHelpViewer::showHelp(const std::string& helpFile) {
   const QFileInfo file(QString::fromStdString(helpFile));
   if (file.exists()) {
     for (const char* viewer : {"xchm", "kchmviewer"}) {
       const QString program = QStandardPaths::findExecutable(QString::fromLatin1(viewer));
-      if (!program.isEmpty() && QProcess::startDetached(program, {file.absoluteFilePath()})) return true;
+      if (!program.isEmpty() && QProcess::startDetached(program, {file.absoluteFilePath()})) return std::nullopt;
     }
   }
-  const QFileInfo html(file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".html"));
-  if (!html.exists()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(html.absoluteFilePath()));
+  const QString guide = file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".html");
+  QFile html(guide);
+  if (!html.open(QIODevice::ReadOnly)) {
+    return "The help could not be shown: " + guide.toStdString() + " " +
+           (html.exists() ? "cannot be read." : "is missing.");
+  }
+  if (!window_) {
+    auto* browser = new QTextBrowser;
+    browser->setObjectName(QStringLiteral("helpBrowser"));
+    browser->setOpenExternalLinks(true);
+    window_ = std::make_unique<QWidget>(nullptr, Qt::Window);
+    window_->setObjectName(QStringLiteral("helpWindow"));
+    window_->setWindowTitle(QStringLiteral("Orvanta Help"));
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
+    window_->resize(640, 560);
+  }
+  auto* browser = window_->findChild<QTextBrowser*>();
+  browser->setSearchPaths({file.absolutePath()});
+  browser->setHtml(QString::fromUtf8(html.readAll()));
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  return std::nullopt;
 }
 
 std::tm QtClock::now() {

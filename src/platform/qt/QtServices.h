@@ -48,12 +48,19 @@ class QtTimerFactory : public TimerFactory {
   std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
 };
 
-// Opens the help file with the desktop's viewer. Where the named help file
-// is missing or nothing can show it, the HTML guide of the same name is shown
-// in the desktop's browser instead.
+// Opens the help file with a viewer for its kind where one is installed.
+// Otherwise the HTML guide of the same name is shown in a window of the
+// add-on's own, so help never depends on a browser or the desktop's helpers.
 class QtHelpViewer : public HelpViewer {
  public:
-  bool showHelp(const std::string& helpFile) override;
+  QtHelpViewer();
+  ~QtHelpViewer() override;
+  std::optional<std::string> showHelp(const std::string& helpFile) override;
+  // The guide's window once it has been shown.
+  QWidget* window() const { return window_.get(); }
+
+ private:
+  std::unique_ptr<QWidget> window_;
 };
 
 class QtClock : public Clock {
