@@ -19,8 +19,8 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 libqt6dbus6 qt6-svg-dev libqt6svg6
-  libxdo-dev xdotool libxtst-dev libx11-dev
-  xvfb xauth x11-utils xfonts-base imagemagick xclip evilwm trayer
+  xdotool libxtst-dev libx11-dev
+  xvfb xauth x11-utils xfonts-base imagemagick xclip evilwm openbox trayer
   dbus dbus-x11
   direwolf
   viking

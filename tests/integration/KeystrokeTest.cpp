@@ -5,8 +5,11 @@
 
 #include "../fakes/FakeServices.h"
 #include "../fakes/TempDir.h"
+#include "XUser.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QProcess>
 
 #include "../fakes/ChildProcess.h"
@@ -50,6 +53,51 @@ class Target {
   QByteArray output_;
 };
 
+// A display of the test's own with a window manager that can minimise
+// windows (the shared one's cannot), for as long as the object lives. While
+// it lives DISPLAY names it, for the driver and the programs started.
+class PrivateDesktop {
+ public:
+  PrivateDesktop() : previous_(qgetenv("DISPLAY")) {}
+  ~PrivateDesktop() {
+    qputenv("DISPLAY", previous_);
+    for (QProcess* p : {&wm_, &server_}) {
+      p->kill();
+      p->waitForFinished(3000);
+    }
+  }
+  QString name() const { return name_; }
+
+  bool start() {
+    for (int n = 90; n < 100 && name_.isEmpty(); ++n) {
+      if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) name_ = QStringLiteral(":%1").arg(n);
+    }
+    if (name_.isEmpty()) return false;
+    testing::endWithParent(server_);
+    server_.start(QStringLiteral("Xvfb"), {name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!server_.waitForStarted(5000) || !waitFor([this] { return XUser(name_.toStdString()).isOpen(); })) {
+      return false;
+    }
+    qputenv("DISPLAY", name_.toLocal8Bit());
+    testing::endWithParent(wm_);
+    wm_.start(QStringLiteral("openbox"), {"--sm-disable"});
+    return wm_.waitForStarted(5000) && waitFor([this] { return XUser(name_.toStdString()).hasWindowManager(); });
+  }
+
+ private:
+  template <typename F>
+  static bool waitFor(F ready) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready() && t.elapsed() < 10000) QTest::qWait(20);
+    return ready();
+  }
+  QByteArray previous_;
+  QString name_;
+  QProcess server_;
+  QProcess wm_;
+};
+
 }  // namespace
 
 class KeystrokeTest : public QObject {
@@ -68,6 +116,8 @@ class KeystrokeTest : public QObject {
   Ending ending_;
 
   void play(MapWindowDriver& driver, const std::string& macro) {
+    // What a failed test left queued must not run in the next one.
+    const auto forget = qScopeGuard([this] { events_.pending.clear(); });
     dir_.write("target.mac", macro);
     DebugWindow debug(debugMenu_, clipboard_, dialogs_);
     MacroRunner runner(catalogue_, combo1_, status_, debugMenu_, debug,
@@ -131,6 +181,93 @@ class KeystrokeTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
     QTest::qWait(200);
     QCOMPARE(other.keys(), QStringList());
+  }
+
+  // An open menu (the host's Stations menu) took a typed callsign and picked
+  // "&Quit": keys went to whoever held the keyboard.
+  void aGrabbedKeyboardStopsTheMacroBeforeTheNextKey() {
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    X11MapWindowDriver driver;
+    XUser user;
+    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    events_.pending.push_back([&] { QVERIFY(user.grabKeyboard()); });
+    play(driver, "abc\r\nDOEVENTS\r\ndef\r\n");
+    user.ungrabKeyboard();
+    QCOMPARE(QString::fromStdString(status_.text()),
+             QString("Error another program holds the keyboard (an open menu, a drag or a screen lock); the macro "
+                     "was stopped"));
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
+    QTest::qWait(200);
+    QCOMPARE(target.keys(), QStringList({"main a", "main b", "main c"}));
+  }
+
+  // Such a character was dropped and the line reported as sent.
+  void aCharacterTheKeyboardCannotTypeFailsTheLine() {
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    X11MapWindowDriver driver;
+    XUser user;
+    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    QVERIFY(user.takeSpareKeycodes() > 0);
+    play(driver, "ab\r\nx\u00e9y\r\ncd\r\n");
+    user.giveBackSpareKeycodes();
+    QCOMPARE(QString::fromStdString(status_.text()),
+             QString::fromUtf8("Error the keyboard has no key for the character '\u00e9' (U+00E9); the line was not typed"));
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b"}), 3000);
+  }
+
+  void capsLockAndAHeldShiftDoNotChangeWhatIsTyped() {
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    X11MapWindowDriver driver;
+    XUser user;
+    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    user.setCapsLock(true);
+    play(driver, "aB1\r\n");
+    const bool capsKept = user.capsLock();
+    user.setCapsLock(false);
+    QVERIFY(capsKept);
+    user.holdShift(true);
+    play(driver, "cD2\r\n");
+    user.holdShift(false);
+    QCOMPARE(QString::fromStdString(status_.text()), QString());
+    const QStringList expected = {"main a", "main B", "main 1", "main c", "main D", "main 2"};
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
+  }
+
+  // The driver set its handler for the whole process, for good.
+  void theDriverPutsBackTheErrorHandlerItFound() {
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    XUser::installProbeErrorHandler();
+    X11MapWindowDriver driver;
+    QVERIFY(XUser::probeErrorHandlerIsInstalled());
+    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    QVERIFY(XUser::probeErrorHandlerIsInstalled());
+    play(driver, "a\r\n");
+    QVERIFY(XUser::probeErrorHandlerIsInstalled());
+    QVERIFY(!driver.activateWindow("No Such Window Anywhere"));
+    QVERIFY(XUser::probeErrorHandlerIsInstalled());
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a"}), 3000);
+  }
+
+  // "Failed calling window" for a map program the user had minimised.
+  void aMinimisedMapWindowIsBroughtBackToTakeTheKeys() {
+    PrivateDesktop desktop;
+    QVERIFY2(desktop.start(), "Xvfb and openbox (scripts/setup.sh installs them)");
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    X11MapWindowDriver driver;
+    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    const unsigned long window = driver.findWindows("Orvanta Key Target").front();
+    XUser user(desktop.name().toStdString());
+    user.iconify(window);
+    QTRY_VERIFY_WITH_TIMEOUT(user.isIconic(window) && !user.isViewable(window), 5000);
+    play(driver, "abc\r\n");
+    QCOMPARE(QString::fromStdString(status_.text()), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
+    QVERIFY(user.isViewable(window));
   }
 };
 

@@ -8,13 +8,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-extern "C" {
-#include <xdo.h>
-}
 
 #include <poll.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -29,6 +27,7 @@ constexpr auto kPingWait = std::chrono::milliseconds(2000);
 constexpr auto kDialogWait = std::chrono::milliseconds(1500);
 constexpr auto kSettle = std::chrono::milliseconds(30);
 constexpr auto kDialogFocusGrace = std::chrono::milliseconds(300);
+constexpr const char* kFocusMoved = "the focus has moved away from the map window; the macro was stopped";
 
 KeySym namedKeySym(NamedKey key) {
   switch (key) {
@@ -69,14 +68,61 @@ KeySym characterKeySym(char32_t c) {
 
 // Windows come and go while we look at them; a request about one that has
 // just gone fails with BadWindow. Xlib's default handler would end the
-// program for that, so errors are ignored and the calls' results checked.
+// program for that, so while the driver works errors are ignored and the
+// calls' results checked. The handler is process-wide: the one before is put
+// back when the driver's call ends, after its errors have arrived.
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* dpy) : dpy_(dpy), previous_(XSetErrorHandler(ignoreXErrors)) {}
+  ~ErrorTrap() {
+    if (dpy_) XSync(dpy_, False);
+    XSetErrorHandler(previous_);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+ private:
+  Display* dpy_;
+  XErrorHandler previous_;
+};
+
+// What typing a character or a named key means on this keyboard.
+struct ResolvedKey {
+  KeySym sym = NoSymbol;
+  KeyCode code = 0;          // 0: needs a spare keycode bound to `sym` for the key
+  std::uint8_t modifiers = 0;
+};
+
+std::string describe(const KeyAction& action) {
+  if (action.named) return "the key {" + keyName(action.key) + "}";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(action.character));
+  std::string utf8;
+  const char32_t c = action.character;
+  if (c < 0x80) {
+    utf8 += static_cast<char>(c);
+  } else if (c < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (c >> 6));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (c >> 12));
+    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | (c >> 18));
+    utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return c >= 0x20 && c != 0x7f ? "the character '" + utf8 + "' (" + code + ")" : std::string("the character ") + code;
+}
 
 }  // namespace
 
 struct X11MapWindowDriver::Impl {
   Display* dpy = nullptr;
-  xdo_t* xdo = nullptr;
   Window root = 0;
   Window target = 0;
   long targetPid = 0;
@@ -85,17 +131,18 @@ struct X11MapWindowDriver::Impl {
   bool newWindowSeen = false;
   Window lastMapped = 0;
   Atom netWmName = 0, utf8String = 0, netWmPid = 0, wmProtocols = 0, netWmPing = 0, netActiveWindow = 0,
-       netSupported = 0, wmState = 0;
+       netSupported = 0, wmState = 0, netWmDesktop = 0, netCurrentDesktop = 0;
 
   ~Impl() {
-    if (xdo) xdo_free(xdo);
-    if (dpy) XCloseDisplay(dpy);
+    if (!dpy) return;
+    const ErrorTrap trap(nullptr);
+    XCloseDisplay(dpy);
   }
 
   bool open() {
-    XSetErrorHandler(ignoreXErrors);
     dpy = XOpenDisplay(nullptr);
     if (!dpy) return false;
+    const ErrorTrap trap(dpy);
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(dpy, &event, &error, &major, &minor)) return false;
     root = DefaultRootWindow(dpy);
@@ -107,9 +154,10 @@ struct X11MapWindowDriver::Impl {
     netActiveWindow = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
     netSupported = XInternAtom(dpy, "_NET_SUPPORTED", False);
     wmState = XInternAtom(dpy, "WM_STATE", False);
+    netWmDesktop = XInternAtom(dpy, "_NET_WM_DESKTOP", False);
+    netCurrentDesktop = XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False);
     // Ping replies come back to the root window.
     XSelectInput(dpy, root, StructureNotifyMask | SubstructureNotifyMask);
-    xdo = xdo_new_with_opened_display(dpy, nullptr, False);
     return true;
   }
 
@@ -155,8 +203,29 @@ struct X11MapWindowDriver::Impl {
     return XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable;
   }
 
-  // Every viewable window that carries a title, under `parent`, at any depth:
-  // a window manager puts the program's window inside a frame.
+  // ICCCM's WM_STATE: 1 normal, 3 iconic (minimised, or on another desktop); -1 when unmanaged.
+  long managedState(Window w) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(dpy, w, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+      if (type == wmState && format == 32 && items >= 1) state = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    return state;
+  }
+
+  static constexpr long kIconicState = 3;
+
+  bool iconic(Window w) const { return managedState(w) == kIconicState; }
+
+  // Every window that carries a title and is shown or minimised, under
+  // `parent`, at any depth: a window manager puts the program's window inside
+  // a frame, and unmaps the frame while the window is minimised.
   void collect(Window parent, std::vector<std::pair<Window, std::string>>& out, int depth) const {
     Window rootReturn = 0, parentReturn = 0;
     Window* children = nullptr;
@@ -164,8 +233,9 @@ struct X11MapWindowDriver::Impl {
     if (!XQueryTree(dpy, parent, &rootReturn, &parentReturn, &children, &count)) return;
     for (unsigned int i = 0; i < count; ++i) {
       const Window child = children[i];
-      if (!viewable(child)) continue;
-      if (const auto name = title(child)) out.emplace_back(child, *name);
+      if (viewable(child) || iconic(child)) {
+        if (const auto name = title(child)) out.emplace_back(child, *name);
+      }
       if (depth < 4) collect(child, out, depth + 1);
     }
     if (children) XFree(children);
@@ -202,6 +272,48 @@ struct X11MapWindowDriver::Impl {
       XFree(data);
     }
     return found;
+  }
+
+  long cardinal(Window w, Atom property) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(dpy, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+      if (items == 1) value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    return value;
+  }
+
+  void sendToRoot(Atom message, long l0, long l1, long l2, Window about) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = about;
+    event.xclient.message_type = message;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  }
+
+  // Asks the window manager to show and focus `w`, as a pager or task bar
+  // does: to its desktop first, then activated (which also brings a
+  // minimised window back).
+  void askToActivate(Window w) {
+    const long desktop = cardinal(w, netWmDesktop);
+    const long current = cardinal(root, netCurrentDesktop);
+    constexpr long kAllDesktops = 0xFFFFFFFF;
+    if (desktop >= 0 && current >= 0 && desktop != current && desktop != kAllDesktops) {
+      sendToRoot(netCurrentDesktop, desktop, CurrentTime, 0, root);
+    }
+    constexpr long kSourcePager = 2;
+    sendToRoot(netActiveWindow, kSourcePager, CurrentTime, 0, w);
+    XFlush(dpy);
   }
 
   Window focused() const {
@@ -286,7 +398,7 @@ struct X11MapWindowDriver::Impl {
     const bool ours = (targetPid != 0 && pid(client) == targetPid) || transientFor(client, target);
     if (!ours || clientOf(focused()) == client) return;
     if (supportsActiveWindow()) {
-      xdo_activate_window(xdo, client);
+      askToActivate(client);
     } else {
       XSetInputFocus(dpy, client, RevertToParent, CurrentTime);
     }
@@ -399,30 +511,36 @@ struct X11MapWindowDriver::Impl {
     return spare;
   }
 
-  void typeAction(const KeyAction& action) {
-    const KeySym sym = action.named ? namedKeySym(action.key) : characterKeySym(action.character);
-    std::uint8_t mods = action.modifiers;
-    KeyCode code = keycode(sym);
-    bool rebound = false;
-    if (code) {
-      if (XkbKeycodeToKeysym(dpy, code, 0, 1) == sym && XkbKeycodeToKeysym(dpy, code, 0, 0) != sym) {
-        mods |= kShift;
-      } else if (XkbKeycodeToKeysym(dpy, code, 0, 0) != sym) {
-        code = 0;  // only on a level we cannot reach with Shift
+  // How to type the action here; a code of 0 when no key carries it on a
+  // level Shift reaches, so that a spare keycode must carry it.
+  ResolvedKey resolve(const KeyAction& action) const {
+    ResolvedKey out;
+    out.sym = action.named ? namedKeySym(action.key) : characterKeySym(action.character);
+    out.modifiers = action.modifiers;
+    out.code = keycode(out.sym);
+    if (out.code) {
+      if (XkbKeycodeToKeysym(dpy, out.code, 0, 1) == out.sym && XkbKeycodeToKeysym(dpy, out.code, 0, 0) != out.sym) {
+        out.modifiers |= kShift;
+      } else if (XkbKeycodeToKeysym(dpy, out.code, 0, 0) != out.sym) {
+        out.code = 0;  // only on a level we cannot reach with Shift
       }
     }
-    if (!code) {
+    return out;
+  }
+
+  void typeResolved(const ResolvedKey& k) {
+    KeyCode code = k.code;
+    const bool rebound = code == 0;
+    if (rebound) {
       code = spareKeycode();
-      if (!code) return;
-      KeySym both[2] = {sym, sym};
+      KeySym both[2] = {k.sym, k.sym};
       XChangeKeyboardMapping(dpy, code, 2, both, 1);
       XSync(dpy, False);
-      rebound = true;
     }
-    pressModifiers(mods, true);
+    pressModifiers(k.modifiers, true);
     key(code, true);
     key(code, false);
-    pressModifiers(mods, false);
+    pressModifiers(k.modifiers, false);
     if (rebound) {
       // The binding stays until the program has read the key.
       waitProcessed();
@@ -430,6 +548,52 @@ struct X11MapWindowDriver::Impl {
       XChangeKeyboardMapping(dpy, code, 2, none, 1);
       XSync(dpy, False);
     }
+  }
+
+  // True when another client holds the keyboard: an open menu, a drag, a
+  // screen locker. Keys sent now would go to it. Our own grab, when it
+  // succeeds, is let go at once. (Not the pointer: letting a pointer grab go
+  // moves the focus under window managers whose focus follows the mouse.)
+  bool othersHoldTheKeyboard() const {
+    const int result = XGrabKeyboard(dpy, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess) XUngrabKeyboard(dpy, CurrentTime);
+    return result == AlreadyGrabbed || result == GrabFrozen;
+  }
+
+  // Caps Lock, a layout group other than the first, and modifier keys the user
+  // holds would change what the keys type. They are set aside for a line:
+  // Caps Lock and the group come back after it, held keys count as let go.
+  struct UserKeyboard {
+    bool capsLocked = false;
+    int group = 0;
+  };
+
+  UserKeyboard setUserKeyboardAside() {
+    UserKeyboard user;
+    XkbStateRec state{};
+    if (XkbGetState(dpy, XkbUseCoreKbd, &state) == Success) {
+      user.capsLocked = (state.locked_mods & LockMask) != 0;
+      user.group = state.locked_group;
+      if (user.capsLocked) XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
+      if (user.group != 0) XkbLockGroup(dpy, XkbUseCoreKbd, 0);
+    }
+    // Modifier keys that are down now, whoever pressed them.
+    char keys[32] = {};
+    XQueryKeymap(dpy, keys);
+    if (XModifierKeymap* modifiers = XGetModifierMapping(dpy)) {
+      for (int i = 0; i < 8 * modifiers->max_keypermod; ++i) {
+        const KeyCode code = modifiers->modifiermap[i];
+        if (code && (keys[code / 8] & (1 << (code % 8))) && i / modifiers->max_keypermod != 1) key(code, false);
+      }
+      XFreeModifiermap(modifiers);
+    }
+    return user;
+  }
+
+  void restoreUserKeyboard(const UserKeyboard& user) {
+    if (user.capsLocked) XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, LockMask);
+    if (user.group != 0) XkbLockGroup(dpy, XkbUseCoreKbd, static_cast<unsigned int>(user.group));
+    XFlush(dpy);
   }
 };
 
@@ -443,6 +607,7 @@ bool X11MapWindowDriver::isAvailable() const { return impl_ != nullptr; }
 
 std::vector<unsigned long> X11MapWindowDriver::findWindows(const std::string& title) const {
   if (!impl_) return {};
+  const ErrorTrap trap(impl_->dpy);
   std::vector<std::pair<Window, std::string>> all;
   impl_->collect(impl_->root, all, 0);
   std::vector<unsigned long> exact;
@@ -463,19 +628,21 @@ bool X11MapWindowDriver::activateWindow(const std::string& title) {
   const auto found = findWindows(title);
   if (found.empty()) return false;
   Impl& x = *impl_;
+  const ErrorTrap trap(x.dpy);
   x.target = x.clientOf(found.front());
   x.targetPid = x.pid(x.target);
 
   if (x.supportsActiveWindow()) {
-    xdo_activate_window(x.xdo, x.target);
+    x.askToActivate(x.target);
   } else {
-    // No window manager to ask: raise and focus it ourselves.
-    XRaiseWindow(x.dpy, x.target);
+    // No window manager to ask: map, raise and focus it ourselves.
+    XMapRaised(x.dpy, x.target);
     XSetInputFocus(x.dpy, x.target, RevertToParent, CurrentTime);
   }
   XFlush(x.dpy);
   if (x.waitForFocus(kActivationWait)) return true;
   // A window manager that ignored the request: take the focus directly.
+  if (!x.viewable(x.target)) return false;
   XRaiseWindow(x.dpy, x.target);
   XSetInputFocus(x.dpy, x.target, RevertToParent, CurrentTime);
   XFlush(x.dpy);
@@ -486,6 +653,7 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   if (!impl_) return std::string("there is no X display to type into");
   Impl& x = *impl_;
   if (!x.target) return std::string("no map window has been activated");
+  const ErrorTrap trap(x.dpy);
   if (!x.focusIsOurs()) {
     // A dialog of the map program that closed can leave the focus with no
     // window at all (small window managers do not hand it back): then the
@@ -497,22 +665,43 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
       XFlush(x.dpy);
       x.waitForFocus(std::chrono::milliseconds(500));
     }
-    if (!x.focusIsOurs()) return std::string("the focus has moved away from the map window; the macro was stopped");
+    if (!x.focusIsOurs()) return std::string(kFocusMoved);
   }
+
+  // Every key is worked out before the first is typed: a line this keyboard
+  // cannot type is not typed at all.
+  std::vector<ResolvedKey> resolved;
+  resolved.reserve(keys.size());
+  std::optional<bool> spare;
+  for (const auto& action : keys) {
+    resolved.push_back(x.resolve(action));
+    if (resolved.back().code) continue;
+    if (!spare) spare = x.spareKeycode() != 0;
+    if (!*spare) return "the keyboard has no key for " + describe(action) + "; the line was not typed";
+  }
+
   const Window focusBefore = x.clientOf(x.focused());
   x.drainEvents();
   x.newWindowSeen = false;
   x.lastMapped = 0;
-  for (const auto& action : keys) {
-    // Checked before every key too: another program may take the focus
-    // while a line is being typed.
+  const Impl::UserKeyboard user = x.setUserKeyboardAside();
+  std::optional<std::string> stopped;
+  for (const auto& key : resolved) {
+    // Checked before every key: another program may take the focus, or open
+    // a menu that grabs the keyboard, while a line is being typed.
     if (!x.focusIsOurs()) {
-      x.releaseAllModifiers();
-      return std::string("the focus has moved away from the map window; the macro was stopped");
+      stopped = kFocusMoved;
+      break;
     }
-    x.typeAction(action);
+    if (x.othersHoldTheKeyboard()) {
+      stopped = "another program holds the keyboard (an open menu, a drag or a screen lock); the macro was stopped";
+      break;
+    }
+    x.typeResolved(key);
   }
   x.releaseAllModifiers();
+  x.restoreUserKeyboard(user);
+  if (stopped) return stopped;
   x.waitProcessed();
   x.settle(kSettle);
   if (x.newWindowSeen) {

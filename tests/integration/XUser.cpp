@@ -1,0 +1,126 @@
+#include "XUser.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+int probeHandler(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+XUser::XUser(const std::string& display) : dpy_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {}
+
+XUser::~XUser() {
+  if (!dpy_) return;
+  giveBackSpareKeycodes();
+  XCloseDisplay(dpy_);
+}
+
+bool XUser::grabKeyboard() {
+  const bool ok = XGrabKeyboard(dpy_, DefaultRootWindow(dpy_), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                  GrabSuccess;
+  XSync(dpy_, False);
+  return ok;
+}
+
+void XUser::ungrabKeyboard() {
+  XUngrabKeyboard(dpy_, CurrentTime);
+  XSync(dpy_, False);
+}
+
+void XUser::setCapsLock(bool on) {
+  XkbLockModifiers(dpy_, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+  XSync(dpy_, False);
+}
+
+bool XUser::capsLock() {
+  XkbStateRec state{};
+  XkbGetState(dpy_, XkbUseCoreKbd, &state);
+  return (state.locked_mods & LockMask) != 0;
+}
+
+void XUser::holdShift(bool down) {
+  XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, XK_Shift_L), down ? True : False, CurrentTime);
+  XSync(dpy_, False);
+}
+
+int XUser::takeSpareKeycodes() {
+  int minCode = 0, maxCode = 0;
+  XDisplayKeycodes(dpy_, &minCode, &maxCode);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+  for (int code = minCode; code <= maxCode; ++code) {
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i) empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
+    if (!empty) continue;
+    KeySym filler[2] = {XK_F35, XK_F35};
+    XChangeKeyboardMapping(dpy_, code, 2, filler, 1);
+    taken_[takenCount_++] = code;
+  }
+  XFree(map);
+  XSync(dpy_, False);
+  return takenCount_;
+}
+
+void XUser::giveBackSpareKeycodes() {
+  for (int i = 0; i < takenCount_; ++i) {
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(dpy_, taken_[i], 2, none, 1);
+  }
+  takenCount_ = 0;
+  XSync(dpy_, False);
+}
+
+void XUser::iconify(unsigned long window) {
+  XIconifyWindow(dpy_, window, DefaultScreen(dpy_));
+  XSync(dpy_, False);
+}
+
+bool XUser::isIconic(unsigned long window) {
+  const Atom wmState = XInternAtom(dpy_, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(dpy_, window, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data) ==
+          Success &&
+      data) {
+    iconic = items >= 1 && *reinterpret_cast<unsigned long*>(data) == IconicState;
+    XFree(data);
+  }
+  return iconic;
+}
+
+bool XUser::isViewable(unsigned long window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(dpy_, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+bool XUser::hasWindowManager() {
+  const Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                         &after, &data) == Success &&
+      data) {
+    found = items == 1;
+    XFree(data);
+  }
+  return found;
+}
+
+void XUser::installProbeErrorHandler() { XSetErrorHandler(probeHandler); }
+
+bool XUser::probeErrorHandlerIsInstalled() {
+  const XErrorHandler current = XSetErrorHandler(probeHandler);
+  return current == probeHandler;
+}

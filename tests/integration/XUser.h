@@ -1,0 +1,49 @@
+#pragma once
+
+// A person at the X display, on a connection of its own: holds keys, locks
+// Caps Lock, opens a grab as a menu does, minimises windows. The keystroke
+// tests use it to change the desktop under the driver.
+
+#include <string>
+
+struct _XDisplay;
+
+class XUser {
+ public:
+  // The display named, or DISPLAY's.
+  explicit XUser(const std::string& display = {});
+  ~XUser();
+  XUser(const XUser&) = delete;
+  XUser& operator=(const XUser&) = delete;
+
+  bool isOpen() const { return dpy_ != nullptr; }
+
+  // As an open menu or a screen locker: the keyboard goes to us alone.
+  bool grabKeyboard();
+  void ungrabKeyboard();
+
+  void setCapsLock(bool on);
+  bool capsLock();
+  void holdShift(bool down);
+
+  // Binds every keycode that has no symbols, as a keyboard with no spare
+  // key would; gives them back unbound.
+  int takeSpareKeycodes();
+  void giveBackSpareKeycodes();
+
+  // Asks the window manager to minimise the window; its WM_STATE tells.
+  void iconify(unsigned long window);
+  bool isIconic(unsigned long window);
+  bool isViewable(unsigned long window);
+  // True once a window manager that speaks the desktop conventions runs.
+  bool hasWindowManager();
+
+  // A handler of the test's own, to see that the driver puts it back.
+  static void installProbeErrorHandler();
+  static bool probeErrorHandlerIsInstalled();
+
+ private:
+  _XDisplay* dpy_ = nullptr;
+  int taken_[256] = {};
+  int takenCount_ = 0;
+};
