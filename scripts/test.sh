@@ -2,24 +2,52 @@
 # Configures, builds and runs every test of Orvanta (unit, UI and integration).
 # Integration tests need an X server and a session bus: when there is no
 # display, the whole run goes under Xvfb and a private D-Bus session.
+#
+#   scripts/test.sh [--sanitize] [ctest arguments...]
+#
+# --sanitize builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-sanitize/ and runs the same tests there; any report, from a test or
+# from a program a test started, fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=${ORVANTA_BUILD_DIR:-build}
-jobs=$(nproc 2>/dev/null || echo 2)
+sanitize=${ORVANTA_SANITIZE:-}
+if [ "${1:-}" = "--sanitize" ]; then
+  sanitize=1
+  shift
+fi
+export ORVANTA_SANITIZE=$sanitize
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON
-cmake --build "$build_dir" -j "$jobs"
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ -n "$sanitize" ]; then
+  build_dir=${ORVANTA_BUILD_DIR:-build-sanitize}
+  config=(-DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF)
+else
+  build_dir=${ORVANTA_BUILD_DIR:-build}
+  config=()
+fi
 
 run_ctest() {
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"
 }
 
 if [ -n "${ORVANTA_IN_TEST_SESSION:-}" ]; then
+  reports=
+  if [ -n "$sanitize" ]; then
+    # Every report goes to a file, so that one from a program a test started
+    # (the add-on, the host) is seen too.
+    reports=$(realpath "$build_dir")/sanitizer-reports
+    rm -rf "$reports"
+    mkdir -p "$reports"
+    suppressions=$(realpath tests/sanitizer)
+    export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0"
+    export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
+  fi
   # A small window manager, as on a desktop: windows are framed and activated through it.
   wm_pid=
   if [ -n "${DISPLAY:-}" ] && command -v evilwm > /dev/null; then
-    evilwm -fn fixed > /dev/null 2>&1 &
+    ASAN_OPTIONS= LSAN_OPTIONS= UBSAN_OPTIONS= evilwm -fn fixed > /dev/null 2>&1 &
     wm_pid=$!
     sleep 0.5
     if ! kill -0 "$wm_pid" 2> /dev/null; then
@@ -31,8 +59,18 @@ if [ -n "${ORVANTA_IN_TEST_SESSION:-}" ]; then
   run_ctest "$@" || status=$?
   # The window manager may be gone already; that is no test failure.
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2> /dev/null || true; fi
+  if [ -n "$reports" ] && [ -n "$(ls -A "$reports")" ]; then
+    echo "test: the sanitizers reported faults:" >&2
+    for report in "$reports"/*; do
+      echo "==== $report" >&2
+      cat "$report" >&2
+    done
+    status=1
+  fi
   exit $status
 else
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON "${config[@]}"
+  cmake --build "$build_dir" -j "$jobs"
   export ORVANTA_IN_TEST_SESSION=1
   runtime_dir=$(mktemp -d)
   chmod 700 "$runtime_dir"

@@ -46,6 +46,7 @@ QStringList HostBusService::ObjectLines() { return model_.objectLines(); }
 
 bool HostBusService::FindStation(const QString& callsign, double& latitude, double& longitude, double& speed,
                                  short& course, double& altitude) {
+  ++lookups_[callsign];
   const auto station = model_.find(callsign);
   latitude = longitude = 0.0;
   speed = altitude = -99999.0;
@@ -82,6 +83,10 @@ int HostBusService::DrawingCounts(int& texts, short& lineWidth) {
   lineWidth = model_.lineWidth();
   return model_.drawnLines();
 }
+
+bool HostBusService::IsReady() { return model_.isReady(); }
+
+int HostBusService::Lookups(const QString& callsign) { return lookups_.value(callsign); }
 
 int HostBusService::LastDrawingPass(int& texts, int& passes) {
   texts = model_.lastPassTexts();

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDBusContext>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -42,6 +43,11 @@ class HostBusService : public QObject, protected QDBusContext {
   int LastDrawingPass(int& texts, int& passes);
   // The colours of the lines drawn since the last clear, with a count each.
   QList<int> DrawnLineColours(QList<int>& counts);
+  // Whether the add-on has said it is ready (its last start-up step).
+  bool IsReady();
+  // How often FindStation has been asked about this callsign: every Display
+  // asks, so a test can see that one was attempted.
+  int Lookups(const QString& callsign);
   void Quit();
 
  signals:
@@ -57,6 +63,7 @@ class HostBusService : public QObject, protected QDBusContext {
 
  private:
   HostModel& model_;
+  QHash<QString, int> lookups_;
 };
 
 }  // namespace orvanta::host

@@ -8,7 +8,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+
+#include <string>
 
 namespace orvanta::testing {
 
@@ -25,6 +28,26 @@ inline bool waitForHostOnBus(bool up = true, int ms = 10000) {
   timer.start();
   while (timer.elapsed() < ms) {
     if (QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value() == up) return true;
+    QTest::qWait(20);
+  }
+  return false;
+}
+
+// A copy of orvanta-host in `folder`, for tests that run the add-on too: the
+// add-on registers itself in the host's program folder, which must be the
+// test's and never the build's.
+inline QString hostIn(const std::string& folder) {
+  const QString copy = QString::fromStdString(folder) + QStringLiteral("/orvanta-host");
+  QFile::copy(QStringLiteral(ORVANTA_BIN "/orvanta-host"), copy);
+  return copy;
+}
+
+// Waits until the add-on has finished starting: its last step tells the host it is ready.
+inline bool waitForAddOnReady(int ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    if (callHost(QStringLiteral("IsReady")).value(0).toBool()) return true;
     QTest::qWait(20);
   }
   return false;

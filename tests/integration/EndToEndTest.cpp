@@ -35,6 +35,7 @@ class EndToEndTest : public QObject {
   Q_OBJECT
 
   testing::TempDir app_;
+  testing::TempDir hostDir_;
   QProcess host_;
   QProcess map_;
   QProcess addOn_;
@@ -67,7 +68,7 @@ class EndToEndTest : public QObject {
     QVERIFY(map_.waitForReadyRead(10000));
 
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host_.start(ORVANTA_BIN "/orvanta-host",
+    host_.start(testing::hostIn(hostDir_.path()),
                 {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "400", "--wait-ready", "--home",
                  "51.5,-0.5"});
     QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
@@ -92,8 +93,8 @@ class EndToEndTest : public QObject {
   void pinFileListsEveryStation() {
     X11MapWindowDriver keyboard;
     QVERIFY(keyboard.activateWindow("Orvanta Interface"));
-    type(keyboard, "%c");
-    type(keyboard, "p");  // "&Produce Pin File"
+    // A person at the keyboard: the driver itself types into no open menu.
+    QCOMPARE(QProcess::execute("xdotool", {"key", "--delay", "200", "alt+c", "p"}), 0);  // "&Produce Pin File"
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(app_.file("orvanta.pin"))), 5000);
     type(keyboard, "{ENTER}");  // closes "Pin File Has Been Created"
     QCOMPARE(QString::fromStdString(app_.read("orvanta.pin")),

@@ -191,6 +191,26 @@ class HostLinkTest : public QObject {
     QVERIFY(host_.waitForFinished(5000));
   }
 
+  // The call that found the host gone used to run the add-on's handler in the
+  // middle of the call; it belongs at the next turn of the event loop.
+  void aLostHostIsReportedAtTheNextTurnNotInsideTheCall() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host_.setProcessEnvironment(env);
+    host_.start(ORVANTA_HOST_BINARY, {"--feed", "none", "--no-window"});
+    QVERIFY(testing::waitForHostOnBus(true));
+    QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 5000);
+    events_.clear();
+    host_.kill();
+    QVERIFY(host_.waitForFinished(5000));
+    HostStation s;
+    s.Callsign = "G4ABC-9";
+    QVERIFY(!client_->FindStation(s));
+    QVERIFY(!client_->reachable());
+    QCOMPARE(events_, std::vector<std::string>{});
+    QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"down"}, 5000);
+  }
+
   void cleanupTestCase() {
     if (host_.state() != QProcess::NotRunning) {
       host_.terminate();

@@ -175,13 +175,15 @@ class RadioChainTest : public QObject {
 
   QProcess host_;
 
+  testing::TempDir hostDir_;
+
   bool startHost(quint16 kissPort, const QStringList& extra = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
     host_.setProcessEnvironment(env);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     testing::endWithParent(host_);
-    host_.start(ORVANTA_BIN "/orvanta-host", QStringList{"--kiss", QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
+    host_.start(testing::hostIn(hostDir_.path()), QStringList{"--kiss", QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
     return testing::waitForHostOnBus();
   }
 
@@ -288,8 +290,7 @@ class RadioChainTest : public QObject {
     addOn.setProcessChannelMode(QProcess::ForwardedChannels);
     addOn.start(QString::fromStdString(dir.file("orvanta")), {});
     QVERIFY(addOn.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(callHost("AddTrackedCallsign", {QStringLiteral("G4MOB-9")}).value(0).toInt() >= 1, 10000);
-    QTest::qWait(1500);  // the add-on has registered and is ready
+    QVERIFY(testing::waitForAddOnReady());
 
     // One beacon at a time, as on the air: direwolf decodes far faster than
     // real time, and beacons that come together show only the latest position.

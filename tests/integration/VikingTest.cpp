@@ -14,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -34,6 +35,7 @@ class VikingTest : public QObject {
   Q_OBJECT
 
   testing::TempDir app_;
+  testing::TempDir hostDir_;
   testing::TempDir home_;
   QProcess viking_;
   QProcess host_;
@@ -68,6 +70,7 @@ class VikingTest : public QObject {
     QDir().mkpath(QString::fromStdString(home_.path()) + "/.config/viking");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(home_.path()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.path()) + "/.config");
     viking_.setProcessEnvironment(env);
     viking_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     testing::endWithParent(viking_);
@@ -76,7 +79,8 @@ class VikingTest : public QObject {
     t.start();
     while (reader_.findWindows(kVikingTitle).empty() && t.elapsed() < 20000) QTest::qWait(100);
     QVERIFY2(!reader_.findWindows(kVikingTitle).empty(), "Viking did not show its window");
-    QTest::qWait(1000);
+    // Ready once it answers its own keys: the centre of the empty view.
+    QTRY_VERIFY_WITH_TIMEOUT(vikingCentre().contains(QLatin1Char(' ')), 20000);
     shot("viking-before");
 
     // The add-on's folder, with the shipped Viking row and macro.
@@ -92,7 +96,7 @@ class VikingTest : public QObject {
     // One packet every few seconds: each display is read back before the next.
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     testing::endWithParent(host_);
-    host_.start(ORVANTA_BIN "/orvanta-host",
+    host_.start(testing::hostIn(hostDir_.path()),
                 {"--feed", ORVANTA_TEST_DATA "/viking-feed.txt", "--interval", "6000", "--wait-ready", "--no-window"});
     QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
     addOn_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -103,7 +107,9 @@ class VikingTest : public QObject {
     // A tracked station's beacon is displayed, then its track drawn: a new
     // drawing pass on the host says the macro has ended. Packets come 6 s apart,
     // so Viking is read back before the next one.
-    QTest::qWait(2000);  // start-up's own passes are over; the first packet comes 6 s after ready
+    // Start-up's own drawing passes are over once the add-on says it is ready;
+    // the first packet comes 6 s after that.
+    QVERIFY(testing::waitForAddOnReady());
     const auto passes = [] { return callHost("LastDrawingPass").value(2).toInt(); };
     const int before = passes();
     QTRY_VERIFY_WITH_TIMEOUT(passes() > before, 20000);
@@ -117,16 +123,30 @@ class VikingTest : public QObject {
 
   void noKeysForAProgramThatTakesTheFocus() {
     // Another program keeps taking the focus while the third beacon is shown.
+    const auto passes = [] { return callHost("LastDrawingPass").value(2).toInt(); };
+    const auto lookups = [] { return callHost("Lookups", {QStringLiteral("G4ABC-9")}).value(0).toInt(); };
+    const int passesBefore = passes();
+    const int lookupsBefore = lookups();
     QProcess thief;
     testing::endWithParent(thief);
-    thief.start(ORVANTA_KEY_TARGET, {"Another Program", "--steal-focus", "7000"});
+    thief.start(ORVANTA_KEY_TARGET, {"Another Program", "--steal-focus", "30000"});
     QVERIFY(thief.waitForReadyRead(10000));
-    QTest::qWait(7000);
+    // The beacon's handling ends with a drawing pass, after its Display.
+    QTRY_VERIFY_WITH_TIMEOUT(passes() > passesBefore, 20000);
+    // The walk and the Display pipeline each asked the host about the station:
+    // a display was attempted, and yet not one key reached the thief.
+    QVERIFY(lookups() >= lookupsBefore + 2);
     thief.waitForReadyRead(200);
     const QString received = QString::fromUtf8(thief.readAllStandardOutput()).remove("ready\n");
-    QCOMPARE(received, QString());  // not one key typed there
+    QCOMPARE(received, QString());
     thief.kill();
     thief.waitForFinished(3000);
+  }
+
+  void theAddOnRegistersInTheHostsFolder() {
+    const QString registration = QString::fromStdString(hostDir_.file("ORVANTA.XTR"));
+    QVERIFY(QFile::exists(registration));
+    QVERIFY(QString::fromStdString(hostDir_.read("ORVANTA.XTR")).contains(QString::fromStdString(app_.path())));
   }
 
   void cleanupTestCase() {

@@ -550,14 +550,44 @@ struct X11MapWindowDriver::Impl {
     }
   }
 
-  // True when another client holds the keyboard: an open menu, a drag, a
-  // screen locker. Keys sent now would go to it. Our own grab, when it
-  // succeeds, is let go at once. (Not the pointer: letting a pointer grab go
-  // moves the focus under window managers whose focus follows the mouse.)
+  // True when another program holds the keyboard: an open menu, a drag, a
+  // screen locker; keys sent now would go to it. A menu of the map program
+  // itself (the macro's own Alt+V opens one) may take them.
+  //
+  // The test is a grab of our own, let go at once. It is made on the window
+  // that has the focus, so that the server tells nobody the focus moved: a
+  // grab elsewhere sends the focused program a focus-out and a focus-in, and
+  // a text field may select all its text on that focus-in. (Not the pointer:
+  // letting a pointer grab go moves the focus where it follows the mouse.)
   bool othersHoldTheKeyboard() const {
-    const int result = XGrabKeyboard(dpy, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (result == GrabSuccess) XUngrabKeyboard(dpy, CurrentTime);
-    return result == AlreadyGrabbed || result == GrabFrozen;
+    Window focus = focused();
+    if (focus == None || focus == PointerRoot) focus = root;
+    const int result = XGrabKeyboard(dpy, focus, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess) {
+      XUngrabKeyboard(dpy, CurrentTime);
+      return false;
+    }
+    return !openPopupIsTargets();
+  }
+
+  // The topmost shown window that bypasses the window manager (an open menu,
+  // a locker's cover) belongs to the map program.
+  bool openPopupIsTargets() const {
+    Window rootReturn = 0, parentReturn = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, root, &rootReturn, &parentReturn, &children, &count)) return false;
+    Window popup = 0;
+    for (unsigned int i = count; i-- > 0 && !popup;) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(dpy, children[i], &attributes) && attributes.map_state == IsViewable &&
+          attributes.override_redirect) {
+        popup = children[i];
+      }
+    }
+    if (children) XFree(children);
+    if (!popup) return false;
+    return (targetPid != 0 && pid(popup) == targetPid) || transientFor(popup, target);
   }
 
   // Caps Lock, a layout group other than the first, and modifier keys the user
