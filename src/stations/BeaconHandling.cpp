@@ -31,10 +31,11 @@ void BeaconHandling::mUIV_NotifyBeaconData(const HostStation& cStn) {
   if (p_.tracked.findTrackedStation(cStn.Callsign) == -1) {
     const std::string latitude = convertDecimaltoLatORLon(static_cast<double>(cStn.Latitude) / 60.0, true, true);
     const std::string longitude = convertDecimaltoLatORLon(static_cast<double>(cStn.Longitude) / 60.0, false, true);
-    p_.list.addItem(beaconLine(cStn.Callsign, latitude, longitude));
-    p_.list.select(static_cast<std::int16_t>(p_.list.count() - 1));
-    p_.display.displaySelectedStation();
-    p_.stations.restoreListIndex();
+    // The line shows in the list for its display, but is not selected: a
+    // Display pressed during the macro's yields acts on the user's station.
+    const std::string line = beaconLine(cStn.Callsign, latitude, longitude);
+    p_.list.addItem(line);
+    p_.display.displayLine(line);
     p_.stations.refreshStationList();
   } else {
     updateTrackedDisplay(cStn.Callsign);

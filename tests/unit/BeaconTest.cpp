@@ -1,5 +1,6 @@
 #include "app/AddOn.h"
 #include "settings/PinFile.h"
+#include "stations/StationLine.h"
 
 #include "../fakes/FakePlatform.h"
 #include "../fakes/TempDir.h"
@@ -210,6 +211,23 @@ TEST_F(BeaconTest, TheUsersSelectionHoldsAcrossBeaconsAndReloads) {
   addOn->Command2_Click();
   ASSERT_EQ(mapWindow.sent.size(), 1u);
   EXPECT_EQ(addOn->display().values().callsign, "G4XYZ");
+}
+
+// The beacon line was selected while its macro yielded: Display showed it.
+TEST_F(BeaconTest, DisplayPressedDuringABeaconsMacroShowsTheUsersStation) {
+  dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n");
+  addOn->settings().menuOptionsAutoDisplayAll_Click();
+  addOn->List1.select(1);
+  addOn->List1_Click();  // G4XYZ
+  events.pending.push_back([&] { addOn->Command2_Click(); });
+  HostStation s;
+  s.Callsign = "M0BCN";
+  s.Latitude = 3090.f;
+  s.Longitude = -7.5f;
+  host.events.NotifyBeaconData(s);
+  ASSERT_EQ(mapWindow.sent.size(), 2u);
+  EXPECT_EQ(addOn->display().values().callsign, "G4XYZ");
+  EXPECT_EQ(lineCallsign(addOn->List1.selectedText()), "G4XYZ");
 }
 
 TEST_F(BeaconTest, ANestedWalkLeavesTheTimerToTheOuterOne) {
