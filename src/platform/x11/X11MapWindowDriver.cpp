@@ -528,26 +528,54 @@ struct X11MapWindowDriver::Impl {
     return out;
   }
 
-  void typeResolved(const ResolvedKey& k) {
-    KeyCode code = k.code;
-    const bool rebound = code == 0;
-    if (rebound) {
-      code = spareKeycode();
-      KeySym both[2] = {k.sym, k.sym};
-      XChangeKeyboardMapping(dpy, code, 2, both, 1);
-      XSync(dpy, False);
-    }
-    pressModifiers(k.modifiers, true);
+  // A spare keycode bound to `sym`, for a character no key carries.
+  KeyCode bindSpare(KeySym sym) {
+    const KeyCode code = spareKeycode();
+    if (!code) return 0;
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(dpy, code, 2, both, 1);
+    XSync(dpy, False);
+    return code;
+  }
+
+  void unbindSpare(KeyCode code) {
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(dpy, code, 2, none, 1);
+    XSync(dpy, False);
+  }
+
+  void press(KeyCode code, std::uint8_t modifiers) {
+    pressModifiers(modifiers, true);
     key(code, true);
     key(code, false);
-    pressModifiers(k.modifiers, false);
-    if (rebound) {
-      // The binding stays until the program has read the key.
-      waitProcessed();
-      KeySym none[2] = {NoSymbol, NoSymbol};
-      XChangeKeyboardMapping(dpy, code, 2, none, 1);
-      XSync(dpy, False);
+    pressModifiers(modifiers, false);
+  }
+
+  // Types one key if the focus is still the map program's and nobody else
+  // holds the keyboard; else says why not. The check and the key are one step
+  // for the server: while it is grabbed no other program's request (a click
+  // into another window, a menu opening) can come between them. Nothing here
+  // may wait for another program, which the grab holds still.
+  std::optional<std::string> typeChecked(const ResolvedKey& k) {
+    const KeyCode spare = k.code ? 0 : bindSpare(k.sym);
+    if (!k.code && !spare) return std::string("no spare key is left to type a character the keyboard lacks");
+    std::optional<std::string> refused;
+    XGrabServer(dpy);
+    if (!focusIsOurs()) {
+      refused = kFocusMoved;
+    } else if (othersHoldTheKeyboard()) {
+      refused = "another program holds the keyboard (an open menu, a drag or a screen lock); the macro was stopped";
+    } else {
+      press(k.code ? k.code : spare, k.modifiers);
     }
+    XUngrabServer(dpy);
+    XFlush(dpy);
+    if (spare) {
+      // The binding stays until the program has read the key.
+      if (!refused) waitProcessed();
+      unbindSpare(spare);
+    }
+    return refused;
   }
 
   // True when another program holds the keyboard: an open menu, a drag, a
@@ -717,17 +745,9 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   const Impl::UserKeyboard user = x.setUserKeyboardAside();
   std::optional<std::string> stopped;
   for (const auto& key : resolved) {
-    // Checked before every key: another program may take the focus, or open
-    // a menu that grabs the keyboard, while a line is being typed.
-    if (!x.focusIsOurs()) {
-      stopped = kFocusMoved;
-      break;
-    }
-    if (x.othersHoldTheKeyboard()) {
-      stopped = "another program holds the keyboard (an open menu, a drag or a screen lock); the macro was stopped";
-      break;
-    }
-    x.typeResolved(key);
+    // Checked with every key: another program may take the focus, or open a
+    // menu that grabs the keyboard, while a line is being typed.
+    if ((stopped = x.typeChecked(key))) break;
   }
   x.releaseAllModifiers();
   x.restoreUserKeyboard(user);
