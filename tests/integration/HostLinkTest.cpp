@@ -38,6 +38,15 @@ class HostLinkTest : public QObject {
   std::vector<HostStation> beaconData_;
   int mapRedrawn_ = 0;
 
+  // A host with no feed and no window, and the client connected to it.
+  void startBareHost() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host_.setProcessEnvironment(env);
+    host_.start(ORVANTA_HOST_BINARY, {"--feed", "none", "--no-window"});
+    QVERIFY(testing::waitForHostOnBus(true));
+    QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 5000);
+  }
 
  private slots:
   void initTestCase() {
@@ -179,12 +188,7 @@ class HostLinkTest : public QObject {
   }
 
   void clientNoticesTheHostComingBack() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    host_.setProcessEnvironment(env);
-    host_.start(ORVANTA_HOST_BINARY, {"--feed", "none", "--no-window"});
-    QVERIFY(testing::waitForHostOnBus(true));
-    QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 5000);
+    startBareHost();
     QCOMPARE(events_.back(), std::string("up"));
     QCOMPARE(client_->StationLineCount(), 0);
     callHost("Quit");
@@ -194,12 +198,7 @@ class HostLinkTest : public QObject {
   // The call that found the host gone used to run the add-on's handler in the
   // middle of the call; it belongs at the next turn of the event loop.
   void aLostHostIsReportedAtTheNextTurnNotInsideTheCall() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    host_.setProcessEnvironment(env);
-    host_.start(ORVANTA_HOST_BINARY, {"--feed", "none", "--no-window"});
-    QVERIFY(testing::waitForHostOnBus(true));
-    QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 5000);
+    startBareHost();
     events_.clear();
     host_.kill();
     QVERIFY(host_.waitForFinished(5000));

@@ -8,7 +8,6 @@
 #include "XUser.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScopeGuard>
 #include <QProcess>
 
@@ -61,23 +60,23 @@ class PrivateDesktop {
   PrivateDesktop() : previous_(qgetenv("DISPLAY")) {}
   ~PrivateDesktop() {
     qputenv("DISPLAY", previous_);
+    // Asked, not killed: the server removes its lock file as it ends.
     for (QProcess* p : {&wm_, &server_}) {
-      p->kill();
-      p->waitForFinished(3000);
+      p->terminate();
+      if (!p->waitForFinished(3000)) p->kill();
     }
   }
   QString name() const { return name_; }
 
   bool start() {
-    for (int n = 90; n < 100 && name_.isEmpty(); ++n) {
-      if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) name_ = QStringLiteral(":%1").arg(n);
-    }
-    if (name_.isEmpty()) return false;
+    // The server picks a free display and says which on its output.
     testing::endWithParent(server_);
-    server_.start(QStringLiteral("Xvfb"), {name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    if (!server_.waitForStarted(5000) || !waitFor([this] { return XUser(name_.toStdString()).isOpen(); })) {
+    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!server_.waitForStarted(5000) || !waitFor([this] { return server_.canReadLine() || server_.waitForReadyRead(20); })) {
       return false;
     }
+    name_ = QLatin1Char(':') + QString::fromLatin1(server_.readLine()).trimmed();
+    if (!waitFor([this] { return XUser(name_.toStdString()).isOpen(); })) return false;
     qputenv("DISPLAY", name_.toLocal8Bit());
     testing::endWithParent(wm_);
     wm_.start(QStringLiteral("openbox"), {"--sm-disable"});

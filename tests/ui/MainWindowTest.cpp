@@ -35,6 +35,15 @@ class MainWindowTest : public QObject {
   MainWindow* window_ = nullptr;
   AddOn* addOn_ = nullptr;
 
+  // G4ABC-9 at 10 knots, heading 200 degrees.
+  void hostKnowsAMobile() {
+    HostStation mobile;
+    mobile.Callsign = "G4ABC-9";
+    mobile.Speed = 10.f;
+    mobile.Course = 200;
+    fakes_.host.stations["G4ABC-9"] = mobile;
+  }
+
   QAction* action(const char* name) { return window_->findChild<QAction*>(QString::fromLatin1(name)); }
 
   void start(const std::string& settingsFile) {
@@ -182,11 +191,7 @@ class MainWindowTest : public QObject {
   // host about an empty callsign.
   void keyboardSelectionsAndTypedChoices() {
     start("");
-    HostStation mobile;
-    mobile.Callsign = "G4ABC-9";
-    mobile.Speed = 10.f;
-    mobile.Course = 200;
-    fakes_.host.stations["G4ABC-9"] = mobile;
+    hostKnowsAMobile();
     action("menuTracking")->trigger();
     TrackingWindowWidget* form2 = window_->trackingWindow();
     for (const char* callsign : {"G4ABC-9", "M0XYZ"}) {
@@ -251,11 +256,7 @@ class MainWindowTest : public QObject {
 
   void trackButtonsAndCourseArrow() {
     start("");
-    HostStation mobile;
-    mobile.Callsign = "G4ABC-9";
-    mobile.Speed = 10.f;
-    mobile.Course = 200;
-    fakes_.host.stations["G4ABC-9"] = mobile;
+    hostKnowsAMobile();
     fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W"};
     QTest::mouseClick(window_->Command3, Qt::LeftButton);
     QTest::mouseClick(window_->Command9, Qt::LeftButton);

@@ -183,20 +183,22 @@ struct X11MapWindowDriver::Impl {
     return std::nullopt;
   }
 
-  long pid(Window w) const {
+  // The first 32-bit item of a window property of the given type.
+  std::optional<long> firstItem(Window w, Atom property, Atom wanted) const {
     Atom type = 0;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    long value = 0;
-    if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
+    std::optional<long> value;
+    if (XGetWindowProperty(dpy, w, property, 0, 1, False, wanted, &type, &format, &items, &after, &data) == Success &&
         data) {
-      if (items == 1) value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+      if (type == wanted && format == 32 && items == 1) value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
       XFree(data);
     }
     return value;
   }
+
+  long pid(Window w) const { return firstItem(w, netWmPid, XA_CARDINAL).value_or(0); }
 
   bool viewable(Window w) const {
     XWindowAttributes attributes{};
@@ -204,20 +206,7 @@ struct X11MapWindowDriver::Impl {
   }
 
   // ICCCM's WM_STATE: 1 normal, 3 iconic (minimised, or on another desktop); -1 when unmanaged.
-  long managedState(Window w) const {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    long state = -1;
-    if (XGetWindowProperty(dpy, w, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data) ==
-            Success &&
-        data) {
-      if (type == wmState && format == 32 && items >= 1) state = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-      XFree(data);
-    }
-    return state;
-  }
+  long managedState(Window w) const { return firstItem(w, wmState, wmState).value_or(-1); }
 
   static constexpr long kIconicState = 3;
 
@@ -274,20 +263,7 @@ struct X11MapWindowDriver::Impl {
     return found;
   }
 
-  long cardinal(Window w, Atom property) const {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    long value = -1;
-    if (XGetWindowProperty(dpy, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
-        data) {
-      if (items == 1) value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-      XFree(data);
-    }
-    return value;
-  }
+  long cardinal(Window w, Atom property) const { return firstItem(w, property, XA_CARDINAL).value_or(-1); }
 
   void sendToRoot(Atom message, long l0, long l1, long l2, Window about) {
     XEvent event{};
