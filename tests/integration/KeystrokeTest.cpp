@@ -194,8 +194,7 @@ class KeystrokeTest : public QObject {
     play(driver, "abc\r\nDOEVENTS\r\ndef\r\n");
     user.ungrabKeyboard();
     QCOMPARE(QString::fromStdString(status_.text()),
-             QString("Error another program holds the keyboard (an open menu, a drag or a screen lock); the macro "
-                     "was stopped"));
+             QString("Error an open menu, a drag or a screen lock holds the keyboard; the macro was stopped"));
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
     QTest::qWait(200);
     QCOMPARE(target.keys(), QStringList({"main a", "main b", "main c"}));

@@ -540,7 +540,7 @@ struct X11MapWindowDriver::Impl {
     if (!focusIsOurs()) {
       refused = kFocusMoved;
     } else if (othersHoldTheKeyboard()) {
-      refused = "another program holds the keyboard (an open menu, a drag or a screen lock); the macro was stopped";
+      refused = "an open menu, a drag or a screen lock holds the keyboard; the macro was stopped";
     } else {
       press(k.code ? k.code : spare, k.modifiers);
     }
