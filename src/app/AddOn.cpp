@@ -37,7 +37,8 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
                                               macroRunner_, services.clock, services.regional,
                                               [this] { return settings_.texts().AS_FEET; }, ending_}),
       beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
-                                            displayPipeline_, *timer1_, [this] { mUivMap_MapRedrawn(); }, ending_}) {
+                                            displayPipeline_, *timer1_, services.eventLoop, [this] { mUivMap_MapRedrawn(); },
+                                            ending_}) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
   toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };

@@ -31,6 +31,8 @@ class EventLoop {
  public:
   virtual ~EventLoop() = default;
   virtual void yield() = 0;
+  // Runs `task` at a later turn of the loop, after what is pending now.
+  virtual void post(std::function<void()> task) = 0;
 };
 
 // Set once when the add-on begins to end (Exit, the main window closing, the

@@ -3,6 +3,9 @@
 #include "geo/PositionText.h"
 #include "stations/StationLine.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace orvanta {
 
 namespace {
@@ -11,12 +14,54 @@ constexpr int kRefreshIntervalMs = 60000;
 
 }  // namespace
 
+// Beacons are gathered and handled together at the next turn of the event
+// loop: one reload of the list, which is the host's state now, serves every
+// beacon that came meanwhile, and each tracked station that moved is still
+// displayed at its latest position. Per beacon the order stays: reload, then
+// the tracked display, then the tracks drawn.
 void BeaconHandling::mUIV_NotifyBeacon(const std::string& strCallsign, float, float) {
   if (p_.menus.menuOptionsAutoDisplayAll.checked()) return;
-  p_.stations.refreshStationList();
-  updateTrackedDisplay(strCallsign);
-  p_.redrawTracks();
-  selectAfterBeacon();
+  if (std::find(beacons_.begin(), beacons_.end(), strCallsign) == beacons_.end()) beacons_.push_back(strCallsign);
+  schedulePass();
+}
+
+void BeaconHandling::mUIV_NotifyBeaconData(const HostStation& cStn) {
+  if (!p_.menus.menuOptionsAutoDisplayAll.checked()) return;
+  // A station that beacons again before its turn is shown once, where it is now.
+  const auto same = [&](const HostStation& s) { return s.Callsign == cStn.Callsign; };
+  if (const auto it = std::find_if(beaconData_.begin(), beaconData_.end(), same); it != beaconData_.end()) {
+    *it = cStn;
+  } else {
+    beaconData_.push_back(cStn);
+  }
+  schedulePass();
+}
+
+void BeaconHandling::schedulePass() {
+  if (passScheduled_) return;
+  passScheduled_ = true;
+  p_.events.post([this] {
+    passScheduled_ = false;
+    runPass();
+  });
+}
+
+void BeaconHandling::runPass() {
+  // A pass that yields (in a macro) lets the next one be posted; that one
+  // finds this pass running and leaves its beacons to it.
+  if (passRunning_) return;
+  passRunning_ = true;
+  while ((!beacons_.empty() || !beaconData_.empty()) && !p_.ending.requested()) {
+    if (!beacons_.empty()) {
+      const std::vector<std::string> callsigns = std::exchange(beacons_, {});
+      p_.stations.refreshStationList();
+      for (const auto& callsign : callsigns) updateTrackedDisplay(callsign);
+      p_.redrawTracks();
+      selectAfterBeacon();
+    }
+    if (!beaconData_.empty()) showBeaconData(std::exchange(beaconData_, {}));
+  }
+  passRunning_ = false;
 }
 
 void BeaconHandling::selectAfterBeacon() {
@@ -24,22 +69,24 @@ void BeaconHandling::selectAfterBeacon() {
   p_.list.select(static_cast<std::int16_t>(p_.list.count() - 1));
 }
 
-void BeaconHandling::mUIV_NotifyBeaconData(const HostStation& cStn) {
-  if (!p_.menus.menuOptionsAutoDisplayAll.checked()) return;
+void BeaconHandling::showBeaconData(const std::vector<HostStation>& stations) {
   p_.stations.saveListIndex();
   p_.stations.refreshStationList();
-  if (p_.tracked.findTrackedStation(cStn.Callsign) == -1) {
-    const std::string latitude = convertDecimaltoLatORLon(static_cast<double>(cStn.Latitude) / 60.0, true, true);
-    const std::string longitude = convertDecimaltoLatORLon(static_cast<double>(cStn.Longitude) / 60.0, false, true);
-    // The line shows in the list for its display, but is not selected: a
-    // Display pressed during the macro's yields acts on the user's station.
-    const std::string line = beaconLine(cStn.Callsign, latitude, longitude);
-    p_.list.addItem(line);
-    p_.display.displayLine(line);
-    p_.stations.refreshStationList();
-  } else {
-    updateTrackedDisplay(cStn.Callsign);
-    p_.redrawTracks();
+  for (const HostStation& cStn : stations) {
+    if (p_.ending.requested()) break;
+    if (p_.tracked.findTrackedStation(cStn.Callsign) == -1) {
+      const std::string latitude = convertDecimaltoLatORLon(static_cast<double>(cStn.Latitude) / 60.0, true, true);
+      const std::string longitude = convertDecimaltoLatORLon(static_cast<double>(cStn.Longitude) / 60.0, false, true);
+      // The line shows in the list for its display, but is not selected: a
+      // Display pressed during the macro's yields acts on the user's station.
+      const std::string line = beaconLine(cStn.Callsign, latitude, longitude);
+      p_.list.addItem(line);
+      p_.display.displayLine(line);
+      p_.stations.refreshStationList();
+    } else {
+      updateTrackedDisplay(cStn.Callsign);
+      p_.redrawTracks();
+    }
   }
   p_.stations.restoreListIndex();
 }

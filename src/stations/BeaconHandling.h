@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orvanta {
 
@@ -30,12 +31,14 @@ class BeaconHandling {
     TrackingToolbar& toolbar;
     DisplayPipeline& display;
     Timer& timer1;
+    EventLoop& events;
     std::function<void()> redrawTracks;  // mUivMap_MapRedrawn
     const Ending& ending;
   };
 
   explicit BeaconHandling(Parts parts) : p_(std::move(parts)) {}
 
+  // Both gather their beacons for a pass at the next turn of the event loop.
   void mUIV_NotifyBeacon(const std::string& strCallsign, float sngLat, float sngLong);
   void mUIV_NotifyBeaconData(const HostStation& cStn);
   void mUIV_NotifyDelete(const std::string& callsign);
@@ -50,9 +53,18 @@ class BeaconHandling {
  private:
   // The user's station again, or with none chosen the last line.
   void selectAfterBeacon();
+  void schedulePass();
+  void runPass();
+  // With "&Auto Display All": each station shown through its beacon line, or
+  // as a tracked station.
+  void showBeaconData(const std::vector<HostStation>& stations);
 
   Parts p_;
   int walks_ = 0;
+  std::vector<std::string> beacons_;
+  std::vector<HostStation> beaconData_;
+  bool passScheduled_ = false;
+  bool passRunning_ = false;
 };
 
 }  // namespace orvanta

@@ -6,6 +6,7 @@
 #include "host/HostAutomation.h"
 #include "host/DrawBatch.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class FakeHost : public HostAutomation, public HostMap {
 
   HostAutomation::Events events;
   HostMap::Events mapEvents;
+  // Runs after each beacon event the test raises, as the event loop runs
+  // what the handler posted once the handler returns.
+  std::function<void()> afterEvent;
 
   std::int16_t StationLineCount() override {
     calls.push_back("StationLineCount");
@@ -67,7 +71,11 @@ class FakeHost : public HostAutomation, public HostMap {
     calls.push_back("SetReady");
     readyCalls.push_back(ready);
   }
-  void setEvents(HostAutomation::Events e) override { events = std::move(e); }
+  void setEvents(HostAutomation::Events e) override {
+    events = std::move(e);
+    events.NotifyBeacon = followed(std::move(events.NotifyBeacon));
+    events.NotifyBeaconData = followed(std::move(events.NotifyBeaconData));
+  }
 
   void SetLineWidth(std::int16_t width) override { drawings.emplace_back(DrawLineWidth{width}); }
   void DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour, std::int16_t reserved) override {
@@ -78,6 +86,16 @@ class FakeHost : public HostAutomation, public HostMap {
     drawings.emplace_back(DrawLabel{text, lon, lat, colour, font, size, transparent, bold, italic, underline});
   }
   void setEvents(HostMap::Events e) override { mapEvents = std::move(e); }
+
+ private:
+  template <typename... Args>
+  std::function<void(Args...)> followed(std::function<void(Args...)> handler) {
+    if (!handler) return handler;
+    return [this, handler](Args... args) {
+      handler(args...);
+      if (afterEvent) afterEvent();
+    };
+  }
 };
 
 }  // namespace orvanta::testing

@@ -23,6 +23,12 @@ struct FakePlatform {
   FakeRegionalFormats regional;
   FakeClipboard clipboard;
 
+  FakePlatform() {
+    host.afterEvent = [this] { events.settle(); };
+  }
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
   AddOnServices services() { return services(shell); }
   AddOnServices services(WindowShell& windowShell) {
     return {host, dialogs, events, timers, userSettings, help, windowShell, mapWindow, clock, regional, clipboard};

@@ -37,17 +37,29 @@ class FakeDialogs : public Dialogs {
   }
 };
 
-// A yield runs what the test queued, as pending events would run.
+// A yield runs what the test queued, as pending events would run, and then
+// what the add-on posted; settle() runs what was posted, as the loop does
+// when a handler returns.
 class FakeEventLoop : public EventLoop {
  public:
   int yields = 0;
   std::deque<std::function<void()>> pending;
+  std::deque<std::function<void()>> posted;
 
   void yield() override {
     ++yields;
     auto now = std::move(pending);
     pending.clear();
     for (auto& event : now) event();
+    settle();
+  }
+  void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+  void settle() {
+    while (!posted.empty()) {
+      auto task = std::move(posted.front());
+      posted.pop_front();
+      task();
+    }
   }
 };
 

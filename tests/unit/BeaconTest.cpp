@@ -245,6 +245,26 @@ TEST_F(BeaconTest, ANestedWalkLeavesTheTimerToTheOuterOne) {
   EXPECT_EQ(tracked().waypointCount, 2);
 }
 
+// At 100 beacons a second every beacon reloaded the whole list and the add-on
+// fell minutes behind. Beacons queued behind each other share one reload.
+TEST_F(BeaconTest, BeaconsThatArriveTogetherShareOneReload) {
+  addOn->trackedStations().addStationToTracking("G4XYZ");
+  host.calls.clear();
+  host.stationLines[0] = lineAt("G4ABC-9", "51.31.00N", "000.07.50W");
+  host.stationLines[1] = lineAt("G4XYZ", "50.01.00N", "001.00.00W");
+  for (const char* callsign : {"G4ABC-9", "G4XYZ", "G4ABC-9", "M0NEW", "G4XYZ"}) {
+    addOn->beacons().mUIV_NotifyBeacon(callsign, 0, 0);  // queued, not yet handled
+  }
+  EXPECT_TRUE(mapWindow.sent.empty());
+  events.settle();
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "StationLineCount"), 1);
+  // Each tracked station that moved is shown once, at its latest position.
+  ASSERT_EQ(mapWindow.sent.size(), 2u);
+  EXPECT_EQ(tracked().lastPosition, "51.31.00N  000.07.50W");
+  EXPECT_EQ(addOn->trackedStations().slot(1).lastPosition, "50.01.00N  001.00.00W");
+  EXPECT_EQ(tracked().waypointCount, 1);
+}
+
 TEST(PinLine, Examples) {
   const struct Case {
     std::string line;

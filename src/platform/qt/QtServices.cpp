@@ -42,6 +42,10 @@ std::string QtDialogs::inputBox(const std::string& prompt, const std::string& de
 
 void QtEventLoop::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void QtEventLoop::post(std::function<void()> task) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
 QtTimer::QtTimer() : timer_(new QTimer) {
   QObject::connect(timer_, &QTimer::timeout, [this] {
     if (onTick) onTick();

@@ -26,6 +26,7 @@ class QtDialogs : public Dialogs {
 class QtEventLoop : public EventLoop {
  public:
   void yield() override;
+  void post(std::function<void()> task) override;
 };
 
 class QtTimer : public Timer {
