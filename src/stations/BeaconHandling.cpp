@@ -55,7 +55,12 @@ void BeaconHandling::runPass() {
     if (!beacons_.empty()) {
       const std::vector<std::string> callsigns = std::exchange(beacons_, {});
       p_.stations.refreshStationList();
-      for (const auto& callsign : callsigns) updateTrackedDisplay(callsign);
+      for (std::size_t i = 0; i < callsigns.size() && !p_.ending.requested(); ++i) {
+        // Each display takes as long as the map program needs for its keys:
+        // between them the window answers, and the user may act.
+        if (i > 0) p_.events.yield();
+        updateTrackedDisplay(callsigns[i]);
+      }
       p_.redrawTracks();
       selectAfterBeacon();
     }
@@ -73,6 +78,7 @@ void BeaconHandling::showBeaconData(const std::vector<HostStation>& stations) {
   p_.stations.saveListIndex();
   p_.stations.refreshStationList();
   for (const HostStation& cStn : stations) {
+    if (&cStn != &stations.front()) p_.events.yield();
     if (p_.ending.requested()) break;
     if (p_.tracked.findTrackedStation(cStn.Callsign) == -1) {
       const std::string latitude = convertDecimaltoLatORLon(static_cast<double>(cStn.Latitude) / 60.0, true, true);

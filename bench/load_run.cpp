@@ -1,0 +1,273 @@
+// orvanta_load_run: the whole product under a real feed's rate, measured from
+// outside. It plays a software TNC on 127.0.0.1 that orvanta-host reads over
+// KISS, fills the host with made-up stations, starts the demo map and the
+// add-on tracking some moving stations, sends beacons at a steady rate, and
+// meanwhile measures
+//   - how long the add-on's window takes to answer (_NET_WM_PING round trip),
+//   - the add-on's resident memory,
+//   - how long a tracked station's move takes to reach the map program.
+// Needs an X display with a window manager and a session bus: bench/load-run.sh
+// provides them. Options: --seconds N, --rate PER_SECOND, --stations N,
+// --tracked N, --host-window.
+
+#include "WindowPing.h"
+#include "aprs/Kiss.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double atSeconds;
+  double value;  // -1: no answer
+};
+
+// Position of a tracked station after `move` moves, in hundredths of a minute.
+struct Position {
+  long latitude;
+  long longitude;
+};
+
+Position trackedPosition(int station, int move) {
+  return {51L * 6000 + station * 120L + move * 10L, 1L * 6000 + station * 120L};
+}
+
+QString positionText(long latitude, long longitude) {
+  return QString::asprintf("%02ld%02ld.%02ldN/%03ld%02ld.%02ldW", latitude / 6000, (latitude % 6000) / 100,
+                           latitude % 100, longitude / 6000, (longitude % 6000) / 100, longitude % 100);
+}
+
+double seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(std::clamp(p * static_cast<double>(values.size() - 1), 0.0,
+                                                      static_cast<double>(values.size() - 1)));
+  return values[at];
+}
+
+long residentKiB(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  }
+  return -1;
+}
+
+QList<QVariant> callHost(const QString& method) {
+  QDBusMessage m = QDBusMessage::createMethodCall("org.orvanta.Host", "/org/orvanta/Host", "org.orvanta.Host1", method);
+  return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
+}
+
+bool waitFor(const std::function<bool()>& ready, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!ready() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(20);
+  }
+  return ready();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  const QCommandLineOption secondsOption("seconds", "Length of the run.", "s", "120");
+  const QCommandLineOption rateOption("rate", "Beacons per second.", "n", "100");
+  const QCommandLineOption stationsOption("stations", "Made-up stations (and as many objects) in the host.", "n",
+                                          "10000");
+  const QCommandLineOption trackedOption("tracked", "Tracked stations, each moving once a second.", "n", "20");
+  const QCommandLineOption hostWindowOption("host-window", "Show the host's window too.");
+  parser.addOptions({secondsOption, rateOption, stationsOption, trackedOption, hostWindowOption});
+  parser.process(app);
+  const int runSeconds = parser.value(secondsOption).toInt();
+  const int rate = parser.value(rateOption).toInt();
+  const int tracked = std::clamp(parser.value(trackedOption).toInt(), 1, 100);
+  const QString bin = QCoreApplication::applicationDirPath();
+
+  QTemporaryDir appDir, hostDir;
+  for (const char* file : {"orvanta", "demo-map.mac"}) QFile::copy(bin + "/" + file, appDir.filePath(file));
+  QFile::copy(bin + "/orvanta-host", hostDir.filePath("orvanta-host"));
+  const auto write = [&](const QString& name, const QByteArray& content) {
+    QFile f(appDir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+  };
+  write("orvanta.mps", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map\r\n");
+  write("orvanta.ini", "MAP=1\r\nLINE_WIDTH=2\r\nCOLOUR=1\r\nDISPLAY_HEIGHT=FALSE\r\n");
+  QByteArray sta;
+  for (int i = 0; i < tracked; ++i) sta += QStringLiteral("LOAD%1\r\n").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+  write("orvanta.sta", sta);
+
+  // The TNC.
+  QTcpServer tnc;
+  tnc.listen(QHostAddress::LocalHost, 0);
+  QTcpSocket* host = nullptr;
+  QObject::connect(&tnc, &QTcpServer::newConnection, [&] { host = tnc.nextPendingConnection(); });
+
+  QProcess map, hostProcess, addOn;
+  QElapsedTimer clock;
+  clock.start();
+  std::map<QString, std::vector<std::pair<double, double>>> moves;  // callsign: (sent at, latitude)
+  std::vector<double> latencies;
+  QByteArray mapOutput;
+  QObject::connect(&map, &QProcess::readyReadStandardOutput, [&] {
+    mapOutput += map.readAllStandardOutput();
+    qsizetype end;
+    while ((end = mapOutput.indexOf('\n')) >= 0) {
+      const QList<QByteArray> words = mapOutput.left(end).split(' ');
+      mapOutput.remove(0, end + 1);
+      if (words.size() < 4 || words[0] != "goto") continue;
+      const auto it = moves.find(QString::fromLatin1(words[3]));
+      if (it == moves.end() || it->second.empty()) continue;
+      const double latitude = words[1].toDouble();
+      const auto nearest = std::min_element(it->second.begin(), it->second.end(), [&](const auto& a, const auto& b) {
+        return std::abs(a.second - latitude) < std::abs(b.second - latitude);
+      });
+      latencies.push_back(seconds(clock) - nearest->first);
+    }
+  });
+  map.start(bin + "/orvanta-demo-map", {});
+
+  QStringList hostArguments = {"--kiss", QStringLiteral("127.0.0.1:%1").arg(tnc.serverPort()), "--synthetic",
+                               parser.value(stationsOption)};
+  if (!parser.isSet(hostWindowOption)) hostArguments << "--no-window";
+  hostProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  hostProcess.start(hostDir.filePath("orvanta-host"), hostArguments);
+  const auto hostOnBus = [] {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.orvanta.Host").value();
+  };
+  if (!waitFor(hostOnBus, 30000) || !waitFor([&] { return host != nullptr; }, 10000)) {
+    std::fprintf(stderr, "load run: the host did not come up\n");
+    return 1;
+  }
+  addOn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  addOn.start(appDir.filePath("orvanta"), {});
+  if (!waitFor([] { return callHost("IsReady").value(0).toBool(); }, 60000)) {
+    std::fprintf(stderr, "load run: the add-on did not become ready\n");
+    return 1;
+  }
+  std::printf("load run: %d beacons/s for %d s, %s stations and as many objects, %d tracked\n", rate, runSeconds,
+              qPrintable(parser.value(stationsOption)), tracked);
+  std::fflush(stdout);
+
+  // Window answers and memory, from a thread of their own so that a slow
+  // answer never slows the feed.
+  std::mutex lock;
+  std::vector<Sample> answers, memory;
+  std::atomic<bool> done{false};
+  const double start = seconds(clock);
+  const qint64 addOnPid = addOn.processId();
+  std::thread probe([&] {
+    WindowPing ping;
+    while (!done) {
+      const auto rtt = ping.roundTrip("Orvanta Interface", 5000);
+      const double at = seconds(clock) - start;
+      const long kib = residentKiB(addOnPid);
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        answers.push_back({at, rtt.value_or(-1)});
+        memory.push_back({at, static_cast<double>(kib) / 1024.0});
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+
+  // The feed: every tracked station moves once a second, the rest of the rate
+  // goes to made-up stations moving at random.
+  std::mt19937 random(7);
+  const int stations = std::max(1, parser.value(stationsOption).toInt());
+  long sent = 0;
+  QTimer feed;
+  feed.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&feed, &QTimer::timeout, [&] {
+    const double now = seconds(clock) - start;
+    QByteArray wire;
+    while (sent < static_cast<long>(now * rate)) {
+      const long second = sent / rate;
+      const long slot = sent % rate;
+      QString line;
+      if (slot < tracked) {
+        const QString callsign = QStringLiteral("LOAD%1").arg(slot, 2, 10, QLatin1Char('0'));
+        const Position p = trackedPosition(static_cast<int>(slot), static_cast<int>(second));
+        line = callsign + ">APRS:!" + positionText(p.latitude, p.longitude) + ">090/030";
+        moves[callsign].emplace_back(seconds(clock), static_cast<double>(p.latitude) / 6000.0);
+      } else {
+        const int n = static_cast<int>(random() % static_cast<unsigned>(stations));
+        const long latitude = 50L * 6000 + static_cast<long>(random() % 12000);
+        const long longitude = 3L * 6000 - static_cast<long>(random() % 6000);
+        line = QStringLiteral("S%1>APRS:!").arg(n, 6, 10, QLatin1Char('0')) + positionText(latitude, longitude) + "-";
+      }
+      wire += QByteArray::fromStdString(orvanta::aprs::kissFrame(*orvanta::aprs::monitorToAx25(line.toStdString())));
+      ++sent;
+    }
+    if (host) host->write(wire);
+    if (now >= runSeconds) QCoreApplication::quit();
+  });
+  feed.start(10);
+  app.exec();
+  done = true;
+  probe.join();
+
+  // Let the add-on finish what it has, then read the figures.
+  const double warmUp = runSeconds * 0.2;
+  std::vector<double> rtt, lateRtt;
+  int unanswered = 0;
+  double memoryAtWarmUp = 0, memoryAtEnd = 0, memoryPeak = 0;
+  for (const auto& s : answers) {
+    if (s.atSeconds < warmUp) continue;
+    if (s.value < 0) {
+      ++unanswered;
+    } else {
+      rtt.push_back(s.value);
+    }
+  }
+  for (const auto& s : memory) {
+    if (s.atSeconds < warmUp) memoryAtWarmUp = s.value;
+    memoryAtEnd = s.value;
+    if (s.atSeconds >= warmUp) memoryPeak = std::max(memoryPeak, s.value);
+  }
+  std::printf("beacons sent: %ld (%.1f/s)\n", sent, static_cast<double>(sent) / runSeconds);
+  std::printf("window answer after warm-up (%d pings): median %.1f ms, 95%% %.1f ms, max %.1f ms, unanswered %d\n",
+              static_cast<int>(rtt.size()), percentile(rtt, 0.5), percentile(rtt, 0.95), percentile(rtt, 1.0),
+              unanswered);
+  std::printf("memory: %.1f MB after warm-up, %.1f MB peak, %.1f MB at the end\n", memoryAtWarmUp, memoryPeak,
+              memoryAtEnd);
+  std::printf("tracked moves displayed: %d of %ld; move to map: median %.2f s, 95%% %.2f s, max %.2f s\n",
+              static_cast<int>(latencies.size()), static_cast<long>(tracked) * runSeconds, percentile(latencies, 0.5),
+              percentile(latencies, 0.95), percentile(latencies, 1.0));
+
+  for (QProcess* p : {&addOn, &hostProcess, &map}) {
+    p->terminate();
+    if (!p->waitForFinished(5000)) p->kill();
+  }
+  return 0;
+}
