@@ -136,8 +136,15 @@ int main(int argc, char* argv[]) {
   QProcess map, hostProcess, addOn;
   QElapsedTimer clock;
   clock.start();
-  std::map<QString, std::vector<std::pair<double, double>>> moves;  // callsign: (sent at, latitude)
-  std::vector<double> latencies;
+  // Per tracked station its moves: when sent, the latitude, and once the map
+  // shows that position or a later one, how long that took.
+  struct Move {
+    double sentAt;
+    double latitude;
+    double reachedAfter = -1;
+  };
+  std::map<QString, std::vector<Move>> moves;
+  int mapLines = 0;
   QByteArray mapOutput;
   QObject::connect(&map, &QProcess::readyReadStandardOutput, [&] {
     mapOutput += map.readAllStandardOutput();
@@ -148,11 +155,15 @@ int main(int argc, char* argv[]) {
       if (words.size() < 4 || words[0] != "goto") continue;
       const auto it = moves.find(QString::fromLatin1(words[3]));
       if (it == moves.end() || it->second.empty()) continue;
+      ++mapLines;
       const double latitude = words[1].toDouble();
-      const auto nearest = std::min_element(it->second.begin(), it->second.end(), [&](const auto& a, const auto& b) {
-        return std::abs(a.second - latitude) < std::abs(b.second - latitude);
+      const auto shown = std::min_element(it->second.begin(), it->second.end(), [&](const Move& a, const Move& b) {
+        return std::abs(a.latitude - latitude) < std::abs(b.latitude - latitude);
       });
-      latencies.push_back(seconds(clock) - nearest->first);
+      const double now = seconds(clock);
+      for (auto m = it->second.begin(); m <= shown; ++m) {
+        if (m->reachedAfter < 0) m->reachedAfter = now - m->sentAt;
+      }
     }
   });
   map.start(bin + "/orvanta-demo-map", {});
@@ -219,7 +230,7 @@ int main(int argc, char* argv[]) {
         const QString callsign = QStringLiteral("LOAD%1").arg(slot, 2, 10, QLatin1Char('0'));
         const Position p = trackedPosition(static_cast<int>(slot), static_cast<int>(second));
         line = callsign + ">APRS:!" + positionText(p.latitude, p.longitude) + ">090/030";
-        moves[callsign].emplace_back(seconds(clock), static_cast<double>(p.latitude) / 6000.0);
+        moves[callsign].push_back({seconds(clock), static_cast<double>(p.latitude) / 6000.0});
       } else {
         const int n = static_cast<int>(random() % static_cast<unsigned>(stations));
         const long latitude = 50L * 6000 + static_cast<long>(random() % 12000);
@@ -261,9 +272,23 @@ int main(int argc, char* argv[]) {
               unanswered);
   std::printf("memory: %.1f MB after warm-up, %.1f MB peak, %.1f MB at the end\n", memoryAtWarmUp, memoryPeak,
               memoryAtEnd);
-  std::printf("tracked moves displayed: %d of %ld; move to map: median %.2f s, 95%% %.2f s, max %.2f s\n",
-              static_cast<int>(latencies.size()), static_cast<long>(tracked) * runSeconds, percentile(latencies, 0.5),
-              percentile(latencies, 0.95), percentile(latencies, 1.0));
+  // A move has reached the map when the map shows it or a later position of
+  // the same station. Moves of the last 5 s may still be on their way.
+  std::vector<double> reached;
+  int missed = 0;
+  for (const auto& [callsign, list] : moves) {
+    for (const Move& m : list) {
+      if (m.sentAt - start < warmUp) continue;
+      if (m.reachedAfter >= 0) {
+        reached.push_back(m.reachedAfter);
+      } else if (m.sentAt - start < runSeconds - 5) {
+        ++missed;
+      }
+    }
+  }
+  std::printf("tracked stations: %d map lines; a move reached the map after: median %.2f s, 95%% %.2f s, "
+              "max %.2f s; %d moves (older than 5 s) never reached it\n",
+              mapLines, percentile(reached, 0.5), percentile(reached, 0.95), percentile(reached, 1.0), missed);
 
   for (QProcess* p : {&addOn, &hostProcess, &map}) {
     p->terminate();

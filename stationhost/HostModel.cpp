@@ -1,5 +1,7 @@
 #include "HostModel.h"
 
+#include "LogText.h"
+
 #include <QDateTime>
 #include <QDebug>
 
@@ -27,8 +29,9 @@ void HostModel::ingestRaw(const std::string& line) {
   if (const auto* error = std::get_if<aprs::DecodeError>(&result)) {
     ++malformed_;
     // A bounded log: a noisy feed must not fill memory or the terminal.
-    malformedLog_.push_back(QString::fromStdString(error->message) + QStringLiteral(": ") +
-                            QString::fromLatin1(line.data(), static_cast<qsizetype>(std::min<std::size_t>(line.size(), 120))));
+    // The packet's own bytes are escaped: it may carry terminal control sequences.
+    const std::string entry = logText(error->message + ": " + line.substr(0, 120));
+    malformedLog_.push_back(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
     if (malformedLog_.size() > kMalformedLogSize) malformedLog_.pop_front();
     if (malformed_ <= 20 || malformed_ % 1000 == 0) {
       qInfo().noquote() << "skipped packet" << malformed_ << "-" << malformedLog_.back();

@@ -19,6 +19,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
+#include <string_view>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -77,13 +79,28 @@ int fail(const QString& message) {
   return 2;
 }
 
+// Help and version are text only: they must work where there is no display.
+bool asksForTextOnly(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("orvanta-host"));
-  QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
-  QApplication::setQuitOnLastWindowClosed(false);
+  std::unique_ptr<QCoreApplication> application;
+  if (asksForTextOnly(argc, argv)) {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+  QCoreApplication& app = *application;
+  QCoreApplication::setApplicationName(QStringLiteral("orvanta-host"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(

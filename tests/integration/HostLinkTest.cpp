@@ -210,6 +210,21 @@ class HostLinkTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"down"}, 5000);
   }
 
+  // Without a display the host aborted on --help.
+  void helpAndVersionNeedNoDisplay() {
+    for (const char* option : {"--help", "--version"}) {
+      QProcess p;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+      p.setProcessEnvironment(env);
+      p.start(ORVANTA_HOST_BINARY, {option});
+      QVERIFY(p.waitForFinished(10000));
+      QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(p.exitCode(), 0);
+      QVERIFY2(p.readAllStandardOutput().contains("orvanta-host"), option);
+    }
+  }
+
   void cleanupTestCase() {
     if (host_.state() != QProcess::NotRunning) {
       host_.terminate();

@@ -1,3 +1,4 @@
+#include "LogText.h"
 #include "StationLines.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,27 @@ TEST(StationLine, DistanceAndBearing) {
   EXPECT_EQ(bearingDegrees({0, 0}, {0, 1}), 90);
   EXPECT_EQ(bearingDegrees({0, 0}, {-1, 0}), 180);
   EXPECT_EQ(bearingDegrees({0, 0}, {0, -1}), 270);
+}
+
+}  // namespace
+}  // namespace orvanta::host
+
+namespace orvanta::host {
+namespace {
+
+// A packet could send escape sequences to the terminal the host logs to.
+TEST(LogText, ControlBytesFromTheAirAreWrittenOut) {
+  const struct Case {
+    std::string raw;
+    const char* logged;
+  } cases[] = {
+      {"G4ABC>APRS:!plain text", "G4ABC>APRS:!plain text"},
+      {"X>APRS:\x1b]0;owned\x07\x1b[2J", "X>APRS:\\x1B]0;owned\\x07\\x1B[2J"},
+      {std::string("nul\0del\x7f csi\x9b end", 17), "nul\\x00del\\x7F csi\\x9B end"},
+      {"back\\slash", "back\\\\slash"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},  // letters beyond ASCII stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(logText(c.raw), c.logged) << c.logged;
 }
 
 }  // namespace

@@ -659,12 +659,18 @@ std::vector<unsigned long> X11MapWindowDriver::findWindows(const std::string& ti
 
 bool X11MapWindowDriver::activateWindow(const std::string& title) {
   if (!impl_ || title.empty()) return false;
-  const auto found = findWindows(title);
-  if (found.empty()) return false;
   Impl& x = *impl_;
   const ErrorTrap trap(x.dpy);
-  x.target = x.clientOf(found.front());
-  x.targetPid = x.pid(x.target);
+  // The window of the last activation, while it still carries exactly this
+  // title, spares a walk through every window on the screen.
+  const bool same = x.target && x.title(x.target) == title && (x.viewable(x.target) || x.iconic(x.target));
+  if (!same) {
+    const auto found = findWindows(title);
+    if (found.empty()) return false;
+    x.target = x.clientOf(found.front());
+    x.targetPid = x.pid(x.target);
+  }
+  if (same && x.viewable(x.target) && x.focusIsOurs()) return true;
 
   if (x.supportsActiveWindow()) {
     x.askToActivate(x.target);
