@@ -8,6 +8,7 @@
 #include "XUser.h"
 
 #include <QElapsedTimer>
+#include <malloc.h>
 #include <QScopeGuard>
 #include <QProcess>
 
@@ -248,6 +249,30 @@ class KeystrokeTest : public QObject {
     QVERIFY(!driver.activateWindow("No Such Window Anywhere"));
     QVERIFY(XUser::probeErrorHandlerIsInstalled());
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a"}), 3000);
+  }
+
+  // libxdo's activation leaked about 1.5 KB a Display (5 MB an hour at one a
+  // second). Two windows in turn, so that every activation goes the whole way.
+  void activationDoesNotLeak() {
+    Target first("Orvanta Key Target");
+    Target second("Another Program");
+    QVERIFY(first.waitReady());
+    QVERIFY(second.waitReady());
+    X11MapWindowDriver driver;
+    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    QVERIFY(waitForWindow(driver, "Another Program"));
+    const auto activateBoth = [&](int times) {
+      for (int i = 0; i < times; ++i) {
+        if (!driver.activateWindow("Orvanta Key Target") || !driver.activateWindow("Another Program")) return false;
+      }
+      return true;
+    };
+    QVERIFY(activateBoth(100));  // warm-up: caches, atoms, the allocator
+    const std::size_t before = mallinfo2().uordblks;
+    QVERIFY(activateBoth(1000));
+    const std::size_t after = mallinfo2().uordblks;
+    // 2,000 activations at the old 1.5 KB each would be about 3 MB.
+    QVERIFY2(after < before + 256 * 1024, qPrintable(QString("heap grew by %1 bytes").arg(after - before)));
   }
 
   // "Failed calling window" for a map program the user had minimised.

@@ -661,6 +661,8 @@ bool X11MapWindowDriver::activateWindow(const std::string& title) {
   if (!impl_ || title.empty()) return false;
   Impl& x = *impl_;
   const ErrorTrap trap(x.dpy);
+  // What the screen reported since the last call: read, so that it never piles up.
+  x.drainEvents();
   // The window of the last activation, while it still carries exactly this
   // title, spares a walk through every window on the screen.
   const bool same = x.target && x.title(x.target) == title && (x.viewable(x.target) || x.iconic(x.target));
