@@ -92,6 +92,10 @@ bool AddOn::Form_Load() {
   Combo3.select(kStartColourIndex);
 
   helpFile_ = joinPath(applicationDir_, "ORVANTAHelp.chm");
+  // A crash between writing and renaming leaves a temporary file beside ours.
+  for (const char* name : {"orvanta.ini", "orvanta.sta", "orvanta.pin"}) {
+    removeStaleTemporaryFiles(joinPath(applicationDir_, name));
+  }
 
   stationList_.refreshStationList();
 

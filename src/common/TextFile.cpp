@@ -24,16 +24,28 @@ std::string reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
-std::variant<std::vector<std::string>, FileError> readTextLines(const std::string& path) {
+std::variant<std::vector<std::string>, FileError> readTextLines(const std::string& path, std::size_t maxLineLength) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     return FileError{"Cannot read " + path + ": " + reason(errno)};
   }
   std::vector<std::string> lines;
   std::string line;
-  while (std::getline(in, line)) {
+  std::streambuf& buffer = *in.rdbuf();
+  bool more = buffer.sgetc() != std::char_traits<char>::eof();
+  while (more) {
+    line.clear();
+    int c = 0;
+    while ((c = buffer.sbumpc()) != std::char_traits<char>::eof() && c != '\n') {
+      if (line.size() >= maxLineLength) {
+        return FileError{"Cannot read " + path + ": line " + std::to_string(lines.size() + 1) + " is longer than " +
+                         std::to_string(maxLineLength) + " characters"};
+      }
+      line += static_cast<char>(c);
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
+    more = c == '\n' && buffer.sgetc() != std::char_traits<char>::eof();
   }
   if (in.bad()) return FileError{"Cannot read " + path + ": " + reason(errno)};
   return lines;
@@ -77,6 +89,23 @@ std::optional<FileError> writeTextLinesAtomically(const std::string& path, const
     return FileError{"Cannot write " + path + ": " + reason(error)};
   }
   return std::nullopt;
+}
+
+int removeStaleTemporaryFiles(const std::string& path) {
+  const fs::path target(path);
+  const std::string stem = target.filename().string() + ".tmp";
+  std::error_code ec;
+  int removed = 0;
+  for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+    const std::string digits = name.substr(stem.size());
+    if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
+      continue;
+    }
+    if (entry.is_regular_file(ec) && fs::remove(entry.path(), ec)) ++removed;
+  }
+  return removed;
 }
 
 bool fileExists(const std::string& path) {

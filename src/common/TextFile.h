@@ -17,9 +17,21 @@ struct FileError {
   std::string message;  // names the file and the reason, for the user
 };
 
-std::variant<std::vector<std::string>, FileError> readTextLines(const std::string& path);
+// The longest line the add-on reads from a file a person may edit by hand
+// (catalogue, settings, tracked stations): far beyond any real line, short of
+// what could hold up the start.
+inline constexpr std::size_t kMaxHandEditedLine = 65536;
+
+// With a limit, a line longer than it refuses the whole file: a hand-edited
+// file with a line of megabytes is an error, not a long wait.
+std::variant<std::vector<std::string>, FileError> readTextLines(const std::string& path,
+                                                                std::size_t maxLineLength = std::string::npos);
 
 std::optional<FileError> writeTextLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+
+// Removes what a write interrupted by a crash left beside `path`: its
+// temporary files (the name, ".tmp" and digits). Returns how many went.
+int removeStaleTemporaryFiles(const std::string& path);
 
 bool fileExists(const std::string& path);
 

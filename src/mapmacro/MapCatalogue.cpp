@@ -24,7 +24,7 @@ bool MapCatalogue::loadMapPrograms(const std::string& cataloguePath, ChoiceContr
   combo1.addItem(mapPrograms_[0].displayName);
   mapProgramCount_ = 1;
 
-  const auto read = readTextLines(cataloguePath);
+  const auto read = readTextLines(cataloguePath, kMaxHandEditedLine);
   if (std::holds_alternative<FileError>(read)) return false;
 
   for (const auto& line : std::get<std::vector<std::string>>(read)) {

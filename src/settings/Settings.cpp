@@ -42,7 +42,7 @@ void Settings::loadINI() {
     defaultINI();
     return;
   }
-  const auto read = readTextLines(joinPath(applicationDir_, *name));
+  const auto read = readTextLines(joinPath(applicationDir_, *name), kMaxHandEditedLine);
   if (const auto* error = std::get_if<FileError>(&read)) {
     dialogs_.messageBox(error->message + "\nThe default settings are used.");
     return;

@@ -28,14 +28,38 @@ void saveTrakersToDisk(const TrackedStations& table, const std::string& applicat
 void loadTrackedStations(TrackedStations& table, const std::string& applicationDir, Dialogs& dialogs) {
   const auto name = findFileIgnoringCase(applicationDir, kFileName);
   if (!name) return;
-  const auto read = readTextLines(joinPath(applicationDir, *name));
+  const auto read = readTextLines(joinPath(applicationDir, *name), kMaxHandEditedLine);
   if (const auto* error = std::get_if<FileError>(&read)) {
     dialogs.messageBox("The tracked stations could not be loaded. " + error->message);
     return;
   }
+  // A hand-edited file may repeat a callsign or hold far more than the table:
+  // each kind of refusal is said once, with how many entries it left out.
+  std::vector<std::string> repeated;
+  std::size_t beyondTable = 0;
+  std::string lastStored;
   for (const auto& item : readDelimitedFields(std::get<std::vector<std::string>>(read))) {
     const std::string callsign = trimSpaces(item);
-    if (!callsign.empty()) table.addStationToTracking(callsign);
+    if (callsign.empty()) continue;
+    switch (table.addQuietly(callsign)) {
+      case TrackedStations::Added::Stored: lastStored = callsign; break;
+      case TrackedStations::Added::AlreadyTracked: repeated.push_back(callsign); break;
+      case TrackedStations::Added::TableFull: ++beyondTable; break;
+    }
+  }
+  if (!lastStored.empty()) {
+    table.refreshTrackedStations();
+    table.statusLine().setText(lastStored + " Added to Tracking");
+  }
+  const auto more = [](std::size_t count, const char* what) {
+    return count == 0 ? std::string() : "\r" + std::to_string(count) + " more " + what + " left out.";
+  };
+  if (!repeated.empty()) {
+    dialogs.messageBox(kAlreadyTrackingMessage + repeated.front() +
+                       more(repeated.size() - 1, repeated.size() == 2 ? "repeated entry was" : "repeated entries were"));
+  }
+  if (beyondTable > 0) {
+    dialogs.messageBox(kTableFullMessage + more(beyondTable - 1, beyondTable == 2 ? "entry was" : "entries were"));
   }
 }
 

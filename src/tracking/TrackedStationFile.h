@@ -17,8 +17,10 @@ namespace orvanta {
 void saveTrakersToDisk(const TrackedStations& table, const std::string& applicationDir, Dialogs& dialogs);
 
 // Tracks every callsign of the file (any letter case of its name), in file
-// order, through addStationToTracking. No file: nothing happens. Items that
-// are empty once trimmed (blank lines) are passed over.
+// order, then passes the table to the host once. No file: nothing happens.
+// Items that are empty once trimmed (blank lines) are passed over. Repeated
+// callsigns, and those beyond the table, are said in one message each, with
+// how many were left out. A line longer than 65536 characters refuses the file.
 void loadTrackedStations(TrackedStations& table, const std::string& applicationDir, Dialogs& dialogs);
 
 }  // namespace orvanta

@@ -31,22 +31,41 @@ std::string TrackedStations::getValidCallsign(std::int16_t index) const {
   return slot(index).inUse == kTrue ? slot(index).callsign : std::string();
 }
 
-bool TrackedStations::allocateTrackedStation(const std::string& stationTrack) {
+std::int16_t TrackedStations::freeSlot() const {
   for (std::int16_t i = 0; i < kSlots; ++i) {
-    TrackedStation& s = slot(i);
-    if (s.inUse != kFalse) continue;
-    s.callsign = stationTrack;
-    s.inUse = kTrue;
-    s.waypointCount = 0;
-    return true;
+    if (slot(i).inUse == kFalse) return i;
   }
-  dialogs_.messageBox("Unable to add any more stations, max 100");
-  return false;
+  return -1;
+}
+
+bool TrackedStations::allocateTrackedStation(const std::string& stationTrack) {
+  const std::int16_t free = freeSlot();
+  if (free == -1) {
+    dialogs_.messageBox(kTableFullMessage);
+    return false;
+  }
+  occupy(free, stationTrack);
+  return true;
+}
+
+TrackedStations::Added TrackedStations::addQuietly(const std::string& stationTrack) {
+  if (findTrackedStation(stationTrack) != -1) return Added::AlreadyTracked;
+  const std::int16_t free = freeSlot();
+  if (free == -1) return Added::TableFull;
+  occupy(free, stationTrack);
+  return Added::Stored;
+}
+
+void TrackedStations::occupy(std::int16_t index, const std::string& callsign) {
+  TrackedStation& s = slot(index);
+  s.callsign = callsign;
+  s.inUse = kTrue;
+  s.waypointCount = 0;
 }
 
 void TrackedStations::addStationToTracking(const std::string& stationTrack) {
   if (findTrackedStation(stationTrack) != -1) {
-    dialogs_.messageBox("Already tracking " + stationTrack);
+    dialogs_.messageBox(kAlreadyTrackingMessage + stationTrack);
     return;
   }
   if (allocateTrackedStation(stationTrack)) status_.setText(stationTrack + " Added to Tracking");

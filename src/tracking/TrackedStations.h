@@ -31,6 +31,9 @@ struct TrackedStation {
   std::string lastPosition;
 };
 
+inline constexpr const char* kAlreadyTrackingMessage = "Already tracking ";
+inline constexpr const char* kTableFullMessage = "Unable to add any more stations, max 100";
+
 class TrackedStations {
  public:
   static constexpr std::int16_t kSlots = 101;
@@ -48,6 +51,12 @@ class TrackedStations {
   // Takes the lowest free slot; false (with the message) when all are in use.
   bool allocateTrackedStation(const std::string& stationTrack);
   void addStationToTracking(const std::string& stationTrack);
+
+  // For loading many at once: the callsign stored, or why not, with no
+  // message and without passing the table to the host (refreshTrackedStations
+  // does that once afterwards).
+  enum class Added { Stored, AlreadyTracked, TableFull };
+  Added addQuietly(const std::string& stationTrack);
   void deleteStation(const std::string& stationFind);
   void clearStationTrack(const std::string& stationFind);
   void clearAllStationTracks();
@@ -56,8 +65,13 @@ class TrackedStations {
                       float waypointHeight);
   // Passes the tracked callsigns to the host again and rebuilds Combo4.
   void refreshTrackedStations();
+  TextControl& statusLine() { return status_; }
 
  private:
+  // The lowest free slot, or -1.
+  std::int16_t freeSlot() const;
+  void occupy(std::int16_t index, const std::string& callsign);
+
   HostAutomation& host_;
   TrackingToolbar& toolbar_;
   TextControl& status_;

@@ -73,6 +73,8 @@ TEST_F(MapCatalogueTest, MalformedLinesAndMissingFileFail) {
   EXPECT_FALSE(load("good.mac|Good|Title\r\n\t\r\n"));  // a tab-only line is not blank
   EXPECT_FALSE(load("good.mac|Good|Title\r\nbad.mac|only one bar\r\n"));
   EXPECT_FALSE(load("no bars at all\r\n"));
+  // A line of megabytes took half a gigabyte and seconds before failing.
+  EXPECT_FALSE(load("good.mac|Good|" + std::string(70000, 'T') + "\r\n"));
   EXPECT_FALSE(catalogue.loadMapPrograms(dir.file("missing.mps"), combo1));
 }
 

@@ -155,6 +155,31 @@ TEST_F(TrackedFileTest, HandEditedFiles) {
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Already tracking G4ABC"});
 }
 
+// A file of 100,000 callsigns raised 100,000 boxes before the window showed.
+TEST_F(TrackedFileTest, RefusalsAreSaidOnceWithHowManyWereLeftOut) {
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += "G4REP\r\n";
+  for (int i = 0; i < 2000; ++i) content += "S" + std::to_string(i) + "\r\n";
+  dir.write("orvanta.sta", content);
+  const int yields = events.yields;
+  loadTrackedStations(table, dir.path(), dialogs);
+  EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Already tracking G4REP\r998 more repeated entries were left out.",
+                                                        "Unable to add any more stations, max 100\r1899 more entries were left out."}));
+  EXPECT_EQ(table.getValidCallsign(100), "S99");
+  EXPECT_EQ(host.tracked.size(), 101u);
+  EXPECT_EQ(events.yields, yields + 1);  // the host is told once
+  EXPECT_EQ(status.text(), "S99 Added to Tracking");
+
+  TrackedStations fresh{host, toolbar, status, dialogs, events};
+  dialogs.messages.clear();
+  dir.write("orvanta.sta", "G4ABC\r\n" + std::string(70000, 'X') + "\r\n");
+  loadTrackedStations(fresh, dir.path(), dialogs);
+  EXPECT_EQ(fresh.getValidCallsign(0), "");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "The tracked stations could not be loaded. Cannot read " + dir.file("orvanta.sta") +
+                                     ": line 2 is longer than 65536 characters");
+}
+
 TEST_F(TrackedFileTest, NoFileEmptyFileAndFailedWrite) {
   loadTrackedStations(table, dir.path(), dialogs);
   EXPECT_TRUE(dialogs.messages.empty());
