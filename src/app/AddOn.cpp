@@ -207,7 +207,19 @@ void AddOn::saveTrakersToDisk() { orvanta::saveTrakersToDisk(trackedStations_, a
 void AddOn::mUIV_UIView32IsClosing() { endAddOn(); }
 
 void AddOn::hostConnectionChanged(bool connected) {
-  Label11.setText(connected ? "The station host is back." : "The station host has closed or cannot be reached.");
+  if (!connected) {
+    const std::string problem = mUIV_.connectionProblem();
+    Label11.setText(problem.empty() ? "The station host has closed or cannot be reached." : problem);
+    return;
+  }
+  Label11.setText("The station host is back.");
+  // A host that started again knows nothing of the add-on: it is told again
+  // what is tracked and that the add-on is ready, and the list and tracks follow.
+  trackedStations_.refreshTrackedStations();
+  if (ending_.requested()) return;
+  mUIV_.SetReady(true);
+  stationList_.refreshStationList();
+  mUivMap_MapRedrawn();
 }
 
 }  // namespace orvanta

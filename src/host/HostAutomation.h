@@ -74,6 +74,8 @@ class HostAutomation {
   // False while the host cannot be reached: a false FindStation then means
   // "no answer", not "unknown station".
   virtual bool reachable() const { return true; }
+  // Why the host cannot be reached, in words for the user; empty when it can.
+  virtual std::string connectionProblem() const { return {}; }
   virtual HostMap& MapInterface() = 0;
   virtual void ClearTrackedCallsigns() = 0;
   virtual std::int16_t AddTrackedCallsign(const std::string& callsign) = 0;

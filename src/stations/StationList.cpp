@@ -37,11 +37,14 @@ void LineFinder::rebuild() {
 }
 
 void StationList::refreshStationList() {
+  // A host that is gone or does not answer leaves the list and its count as
+  // they were, rather than empty under the old caption.
+  const std::int16_t count = host_.StationLineCount();
+  if (!host_.reachable()) return;
+
   list_.setVisible(false);
   saveListIndex();
   list_.clear();
-
-  const std::int16_t count = host_.StationLineCount();
   for (std::int16_t i = 0; i < count; ++i) list_.addItem(host_.StationLine(i));
   loadObjectList();
 

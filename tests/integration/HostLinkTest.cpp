@@ -13,6 +13,8 @@
 #include "../fakes/HostOnBus.h"
 #include <QTest>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -208,6 +210,31 @@ class HostLinkTest : public QObject {
     QVERIFY(!client_->reachable());
     QCOMPARE(events_, std::vector<std::string>{});
     QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"down"}, 5000);
+  }
+
+  // A stopped host (not gone) made every call wait its full time: Refresh
+  // froze the window for seconds, start-up for 18 s.
+  void aHostThatStopsAnsweringCostsOneShortWaitThenNone() {
+    startBareHost();
+    events_.clear();
+    ::kill(static_cast<pid_t>(host_.processId()), SIGSTOP);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(client_->StationLineCount(), 0);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    timer.restart();
+    for (int i = 0; i < 20; ++i) client_->StationLineCount();
+    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!client_->reachable());
+    QCOMPARE(client_->connectionProblem(), std::string("The station host does not answer."));
+    QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"down"}, 3000);
+
+    ::kill(static_cast<pid_t>(host_.processId()), SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"down", "up"}), 5000);
+    client_->StationLineCount();
+    QVERIFY(client_->reachable());
+    callHost("Quit");
+    QVERIFY(host_.waitForFinished(5000));
   }
 
   // Without a display the host aborted on --help.

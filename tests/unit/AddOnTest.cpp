@@ -153,6 +153,32 @@ TEST_F(AddOnTest, StartUpRemovesTemporaryFilesACrashLeft) {
   for (const char* name : {"orvanta.ini.tmpnotes", "other.txt.tmp1"}) EXPECT_TRUE(dir.exists(name));
 }
 
+// After a restart the host had no tracked callsigns and, started with
+// --wait-ready, never began its feed; while it was gone a reload emptied the
+// list under the old count.
+TEST_F(AddOnTest, AHostThatComesBackIsToldAgainAndAGoneOneLeavesTheList) {
+  dir.write("orvanta.sta", "G4XYZ\r\n");
+  ASSERT_TRUE(addOn->Form_Load());
+  host.hostReachable = false;
+  host.stationLines.clear();
+  host.events.ConnectionChanged(false);
+  addOn->Command3_Click();
+  timer1().fire();
+  EXPECT_EQ(addOn->List1.count(), 1);
+  EXPECT_EQ(addOn->caption.text(), "Orvanta Interface [1]");
+  EXPECT_EQ(addOn->Label11.text(), "The station host has closed or cannot be reached.");
+
+  host.hostReachable = true;
+  host.tracked.clear();
+  host.readyCalls.clear();
+  host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W", " G4XYZ       />        51.00.00N  001.00.00W"};
+  host.events.ConnectionChanged(true);
+  EXPECT_EQ(host.tracked, std::vector<std::string>{"G4XYZ"});
+  EXPECT_EQ(host.readyCalls, std::vector<bool>{true});
+  EXPECT_EQ(addOn->List1.count(), 2);
+  EXPECT_EQ(addOn->Label11.text(), "The station host is back.");
+}
+
 TEST_F(AddOnTest, HelpOpensTheHelpFile) {
   ASSERT_TRUE(addOn->Form_Load());
   addOn->menuHelp_Click();

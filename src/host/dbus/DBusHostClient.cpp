@@ -59,11 +59,21 @@ DBusHostClient::DBusHostClient(QObject* parent) : QObject(parent) {
                                      QDBusServiceWatcher::WatchForRegistration |
                                          QDBusServiceWatcher::WatchForUnregistration,
                                      this);
-  connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { setConnected(true); });
+  connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+    unanswered_ = false;
+    probeTimer_->stop();
+    setConnected(true);
+  });
   connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
     lastError_ = QStringLiteral("The station host has closed.");
+    unanswered_ = false;
+    probeTimer_->stop();
     setConnected(false);
   });
+
+  probeTimer_ = new QTimer(this);
+  probeTimer_->setInterval(hostbus::kProbeIntervalMs);
+  connect(probeTimer_, &QTimer::timeout, this, [this] { probe(); });
 
   connected_ = c.isConnected() && c.interface() && c.interface()->isServiceRegistered(service).value();
   notifiedConnected_ = connected_;
@@ -93,21 +103,52 @@ QDBusMessage DBusHostClient::call(const QString& method, const QList<QVariant>& 
   flushDrawings();
   QDBusMessage message =
       QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, method);
+  if (unanswered_) {
+    // Waiting again would only freeze the window again; the probe says when it is back.
+    lastCallFailed_ = true;
+    return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"), lastError_);
+  }
   message.setArguments(arguments);
   message.setAutoStartService(false);
   QDBusMessage reply = bus().call(message, QDBus::Block, hostbus::kCallTimeoutMs);
   lastCallFailed_ = reply.type() == QDBusMessage::ErrorMessage;
   if (lastCallFailed_) {
     lastError_ = QStringLiteral("The station host did not answer %1: %2").arg(method, reply.errorMessage());
-    const bool serviceGone = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-                             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-                             reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
-    if (serviceGone) setConnected(false);
+    const QString error = reply.errorName();
+    const bool serviceGone = error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                             error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+                             error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+    if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
+      lastError_ = QStringLiteral("The station host does not answer.");
+      unanswered_ = true;
+      probeTimer_->start();
+      setConnected(false);
+    } else if (serviceGone) {
+      setConnected(false);
+    }
   } else {
     setConnected(true);
   }
   return reply;
 }
+
+void DBusHostClient::probe() {
+  QDBusMessage ping = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath,
+                                                    QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+  ping.setAutoStartService(false);
+  // Asynchronous: the window goes on while the host is asked.
+  bus().callWithCallback(ping, this, SLOT(onProbeAnswered()), SLOT(onProbeFailed()), hostbus::kProbeIntervalMs);
+}
+
+void DBusHostClient::onProbeAnswered() {
+  if (!unanswered_) return;
+  unanswered_ = false;
+  probeTimer_->stop();
+  setConnected(true);
+}
+
+void DBusHostClient::onProbeFailed() {}
 
 std::int16_t DBusHostClient::StationLineCount() {
   stationLines_.clear();

@@ -16,6 +16,7 @@
 
 class QDBusMessage;
 class QDBusServiceWatcher;
+class QTimer;
 
 namespace orvanta {
 
@@ -36,6 +37,7 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   std::optional<std::vector<std::string>> ObjectLines() override;
   bool FindStation(HostStation& station) override;
   bool reachable() const override { return connected_ && !lastCallFailed_; }
+  std::string connectionProblem() const override { return reachable() ? std::string() : lastError_.toStdString(); }
   HostMap& MapInterface() override { return *this; }
   void ClearTrackedCallsigns() override;
   std::int16_t AddTrackedCallsign(const std::string& callsign) override;
@@ -63,18 +65,25 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   void onUIView32IsClosing();
   void onMapHasChanged();
   void onMapRedrawn();
+  void onProbeAnswered();
+  void onProbeFailed();
 
  private:
   // A call that waits for the reply, at most the protocol's timeout.
   QDBusMessage call(const QString& method, const QList<QVariant>& arguments = {});
   void queue(const DrawCommand& command);
   void setConnected(bool connected);
+  // Asks a host that stopped answering whether it answers again.
+  void probe();
 
   HostAutomation::Events events_;
   HostMap::Events mapEvents_;
   QDBusServiceWatcher* watcher_ = nullptr;
   bool connected_ = false;
   bool notifiedConnected_ = false;
+  // The host is on the bus but a call went unanswered: calls fail at once.
+  bool unanswered_ = false;
+  QTimer* probeTimer_ = nullptr;
   bool lastCallFailed_ = false;
   QString lastError_;
   std::vector<std::string> stationLines_;
