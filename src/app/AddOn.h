@@ -93,6 +93,8 @@ class AddOn {
   void Command2_Click() { displayPipeline_.displaySelectedStation(); }  // Display
   void dis1_Click() { displayPipeline_.displaySelectedStation(); }      // "&Display On Map"
   void Command4_Click() { displayPipeline_.displayAllStations(); }      // Display All
+  // Escape in the main window: stops the macro playing and the displays waiting.
+  void stopMacro() { displayPipeline_.stop(); }
   void menuOptionsDebugMacro_Click() { debugWindow_.menuOptionsDebugMacro_Click(); }
   void Command9_Click();  // Track the selected station
   void Command8_Click();  // Stop tracking it

@@ -3,6 +3,7 @@
 // What the add-on needs from the platform, one small interface each. The core
 // gets them by reference; Qt implementations live in platform/qt, fakes in tests.
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -108,8 +109,11 @@ class MapWindowDriver {
   virtual bool activateWindow(const std::string& title) = 0;
   // Types the keys into the focused window and waits until they have been
   // processed. An error text instead when they cannot be sent, for example
-  // because the focus has moved to a window of another program.
-  virtual std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys) = 0;
+  // because the focus has moved to a window of another program. A long line
+  // calls `keepGoing` now and then between keys (it may let the event loop
+  // run) and stops when it says no.
+  virtual std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
+                                              const std::function<bool()>& keepGoing = {}) = 0;
 };
 
 class Clock {
@@ -117,6 +121,8 @@ class Clock {
   virtual ~Clock() = default;
   // The local date and time now.
   virtual std::tm now() = 0;
+  // A clock that only goes forward, for how long something has taken.
+  virtual std::chrono::steady_clock::time_point steadyNow() { return std::chrono::steady_clock::now(); }
 };
 
 // The user's regional formats.

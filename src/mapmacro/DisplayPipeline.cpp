@@ -39,12 +39,19 @@ void DisplayPipeline::displayLine(const std::string& line) {
   running_ = false;
 }
 
+void DisplayPipeline::stop() {
+  p_.runner.stop();
+  waiting_.clear();
+  stopAll_ = true;
+}
+
 void DisplayPipeline::displayAllStations() {
+  stopAll_ = false;
   p_.stations.saveListIndex();
   LineFinder finder(p_.list);
   const std::vector<std::string> lines = p_.list.lines();
   const std::vector<LineRef> refs = finder.refs();
-  for (std::size_t i = 0; i < lines.size() && !p_.ending.requested(); ++i) {
+  for (std::size_t i = 0; i < lines.size() && !p_.ending.requested() && !stopAll_; ++i) {
     // A station the host has dropped meanwhile is shown as it stood.
     const std::int16_t now = refs[i].callsign.empty() ? std::int16_t{-1} : finder.find(refs[i]);
     displayLine(now >= 0 ? p_.list.line(now) : lines[i]);

@@ -48,6 +48,9 @@ class DisplayPipeline {
   // again by its callsign, so that a reload during a macro's yield makes the
   // walk neither skip a station nor show one twice.
   void displayAllStations();
+  // Escape: the macro playing stops before its next key, and the displays
+  // waiting behind it and the rest of a Display All are dropped.
+  void stop();
 
   const PlaceholderValues& values() const { return values_; }
   bool isRunning() const { return running_; }
@@ -64,6 +67,7 @@ class DisplayPipeline {
   PlaceholderValues values_;
   HostStation mUivStation_;
   bool running_ = false;
+  bool stopAll_ = false;
   std::deque<std::string> waiting_;
 };
 

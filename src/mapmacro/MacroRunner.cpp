@@ -92,6 +92,7 @@ void MacroRunner::logMacroDebug(const std::string& text) {
 bool MacroRunner::runMapMacro(const PlaceholderValues& values) {
   selectedMapProgram_ = combo1_.selectedIndex();
   status_.setText("");
+  stopRequested_ = false;
 
   // Activation zone.
   if (selectedMapProgram_ < 0 || selectedMapProgram_ >= catalogue_.mapProgramCount()) return false;
@@ -113,28 +114,47 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values) {
     status_.setText("Error " + error->message);
     return true;
   }
+  playing_ = true;
+  lastYield_ = services_.clock.steadyNow();
   for (std::string line : std::get<std::vector<std::string>>(read)) {
-    // A yield line may have let Exit or the host's closing run.
-    if (services_.ending.requested()) return true;
+    // A yield may have let Exit, the host's closing or Escape run.
+    if (services_.ending.requested()) break;
+    if (!keepGoing()) {
+      status_.setText(std::string("Error ") + kMacroStopped);
+      break;
+    }
     if (const auto error = runMacroLine(line, values)) {
       status_.setText("Error " + *error);
-      return true;
+      break;
     }
   }
+  playing_ = false;
   return true;
+}
+
+bool MacroRunner::keepGoing() {
+  constexpr auto kYieldEvery = std::chrono::milliseconds(100);
+  if (!stopRequested_ && !services_.ending.requested() && services_.clock.steadyNow() - lastYield_ >= kYieldEvery) {
+    services_.eventLoop.yield();
+    lastYield_ = services_.clock.steadyNow();
+  }
+  return !stopRequested_ && !services_.ending.requested();
 }
 
 std::optional<std::string> MacroRunner::runMacroLine(std::string& line, const PlaceholderValues& values) {
   if (isBlankLine(line)) return std::nullopt;
   if (isYieldLine(line)) {
     services_.eventLoop.yield();
+    lastYield_ = services_.clock.steadyNow();
     return std::nullopt;
   }
   line = substitutePlaceholders(line, values, services_.clock.now(), services_.regional);
   logMacroDebug(line);
   const auto keys = parseKeyNotation(line);
   if (const auto* error = std::get_if<NotationError>(&keys)) return error->message;
-  return services_.driver.sendKeys(std::get<std::vector<KeyAction>>(keys));
+  const auto sent = services_.driver.sendKeys(std::get<std::vector<KeyAction>>(keys), [this] { return keepGoing(); });
+  if (stopRequested_) return std::string(kMacroStopped);
+  return sent;
 }
 
 }  // namespace orvanta

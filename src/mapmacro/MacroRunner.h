@@ -15,6 +15,8 @@
 
 namespace orvanta {
 
+inline constexpr const char* kMacroStopped = "the macro was stopped (Escape)";
+
 struct MacroServices {
   MapWindowDriver& driver;
   EventLoop& eventLoop;
@@ -44,7 +46,13 @@ class MacroRunner {
 
   // False when no map program is selected: that failure belongs to the
   // Display pipeline. Every other failure is shown in the status line here.
+  // A run that types for long lets the event loop run about every 100 ms, so
+  // the window answers and the user can stop it.
   bool runMapMacro(const PlaceholderValues& values);
+
+  // Stops the macro that is playing before its next key (Escape in the main window).
+  void stop() { stopRequested_ = true; }
+  bool isPlaying() const { return playing_; }
 
  private:
   // Plays one line; the line afterwards holds its substituted text. An error
@@ -58,7 +66,13 @@ class MacroRunner {
   DebugWindow& debugWindow_;
   MacroServices services_;
   std::string applicationDir_;
+  // Whether the run may go on; lets the event loop run when it has typed a while.
+  bool keepGoing();
+
   std::int16_t selectedMapProgram_ = 0;
+  bool stopRequested_ = false;
+  bool playing_ = false;
+  std::chrono::steady_clock::time_point lastYield_{};
 };
 
 }  // namespace orvanta

@@ -88,6 +88,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   buildControls();
   resize(std::max(twips(9510), 760), std::max(twips(4785), 420));
 
+  // Escape in the main window stops a macro that is typing (the window
+  // answers while it types).
+  auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  stop->setObjectName(QStringLiteral("stopMacro"));
+  connect(stop, &QShortcut::activated, this, [this] {
+    if (addOn_ && !ended_) addOn_->stopMacro();
+  });
+
   // F1 anywhere in the add-on opens the help.
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   help->setContext(Qt::ApplicationShortcut);

@@ -144,8 +144,22 @@ class FakeMapWindow : public MapWindowDriver {
     }
     return false;
   }
-  std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys) override {
+  // Asks keepGoing every this many keys, as a real driver does on a long line.
+  std::size_t keysBetweenChecks = 64;
+  std::function<void()> onKey;
+  std::size_t keysTyped = 0;
+
+  std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
+                                      const std::function<bool()>& keepGoing = {}) override {
     if (failWith) return failWith;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keepGoing && i > 0 && i % keysBetweenChecks == 0 && !keepGoing()) {
+        sent.emplace_back(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i));
+        return std::string("stopped");
+      }
+      ++keysTyped;
+      if (onKey) onKey();
+    }
     sent.push_back(keys);
     if (onSend) onSend();
     return std::nullopt;
@@ -164,6 +178,9 @@ class FakeClock : public Clock {
     when.tm_sec = 7;
   }
   std::tm now() override { return when; }
+  // Goes forward only when a test moves it.
+  std::chrono::steady_clock::time_point steady{};
+  std::chrono::steady_clock::time_point steadyNow() override { return steady; }
 };
 
 // English formats, or German ones with a decimal comma.

@@ -111,7 +111,11 @@ class KeystrokeTest : public QObject {
   testing::FakeClipboard clipboard_;
   testing::FakeDialogs dialogs_;
   testing::FakeEventLoop events_;
-  testing::FakeClock clock_;
+  // The date and time of a fake, the steady clock of the machine.
+  struct RealTime : testing::FakeClock {
+    std::chrono::steady_clock::time_point steadyNow() override { return std::chrono::steady_clock::now(); }
+  } realTime_;
+  MacroRunner* runner_ = nullptr;
   testing::FakeRegionalFormats regional_;
   Ending ending_;
 
@@ -121,8 +125,10 @@ class KeystrokeTest : public QObject {
     dir_.write("target.mac", macro);
     DebugWindow debug(debugMenu_, clipboard_, dialogs_);
     MacroRunner runner(catalogue_, combo1_, status_, debugMenu_, debug,
-                       MacroServices{driver, events_, clock_, regional_, ending_}, dir_.path());
+                       MacroServices{driver, events_, realTime_, regional_, ending_}, dir_.path());
+    runner_ = &runner;
     QVERIFY(runner.runMapMacro(PlaceholderValues{}));
+    runner_ = nullptr;
   }
 
   static bool waitForWindow(X11MapWindowDriver& driver, const std::string& title) {
@@ -273,6 +279,22 @@ class KeystrokeTest : public QObject {
     const std::size_t after = mallinfo2().uordblks;
     // 2,000 activations at the old 1.5 KB each would be about 3 MB.
     QVERIFY2(after < before + 256 * 1024, qPrintable(QString("heap grew by %1 bytes").arg(after - before)));
+  }
+
+  // A line of thousands of characters froze the window until it was typed.
+  void aLongLineCanBeStoppedWhileItTypes() {
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    X11MapWindowDriver driver;
+    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    const int yields = events_.yields;
+    events_.pending.push_back([&] { runner_->stop(); });
+    play(driver, std::string(5000, 'x') + "\r\n");
+    QVERIFY(events_.yields > yields);
+    QCOMPARE(QString::fromStdString(status_.text()), QString("Error the macro was stopped (Escape)"));
+    QTest::qWait(300);
+    const qsizetype typed = target.keys().size();
+    QVERIFY2(typed > 0 && typed < 5000, qPrintable(QString::number(typed)));
   }
 
   // "Failed calling window" for a map program the user had minimised.

@@ -278,6 +278,51 @@ TEST_F(DisplayTest, NotationErrorStopsTheMacro) {
   EXPECT_EQ(addOn->Label11.text(), "Error the focus has moved away from the map window; the macro was stopped");
 }
 
+// A macro of 100,000 lines, or one line of megabytes, froze the window for
+// as long as it typed, and nothing could stop it.
+TEST_F(DisplayTest, ALongMacroLetsTheWindowAnswerAndEscapeStopsIt) {
+  std::string manyLines;
+  for (int i = 0; i < 1000; ++i) manyLines += "line\r\n";
+  const struct Case {
+    const char* what;
+    std::string macro;
+    std::size_t linesSent;
+  } cases[] = {
+      {"many lines", manyLines, 4},
+      {"one long line", std::string(20000, 'x') + "\r\nnever\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    dir.write("map.mac", c.macro);
+    mapWindow.sent.clear();
+    mapWindow.keysTyped = 0;
+    // Each line takes 30 ms, each key 0.1 ms.
+    mapWindow.onSend = [&] { clock.steady += std::chrono::milliseconds(30); };
+    mapWindow.onKey = [&] { clock.steady += std::chrono::microseconds(100); };
+    const int yields = events.yields;
+    events.pending.push_back([&] { addOn->stopMacro(); });  // Escape, once the window answers
+    addOn->Command2_Click();
+    EXPECT_GT(events.yields, yields) << c.what;
+    EXPECT_EQ(mapWindow.sent.size(), c.linesSent) << c.what;
+    EXPECT_LT(mapWindow.keysTyped, 2000u) << c.what;
+    EXPECT_EQ(addOn->Label11.text(), "Error the macro was stopped (Escape)") << c.what;
+  }
+  // The next Display plays as usual.
+  dir.write("map.mac", "again\r\n");
+  mapWindow.sent.clear();
+  addOn->Command2_Click();
+  EXPECT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(addOn->Label11.text(), "");
+}
+
+TEST_F(DisplayTest, EscapeAlsoDropsTheRestOfADisplayAll) {
+  dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n$callsign$\r\n");
+  host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W", " M0AAA       />        50.00.00N  002.00.00W"};
+  addOn->Command3_Click();
+  events.pending.push_back([&] { addOn->stopMacro(); });
+  addOn->Command4_Click();
+  EXPECT_EQ(mapWindow.sent.size(), 1u);
+}
+
 TEST_F(DisplayTest, TrackedStationGetsAWaypoint) {
   addOn->trackedStations().addStationToTracking("G4ABC-9");
   addOn->Command2_Click();

@@ -691,7 +691,8 @@ bool X11MapWindowDriver::activateWindow(const std::string& title) {
   return x.waitForFocus(std::chrono::milliseconds(500));
 }
 
-std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAction>& keys) {
+std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAction>& keys,
+                                                        const std::function<bool()>& keepGoing) {
   if (!impl_) return std::string("there is no X display to type into");
   Impl& x = *impl_;
   if (!x.target) return std::string("no map window has been activated");
@@ -728,10 +729,17 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   x.lastMapped = 0;
   const Impl::UserKeyboard user = x.setUserKeyboardAside();
   std::optional<std::string> stopped;
-  for (const auto& key : resolved) {
+  constexpr std::size_t kKeysBetweenAsks = 32;
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    // A long line asks now and then whether to go on; the caller may let the
+    // event loop run there. Nothing of the driver's is held meanwhile.
+    if (keepGoing && i > 0 && i % kKeysBetweenAsks == 0 && !keepGoing()) {
+      stopped = "the line was stopped";
+      break;
+    }
     // Checked with every key: another program may take the focus, or open a
     // menu that grabs the keyboard, while a line is being typed.
-    if ((stopped = x.typeChecked(key))) break;
+    if ((stopped = x.typeChecked(resolved[i]))) break;
   }
   x.releaseAllModifiers();
   x.restoreUserKeyboard(user);

@@ -25,7 +25,8 @@ class X11MapWindowDriver : public MapWindowDriver {
 
   bool isAvailable() const;
   bool activateWindow(const std::string& title) override;
-  std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys) override;
+  std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
+                                      const std::function<bool()>& keepGoing = {}) override;
 
   // Top-level windows whose title equals `title`, then those whose title
   // begins with it.
