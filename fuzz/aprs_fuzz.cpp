@@ -1,6 +1,7 @@
 // Whatever arrives over the air or from a TNC: KISS bytes, AX.25 frames and
 // monitor lines must decode to a report or an error, never to a crash.
 #include "aprs/AprsDecoder.h"
+#include "aprs/AprsIsLines.h"
 #include "aprs/Kiss.h"
 
 #include <cstddef>
@@ -13,6 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)decodeMonitorLine(input);
   if (auto line = ax25ToMonitor(input)) (void)decodeMonitorLine(*line);
+
+  // An APRS-IS stream, in two pieces split where the input says.
+  AprsIsLines server;
+  const std::size_t split = size > 0 ? data[0] % (size + 1) : 0;
+  for (const std::string_view piece : {input.substr(0, split), input.substr(split)}) {
+    for (const auto& line : server.feed(piece)) {
+      if (line.size() > AprsIsLines::kMaxLine || line.empty() || line.front() == '#') __builtin_trap();
+      (void)decodeMonitorLine(line);
+    }
+  }
 
   KissDecoder kiss;
   for (const auto& frame : kiss.feed(input)) {

@@ -3,9 +3,12 @@
 // must type only plain characters, whatever a station calls itself.
 #include "geo/PositionText.h"
 #include "mapmacro/KeyNotation.h"
+#include "mapmacro/MacroRunner.h"
 #include "mapmacro/MapCatalogue.h"
 #include "settings/PinFile.h"
 #include "stations/StationLine.h"
+
+#include "../tests/fakes/FakeServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,11 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)parseCatalogueLine(input);
   (void)parseKeyNotation(input);
 
-  const auto typed = parseKeyNotation(escapeForNotation(input));
-  const auto* keys = std::get_if<std::vector<KeyAction>>(&typed);
-  if (keys == nullptr) std::abort();
-  for (const auto& key : *keys) {
-    if (key.named || key.modifiers != 0) std::abort();
-  }
+  const auto typesOnlyCharacters = [](const std::string& line) {
+    const auto typed = parseKeyNotation(line);
+    const auto* keys = std::get_if<std::vector<KeyAction>>(&typed);
+    if (keys == nullptr) std::abort();
+    for (const auto& key : *keys) {
+      if (key.named || key.modifiers != 0) std::abort();
+    }
+  };
+  typesOnlyCharacters(escapeForNotation(input));
+
+  // Values from the air go into a macro line in one pass: whatever a station
+  // or an object calls itself, tokens included, it types as characters.
+  PlaceholderValues values;
+  values.callsign = std::string(input);
+  values.strLatDirection = std::string(input.substr(0, input.size() / 2));
+  testing::FakeRegionalFormats regional;
+  const std::tm when{};
+  typesOnlyCharacters(substitutePlaceholders("$callsign$ $strLatDirection$$time$ $date$", values, when, regional));
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the parsers that read outside input, with clang's libFuzzer and the
 # address and undefined-behaviour sanitizers. Not part of the test command:
-#   scripts/fuzz.sh [aprs|core] [seconds]     (default: both, 120 s each)
+#   scripts/fuzz.sh [aprs|core|files] [seconds]     (default: all three, 120 s each)
 # Needs clang (apt-get install clang). Crashes are left in build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ command -v clang++ > /dev/null || { echo "fuzz: clang++ is missing (apt-get inst
 
 build_aprs() {
   clang++ "${flags[@]}" -I stationhost fuzz/aprs_fuzz.cpp \
-    stationhost/aprs/AprsDecoder.cpp stationhost/aprs/Kiss.cpp -o "$out/aprs_fuzz"
+    stationhost/aprs/AprsDecoder.cpp stationhost/aprs/Kiss.cpp stationhost/aprs/AprsIsLines.cpp -o "$out/aprs_fuzz"
   # Seeds: the demo feed, one packet a file.
   mkdir -p "$out/aprs_corpus"
   grep -v '^#' samples/demo-feed.txt | nl -ba -w1 -s' ' | while read -r n packet; do
@@ -26,15 +26,33 @@ build_aprs() {
 build_core() {
   clang++ "${flags[@]}" -I src fuzz/core_fuzz.cpp src/common/*.cpp src/geo/*.cpp \
     src/stations/StationLine.cpp src/settings/PinFile.cpp src/mapmacro/MapCatalogue.cpp \
-    src/mapmacro/KeyNotation.cpp -o "$out/core_fuzz"
+    src/mapmacro/KeyNotation.cpp src/mapmacro/MacroRunner.cpp src/mapmacro/DebugWindow.cpp -o "$out/core_fuzz"
   mkdir -p "$out/core_corpus"
   printf ' G4ABC-9*   />         51.30.00N  000.07.50W     12.3   45      13/12 01:09:52' > "$out/core_corpus/station"
   printf ' G4ABC      /-                IO91LG            30.5   36      13/12 01:09:52' > "$out/core_corpus/locator"
   printf '%%vg{TAB}+(abc)~{LEFT 3}' > "$out/core_corpus/macro"
 }
 
-for target in ${1:-aprs core}; do
+build_files() {
+  clang++ "${flags[@]}" -I src fuzz/files_fuzz.cpp src/common/*.cpp src/settings/*.cpp src/tracking/*.cpp \
+    src/stations/StationLine.cpp src/geo/*.cpp -o "$out/files_fuzz"
+  mkdir -p "$out/files_corpus"
+  cp samples/demo/orvanta.ini "$out/files_corpus/ini"
+  cp samples/demo/orvanta.sta "$out/files_corpus/sta"
+  printf 'G4ABC, "A,B"\r\n  M0XYZ  \nG4ABC\n' > "$out/files_corpus/hand-edited"
+}
+
+# Longer inputs than any packet or line: the limits themselves (4096-byte
+# APRS-IS lines, 65536-character file lines) are inside what is tried.
+max_len() {
+  case $1 in
+    files) echo 70000 ;;
+    *) echo 8192 ;;
+  esac
+}
+
+for target in ${1:-aprs core files}; do
   "build_$target"
   echo "fuzz: $target for $seconds s"
-  (cd "$out" && "./${target}_fuzz" -max_total_time="$seconds" -max_len=512 "${target}_corpus")
+  (cd "$out" && "./${target}_fuzz" -max_total_time="$seconds" -max_len="$(max_len "$target")" "${target}_corpus")
 done

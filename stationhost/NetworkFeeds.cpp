@@ -5,13 +5,6 @@
 
 namespace orvanta::host {
 
-namespace {
-
-// A line longer than this is not APRS; it is dropped rather than kept growing.
-constexpr qsizetype kMaxLine = 4096;
-
-}  // namespace
-
 NetworkFeed::NetworkFeed(QString host, int port, QObject* parent)
     : QObject(parent), host_(std::move(host)), port_(port), socket_(new QTcpSocket(this)) {
   retry_.setSingleShot(true);
@@ -84,23 +77,17 @@ QByteArray AprsIsFeed::loginLine(bool masked) const {
 QString AprsIsFeed::maskedLogin() const { return QString::fromLatin1(loginLine(true)).trimmed(); }
 
 void AprsIsFeed::onConnected() {
-  pending_.clear();
+  lines_.clear();
   socket().write(loginLine(false));
   qInfo().noquote() << "APRS-IS login:" << maskedLogin();
 }
 
 void AprsIsFeed::onData(const QByteArray& bytes) {
-  pending_ += bytes;
-  qsizetype end = 0;
-  while ((end = pending_.indexOf('\n')) >= 0) {
-    QByteArray line = pending_.left(end);
-    pending_.remove(0, end + 1);
-    if (line.endsWith('\r')) line.chop(1);
-    heard();
-    if (line.isEmpty() || line.startsWith('#')) continue;
-    emit packet(line.toStdString());
+  // Any line, the server's "#" keep-alives too, says the connection lives.
+  if (bytes.contains('\n')) heard();
+  for (auto& line : lines_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    emit packet(line);
   }
-  if (pending_.size() > kMaxLine) pending_.clear();
 }
 
 }  // namespace orvanta::host

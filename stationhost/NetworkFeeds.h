@@ -4,6 +4,7 @@
 // APRS-IS server. Both reconnect with a growing back-off when the other side
 // goes away, and report what they are doing in words for the window.
 
+#include "aprs/AprsIsLines.h"
 #include "aprs/Kiss.h"
 
 #include <QObject>
@@ -89,7 +90,7 @@ class AprsIsFeed : public NetworkFeed {
   QString callsign_;
   QString passcode_;
   QString filter_;
-  QByteArray pending_;
+  aprs::AprsIsLines lines_;
 };
 
 }  // namespace orvanta::host

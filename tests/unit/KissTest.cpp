@@ -1,3 +1,4 @@
+#include "aprs/AprsIsLines.h"
 #include "aprs/Kiss.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,19 @@ TEST(Kiss, FramesArriveInPiecesAndEscaped) {
   EXPECT_TRUE(decoder.feed(std::string("\xc0\x01\x20\xc0", 4)).empty());
   // Noise before the first frame end is dropped.
   EXPECT_EQ(decoder.feed("noise" + kissFrame("x")), std::vector<std::string>{"x"});
+}
+
+// The tail of an overlong line was read as a packet of its own.
+TEST(AprsIsLines, PiecesCommentsAndOverlongLines) {
+  AprsIsLines reader;
+  EXPECT_EQ(reader.feed("# aprsc 2.1\r\nG4ABC>APRS:!51"), std::vector<std::string>{});
+  EXPECT_EQ(reader.feed("30.00N/00007.50W>\r\n\r\nM0X>APRS:>hi\n"),
+            (std::vector<std::string>{"G4ABC>APRS:!5130.00N/00007.50W>", "M0X>APRS:>hi"}));
+  EXPECT_EQ(reader.feed(std::string(AprsIsLines::kMaxLine + 10, 'A')), std::vector<std::string>{});
+  EXPECT_EQ(reader.feed("TAIL>APRS:!junk\nG4XYZ>APRS:>ok\n"), std::vector<std::string>{"G4XYZ>APRS:>ok"});
+  reader.feed("half a li");
+  reader.clear();
+  EXPECT_EQ(reader.feed("ne\n"), std::vector<std::string>{"ne"});
 }
 
 }  // namespace
