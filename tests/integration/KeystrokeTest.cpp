@@ -53,6 +53,22 @@ class Target {
   QByteArray output_;
 };
 
+bool waitForWindow(X11MapWindowDriver& driver, const std::string& title) {
+  QElapsedTimer t;
+  t.start();
+  while (driver.findWindows(title).empty() && t.elapsed() < 10000) QTest::qWait(20);
+  return !driver.findWindows(title).empty();
+}
+
+// The key target on the screen and found, a driver to type into it, and a
+// person at the same display.
+struct Desk {
+  Target target{"Orvanta Key Target"};
+  X11MapWindowDriver driver;
+  XUser user;
+  bool ready() { return target.waitReady() && waitForWindow(driver, "Orvanta Key Target"); }
+};
+
 // A display of the test's own with a window manager that can minimise
 // windows (the shared one's cannot), for as long as the object lives. While
 // it lives DISPLAY names it, for the driver and the programs started.
@@ -131,13 +147,6 @@ class KeystrokeTest : public QObject {
     runner_ = nullptr;
   }
 
-  static bool waitForWindow(X11MapWindowDriver& driver, const std::string& title) {
-    QElapsedTimer t;
-    t.start();
-    while (driver.findWindows(title).empty() && t.elapsed() < 10000) QTest::qWait(20);
-    return !driver.findWindows(title).empty();
-  }
-
  private slots:
   void initTestCase() {
     if (!qEnvironmentVariableIsSet("DISPLAY")) QSKIP("needs an X display (run under Xvfb)");
@@ -192,11 +201,9 @@ class KeystrokeTest : public QObject {
   // An open menu (the host's Stations menu) took a typed callsign and picked
   // "&Quit": keys went to whoever held the keyboard.
   void aGrabbedKeyboardStopsTheMacroBeforeTheNextKey() {
-    Target target("Orvanta Key Target");
-    QVERIFY(target.waitReady());
-    X11MapWindowDriver driver;
-    XUser user;
-    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    Desk desk;
+    QVERIFY(desk.ready());
+    auto& [target, driver, user] = desk;
     events_.pending.push_back([&] { QVERIFY(user.grabKeyboard()); });
     play(driver, "abc\r\nDOEVENTS\r\ndef\r\n");
     user.ungrabKeyboard();
@@ -209,11 +216,9 @@ class KeystrokeTest : public QObject {
 
   // Such a character was dropped and the line reported as sent.
   void aCharacterTheKeyboardCannotTypeFailsTheLine() {
-    Target target("Orvanta Key Target");
-    QVERIFY(target.waitReady());
-    X11MapWindowDriver driver;
-    XUser user;
-    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    Desk desk;
+    QVERIFY(desk.ready());
+    auto& [target, driver, user] = desk;
     QVERIFY(user.takeSpareKeycodes() > 0);
     play(driver, "ab\r\nx\u00e9y\r\ncd\r\n");
     user.giveBackSpareKeycodes();
@@ -223,11 +228,9 @@ class KeystrokeTest : public QObject {
   }
 
   void capsLockAndAHeldShiftDoNotChangeWhatIsTyped() {
-    Target target("Orvanta Key Target");
-    QVERIFY(target.waitReady());
-    X11MapWindowDriver driver;
-    XUser user;
-    QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
+    Desk desk;
+    QVERIFY(desk.ready());
+    auto& [target, driver, user] = desk;
     user.setCapsLock(true);
     play(driver, "aB1\r\n");
     const bool capsKept = user.capsLock();
