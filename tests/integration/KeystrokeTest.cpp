@@ -85,19 +85,27 @@ class PrivateDesktop {
   }
   QString name() const { return name_; }
 
-  bool start() {
-    // The server picks a free display and says which on its output.
+  // Empty when the display and its window manager are up, else what failed.
+  QString start() {
+    // The server picks a free display and says which on its output; it must
+    // not start afresh when its first client (our check) leaves.
     testing::endWithParent(server_);
-    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    if (!server_.waitForStarted(5000) || !waitFor([this] { return server_.canReadLine() || server_.waitForReadyRead(20); })) {
-      return false;
+    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!server_.waitForStarted(5000)) return QStringLiteral("Xvfb did not start");
+    if (!waitFor([this] { return server_.canReadLine() || (server_.waitForReadyRead(20) && server_.canReadLine()); })) {
+      return QStringLiteral("Xvfb named no display: ") + QString::fromLocal8Bit(server_.readAllStandardError());
     }
     name_ = QLatin1Char(':') + QString::fromLatin1(server_.readLine()).trimmed();
-    if (!waitFor([this] { return XUser(name_.toStdString()).isOpen(); })) return false;
+    if (!waitFor([this] { return XUser(name_.toStdString()).isOpen(); })) return "cannot open display " + name_;
     qputenv("DISPLAY", name_.toLocal8Bit());
     testing::endWithParent(wm_);
+    wm_.setProcessChannelMode(QProcess::MergedChannels);
     wm_.start(QStringLiteral("openbox"), {"--sm-disable"});
-    return wm_.waitForStarted(5000) && waitFor([this] { return XUser(name_.toStdString()).hasWindowManager(); });
+    if (!wm_.waitForStarted(5000)) return QStringLiteral("openbox did not start");
+    if (!waitFor([this] { return XUser(name_.toStdString()).hasWindowManager(); })) {
+      return "openbox did not take " + name_ + ": " + QString::fromLocal8Bit(wm_.readAll());
+    }
+    return {};
   }
 
  private:
@@ -303,7 +311,8 @@ class KeystrokeTest : public QObject {
   // "Failed calling window" for a map program the user had minimised.
   void aMinimisedMapWindowIsBroughtBackToTakeTheKeys() {
     PrivateDesktop desktop;
-    QVERIFY2(desktop.start(), "Xvfb and openbox (scripts/setup.sh installs them)");
+    const QString problem = desktop.start();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     Target target("Orvanta Key Target");
     QVERIFY(target.waitReady());
     X11MapWindowDriver driver;
