@@ -10,6 +10,8 @@ namespace orvanta::host {
 
 namespace {
 
+// The mean Earth radius (IUGG's R1, 6371.0088 km, to the kilometre): on a
+// sphere, distances come out within about half a percent of the ellipsoid's.
 constexpr double kEarthRadiusKm = 6371.0;
 constexpr double kPi = 3.14159265358979323846;
 

@@ -11,7 +11,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr int kRefreshIntervalMs = 60000;
 constexpr int kMinimiseDelayMs = 3000;
 constexpr std::int16_t kStartWidthIndex = 4;   // width 5
 constexpr std::int16_t kStartColourIndex = 4;  // black

@@ -50,7 +50,10 @@ std::vector<std::string> readDelimitedFields(const std::vector<std::string>& lin
 std::string writeDelimitedField(std::string_view field) {
   const bool plain = field.find(',') == std::string_view::npos &&
                      (field.empty() || (field.front() != ' ' && field.front() != '\t' && field.front() != '"'));
-  if (plain) return std::string(field);
+  return plain ? std::string(field) : quotedField(field);
+}
+
+std::string quotedField(std::string_view field) {
   std::string quoted = "\"";
   for (char c : field) {
     quoted += c;

@@ -20,4 +20,7 @@ std::vector<std::string> readDelimitedFields(const std::vector<std::string>& lin
 // with its double quotes doubled.
 std::string writeDelimitedField(std::string_view field);
 
+// The field always in double quotes, its double quotes doubled.
+std::string quotedField(std::string_view field);
+
 }  // namespace orvanta

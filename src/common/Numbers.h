@@ -39,6 +39,15 @@ std::string generalNumberText(float value, char decimalSeparator);
 // The "#0.0" format: at least one digit before the "." and exactly one after.
 std::string oneDecimalText(double value);
 
+// Speeds as the host gives them, in knots, in the other units shown: a
+// nautical mile is 1.852 km, a statute mile taken as 1.6093 km.
+inline constexpr double kKilometresPerNauticalMile = 1.852;
+inline constexpr double kKilometresPerStatuteMile = 1.6093;
+inline constexpr double knotsToKmh(double knots) { return knots * kKilometresPerNauticalMile; }
+inline constexpr double knotsToMph(double knots) {
+  return knots * kKilometresPerNauticalMile / kKilometresPerStatuteMile;
+}
+
 // A whole text as a finite number ("." as the decimal mark, a sign allowed,
 // blanks around it allowed); nothing for anything else: numberOf(" 51 ") == 51.
 std::optional<double> numberOf(std::string_view text);

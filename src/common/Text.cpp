@@ -8,6 +8,8 @@ std::string trimSpaces(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+bool isBlankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
+
 std::string toUpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

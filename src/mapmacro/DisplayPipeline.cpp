@@ -1,6 +1,7 @@
 #include "mapmacro/DisplayPipeline.h"
 
 #include "common/Numbers.h"
+#include "common/Text.h"
 #include "geo/BritishGrid.h"
 #include "geo/PositionText.h"
 #include "stations/StationLine.h"
@@ -12,18 +13,15 @@ namespace orvanta {
 namespace {
 
 constexpr double kMetresPerFoot = 0.3048;
-constexpr double kKilometresPerNauticalMile = 1.852;
-constexpr double kKilometresPerStatuteMile = 1.6093;
 constexpr std::size_t kGridTextLength = 6;
 
-bool isBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 
 void DisplayPipeline::displaySelectedStation() { displayLine(p_.list.selectedText()); }
 
 void DisplayPipeline::displayLine(const std::string& line) {
-  if (isBlank(line) || p_.ending.requested()) return;
+  if (isBlankLine(line) || p_.ending.requested()) return;
   if (running_) {
     waiting_.push_back(line);
     return;
@@ -148,8 +146,8 @@ bool DisplayPipeline::translateAndPlay(const std::string& line) {
     }
     if (mUivStation_.Speed != kNoValue) {
       const double knots = mUivStation_.Speed;
-      v.speed_mph = static_cast<float>(roundToPlaces(knots * kKilometresPerNauticalMile / kKilometresPerStatuteMile, 1));
-      v.speed_kmh = static_cast<float>(roundToPlaces(knots * kKilometresPerNauticalMile, 1));
+      v.speed_mph = static_cast<float>(roundToPlaces(knotsToMph(knots), 1));
+      v.speed_kmh = static_cast<float>(roundToPlaces(knotsToKmh(knots), 1));
     }
   } else if (!p_.host.reachable()) {
     return false;

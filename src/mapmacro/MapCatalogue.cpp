@@ -1,5 +1,6 @@
 #include "mapmacro/MapCatalogue.h"
 
+#include "common/Text.h"
 #include "common/TextFile.h"
 
 namespace orvanta {
@@ -15,8 +16,6 @@ std::optional<MapProgram> parseCatalogueLine(std::string_view line) {
   row.windowTitle = std::string(line.substr(second + 1));
   return row;
 }
-
-bool isBlankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
 bool MapCatalogue::loadMapPrograms(const std::string& cataloguePath, ChoiceControl& combo1) {
   combo1.clear();

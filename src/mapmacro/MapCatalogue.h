@@ -31,9 +31,6 @@ inline constexpr const char* kCatalogueFailureMessage =
 // than two "|".
 std::optional<MapProgram> parseCatalogueLine(std::string_view line);
 
-// Blank: empty once spaces (not tabs) are removed from both ends.
-bool isBlankLine(std::string_view line);
-
 class MapCatalogue {
  public:
   static constexpr std::size_t kRows = 201;

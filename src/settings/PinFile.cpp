@@ -1,5 +1,6 @@
 #include "settings/PinFile.h"
 
+#include "common/DelimitedFields.h"
 #include "common/Numbers.h"
 #include "stations/StationLine.h"
 
@@ -36,13 +37,8 @@ std::optional<std::string> pinLine(const std::string& stationLine, char decimalS
   const double longitude = *longitudeDegrees + longitudeMinutes / 60.0;
   // A double quote in a name (objects may hold one) is doubled, so it stays
   // inside its field.
-  std::string callsign;
-  for (char c : lineCallsign(stationLine)) {
-    callsign += c;
-    if (c == '"') callsign += '"';
-  }
-  return "\"" + callsign + "\",\"" + significantText(latitude, 15, decimalSeparator) + "\",\"" +
-         significantText(longitude, 15, decimalSeparator) + "\"";
+  return quotedField(lineCallsign(stationLine)) + "," + quotedField(significantText(latitude, 15, decimalSeparator)) +
+         "," + quotedField(significantText(longitude, 15, decimalSeparator));
 }
 
 }  // namespace orvanta

@@ -8,12 +8,6 @@
 
 namespace orvanta {
 
-namespace {
-
-constexpr int kRefreshIntervalMs = 60000;
-
-}  // namespace
-
 // Beacons are gathered and handled together at the next turn of the event
 // loop: one reload of the list, which is the host's state now, serves every
 // beacon that came meanwhile, and each tracked station that moved is still

@@ -40,6 +40,9 @@ class LineFinder {
   std::unordered_map<std::string, std::vector<std::int16_t>> lines_;
 };
 
+// Timer1's period: the list is reloaded once a minute.
+inline constexpr int kRefreshIntervalMs = 60000;
+
 class StationList {
  public:
   StationList(ListControl& list, TextControl& caption, HostAutomation& host, Dialogs& dialogs, EventLoop& events)

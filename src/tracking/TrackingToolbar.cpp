@@ -8,8 +8,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr double kKilometresPerNauticalMile = 1.852;
-constexpr double kKilometresPerStatuteMile = 1.6093;
 
 
 }  // namespace
@@ -24,8 +22,8 @@ CourseButton courseButtonFor(std::int16_t course) {
 
 std::string speedText(float knots) {
   const double k = knots;
-  return oneDecimalText(k) + " Knt   " + oneDecimalText(k * kKilometresPerNauticalMile / kKilometresPerStatuteMile) +
-         " Mph   " + oneDecimalText(k * kKilometresPerNauticalMile) + " Km";
+  return oneDecimalText(k) + " Knt   " + oneDecimalText(knotsToMph(k)) + " Mph   " + oneDecimalText(knotsToKmh(k)) +
+         " Km";
 }
 
 void TrackingToolbar::showCourseArrow(std::int16_t courseValue) { course.show(courseButtonFor(courseValue)); }

@@ -1,6 +1,7 @@
 #include "ui/DebugWindowWidget.h"
 
 #include "mapmacro/DebugWindow.h"
+#include "ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -9,12 +10,6 @@
 #include <QPushButton>
 
 namespace orvanta {
-
-namespace {
-
-constexpr int twips(int value) { return value / 15; }
-
-}  // namespace
 
 DebugWindowWidget::DebugWindowWidget(DebugWindow& model, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(model) {

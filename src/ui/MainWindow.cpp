@@ -4,6 +4,7 @@
 #include "ui/AboutBox.h"
 #include "ui/DebugWindowWidget.h"
 #include "ui/TrackingWindowWidget.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,9 +31,6 @@ static void initIcons() { Q_INIT_RESOURCE(icons); }
 namespace orvanta {
 
 namespace {
-
-// Twips are 1/1440 inch; the layout was drawn at 15 twips to the pixel.
-constexpr int twips(int value) { return value / 15; }
 
 // Where each column title starts in a station line, counted from 1.
 struct ColumnTitle {

@@ -1,6 +1,7 @@
 #include "ui/TrackingWindowWidget.h"
 
 #include "tracking/TrackingWindow.h"
+#include "ui/Twips.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -12,8 +13,6 @@
 namespace orvanta {
 
 namespace {
-
-constexpr int twips(int value) { return value / 15; }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                     int height) {
