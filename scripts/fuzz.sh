@@ -51,8 +51,16 @@ max_len() {
   esac
 }
 
+# The file reader is slow (two files written per input): long inputs from the
+# start rather than after a slow climb from short ones.
+extra() {
+  case $1 in
+    files) echo -len_control=0 ;;
+  esac
+}
+
 for target in ${1:-aprs core files}; do
   "build_$target"
   echo "fuzz: $target for $seconds s"
-  (cd "$out" && "./${target}_fuzz" -max_total_time="$seconds" -max_len="$(max_len "$target")" "${target}_corpus")
+  (cd "$out" && "./${target}_fuzz" -max_total_time="$seconds" -max_len="$(max_len "$target")" $(extra "$target") "${target}_corpus")
 done
