@@ -5,15 +5,15 @@
 // the three ways the add-on ends. The Qt main window mirrors the controls
 // below and forwards the user's actions to the handlers.
 
-#include "app/Controls.h"
-#include "app/Services.h"
+#include "services/Controls.h"
+#include "services/Services.h"
 #include "host/HostAutomation.h"
 #include "mapmacro/DebugWindow.h"
 #include "mapmacro/DisplayPipeline.h"
 #include "mapmacro/MacroRunner.h"
 #include "mapmacro/MapCatalogue.h"
 #include "settings/Settings.h"
-#include "stations/BeaconHandling.h"
+#include "app/BeaconHandling.h"
 #include "stations/StationList.h"
 #include "tracking/TrackedStations.h"
 #include "tracking/TrackingToolbar.h"

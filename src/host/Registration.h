@@ -3,7 +3,7 @@
 // Registers the add-on with the station host: the file ORVANTA.XTR in the
 // host's program folder names the add-on and the command that starts it.
 
-#include "app/Services.h"
+#include "services/Services.h"
 
 #include <string>
 

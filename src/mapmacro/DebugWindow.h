@@ -4,8 +4,8 @@
 // "&Debug Macro" menu item is ticked, collects at most 101 trace lines, and
 // copies them to the clipboard.
 
-#include "app/Controls.h"
-#include "app/Services.h"
+#include "services/Controls.h"
+#include "services/Services.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 // adds height, speed and course, the trace goes to the debug window, a
 // tracked station gets a waypoint, and the macro plays.
 
-#include "app/Controls.h"
-#include "app/Services.h"
+#include "services/Controls.h"
+#include "services/Services.h"
 #include "host/HostAutomation.h"
 #include "mapmacro/MacroRunner.h"
 #include "mapmacro/PlaceholderValues.h"

@@ -4,8 +4,8 @@
 // and types each line of its macro file, placeholders replaced. Every trace
 // line of a Display goes through logMacroDebug.
 
-#include "app/Controls.h"
-#include "app/Services.h"
+#include "services/Controls.h"
+#include "services/Services.h"
 #include "mapmacro/DebugWindow.h"
 #include "mapmacro/MapCatalogue.h"
 #include "mapmacro/PlaceholderValues.h"

@@ -4,7 +4,7 @@
 // row per line as "macro file|display name|window title", and the built-in
 // row "UI-View32 Only" that plays no macro.
 
-#include "app/Controls.h"
+#include "services/Controls.h"
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // The settings file orvanta.ini: eight KEY=value texts kept by the main
 // window, the option menus that change them, and their start-up application.
 
-#include "app/Controls.h"
-#include "app/Services.h"
+#include "services/Controls.h"
+#include "services/Services.h"
 
 #include <string>
 

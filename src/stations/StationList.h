@@ -3,8 +3,8 @@
 // The station list: a mirror of the host's station and object lines in
 // List1, its reload, the one remembered selection, and Find.
 
-#include "app/Controls.h"
-#include "app/Services.h"
+#include "services/Controls.h"
+#include "services/Services.h"
 #include "host/HostAutomation.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // orvanta.sta: the tracked callsigns, one per line, kept across restarts.
 // Waypoints are not stored; every track starts empty after a restart.
 
-#include "app/Services.h"
+#include "services/Services.h"
 #include "tracking/TrackedStations.h"
 
 #include <string>

@@ -3,8 +3,8 @@
 // The tracked-station table: 101 fixed slots, each with up to 1001 waypoints,
 // made once with the main window. Every tracking feature works through it.
 
-#include "app/Controls.h"
-#include "app/Services.h"
+#include "services/Controls.h"
+#include "services/Services.h"
 #include "host/HostAutomation.h"
 #include "tracking/TrackingToolbar.h"
 

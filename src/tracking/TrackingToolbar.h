@@ -4,7 +4,7 @@
 // three units in Label10, and its rough course as one of four arrow buttons
 // (or the no-course button), all stacked in one place.
 
-#include "app/Controls.h"
+#include "services/Controls.h"
 #include "host/HostAutomation.h"
 
 #include <cstdint>

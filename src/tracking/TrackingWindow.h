@@ -3,8 +3,8 @@
 // Form2, the tracking window, headless: the tracked callsigns in slot order,
 // and Add, Delete, Clear Track, Clear All Tracks and Close.
 
-#include "app/Controls.h"
-#include "app/Services.h"
+#include "services/Controls.h"
+#include "services/Services.h"
 #include "tracking/TrackedStations.h"
 
 #include <functional>

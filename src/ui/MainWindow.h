@@ -4,7 +4,7 @@
 // AddOn and forwards the user's actions to its handlers. It is also the
 // window shell the core drives (show, hide, minimise, the tray icon, the end).
 
-#include "app/Services.h"
+#include "services/Services.h"
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>

@@ -3,7 +3,7 @@
 // Fakes of the platform services: they record what the core asked for and
 // answer from what the test put in.
 
-#include "app/Services.h"
+#include "services/Services.h"
 #include "mapmacro/KeyNotation.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 // Qt implementations of the platform services.
 
-#include "app/Services.h"
+#include "services/Services.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // section and key. On Linux each application is an INI file under
 // ~/.config/Orvanta/, so the add-on and the station host share it.
 
-#include "app/Services.h"
+#include "services/Services.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // that window or on a window of the same program (a dialog the macro opened);
 // keys never go to a window the user did not choose.
 
-#include "app/Services.h"
+#include "services/Services.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "stations/BeaconHandling.h"
+#include "app/BeaconHandling.h"
 
 #include "geo/PositionText.h"
 #include "stations/StationLine.h"

@@ -5,8 +5,8 @@
 // "&Auto Display All", every station that beacons), redraw the tracks, and
 // clear tracks of deleted stations when asked to.
 
-#include "app/Controls.h"
-#include "app/Services.h"
+#include "services/Controls.h"
+#include "services/Services.h"
 #include "host/HostAutomation.h"
 #include "mapmacro/DisplayPipeline.h"
 #include "settings/Settings.h"
