@@ -17,14 +17,14 @@ constexpr double kPi = 3.14159265358979323846;
 
 double radians(double degrees) { return degrees * kPi / 180.0; }
 
-std::string padRight(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.append(width - out.size(), ' ');
-  return out;
-}
-
-std::string padLeft(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+// Puts `text` into the line's columns (the layout's one home is the add-on's
+// StationLine.h), left- or right-aligned and cut to fit; the line grows with
+// spaces up to them.
+void place(std::string& line, Columns columns, std::string_view text, bool alignRight = false) {
+  if (line.size() < columns.last) line.resize(columns.last, ' ');
+  const std::string_view cut = text.substr(0, columns.width());
+  const std::size_t at = columns.first - 1 + (alignRight ? columns.width() - cut.size() : 0);
+  line.replace(at, cut.size(), cut);
 }
 
 // Dotted position text straight from minutes of arc, rounded once to the
@@ -78,26 +78,20 @@ int bearingDegrees(const HomePosition& from, const HomePosition& to) {
 
 std::string formatStationLine(const StoredStation& station, const HomePosition& home,
                               std::string_view lastHeardText) {
-  std::string line = " ";
-  line += padRight(station.callsign, kCallsignWidth);
-  line += padRight(std::string{' ', station.symbolTable, station.symbolCode}, 11);
-
+  using namespace stationcolumns;
+  std::string line;
+  place(line, kCallsign, station.callsign);
+  place(line, kSymbol, std::string{' ', station.symbolTable, station.symbolCode});
   if (station.hasPosition) {
-    line += dottedText(station.latitudeMinutes, true);
-    line += "  ";
-    line += dottedText(station.longitudeMinutes, false);
+    place(line, kLatitude, dottedText(station.latitudeMinutes, true));
+    place(line, kLongitude, dottedText(station.longitudeMinutes, false));
   } else {
-    line += std::string(7, ' ');
-    line += padRight(station.locator, 6);
-    line += std::string(8, ' ');
+    place(line, kLocator, station.locator);
   }
-
   const auto where = positionOf(station);
-  line += "  ";
-  line += where ? padLeft(fixedText(distanceKm(home, *where), 1), 7) : std::string(7, ' ');
-  line += "  ";
-  line += where ? padLeft(std::to_string(bearingDegrees(home, *where)), 3) : std::string(3, ' ');
-  line += "      ";
+  place(line, kDistance, where ? fixedText(distanceKm(home, *where), 1) : std::string(), true);
+  place(line, kBearing, where ? std::to_string(bearingDegrees(home, *where)) : std::string(), true);
+  line.resize(kLastHeardFirst - 1, ' ');
   line += lastHeardText;
   return line;
 }

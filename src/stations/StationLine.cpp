@@ -6,37 +6,33 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::size_t kCallsignFirst = 2, kCallsignLast = 12;
-constexpr std::size_t kLatitudeFirst = 24, kLatitudeLast = 32;
-constexpr std::size_t kGapFirst = 33, kGapLast = 34;
-constexpr std::size_t kLongitudeFirst = 35, kLongitudeLast = 44;
-constexpr std::size_t kLocatorFirst = 31, kLocatorLast = 36;
-constexpr std::size_t kBeaconCallsignWidth = 22;
+using namespace stationcolumns;
 
-// Columns first..last, fewer when the line is shorter.
-std::string columns(std::string_view line, std::size_t first, std::size_t last) {
-  if (line.size() < first) return {};
-  return std::string(line.substr(first - 1, last - first + 1));
-}
-
+// The callsign and the spaces after it in a line built for one display.
+constexpr std::size_t kBeaconCallsignWidth = kLatitude.first - 2;
 
 }  // namespace
 
+std::string lineColumns(std::string_view line, Columns columns) {
+  if (line.size() < columns.first) return {};
+  return std::string(line.substr(columns.first - 1, columns.width()));
+}
+
 std::string lineCallsign(std::string_view line) {
-  std::string callsign = trimSpaces(columns(line, kCallsignFirst, kCallsignLast));
+  std::string callsign = trimSpaces(lineColumns(line, kCallsign));
   if (!callsign.empty() && callsign.back() == '*') callsign.pop_back();
   return callsign;
 }
 
-std::string lineLatitudeText(std::string_view line) { return columns(line, kLatitudeFirst, kLatitudeLast); }
+std::string lineLatitudeText(std::string_view line) { return lineColumns(line, kLatitude); }
 
-std::string lineLongitudeText(std::string_view line) { return columns(line, kLongitudeFirst, kLongitudeLast); }
+std::string lineLongitudeText(std::string_view line) { return lineColumns(line, kLongitude); }
 
-bool isLocatorLine(std::string_view line) { return columns(line, kGapFirst, kGapLast) != "  "; }
+bool isLocatorLine(std::string_view line) { return lineColumns(line, kGap) != "  "; }
 
-std::string lineLocator(std::string_view line) { return columns(line, kLocatorFirst, kLocatorLast); }
+std::string lineLocator(std::string_view line) { return lineColumns(line, kLocator); }
 
-std::string positionKey(std::string_view line) { return columns(line, kLatitudeFirst, kLongitudeLast); }
+std::string positionKey(std::string_view line) { return lineColumns(line, Columns{kLatitude.first, kLongitude.last}); }
 
 std::string beaconLine(std::string_view callsign, std::string_view latitudeText, std::string_view longitudeText) {
   std::string line = " ";

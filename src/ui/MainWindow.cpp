@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "app/AddOn.h"
+#include "stations/StationLine.h"
 #include "ui/AboutBox.h"
 #include "ui/DebugWindowWidget.h"
 #include "ui/TrackingWindowWidget.h"
@@ -32,16 +33,23 @@ namespace orvanta {
 
 namespace {
 
-// Where each column title starts in a station line, counted from 1.
+// Where each column title starts in a station line, counted from 1: over its
+// column, the titles of numbers that stand to the right end where they end.
 struct ColumnTitle {
   const char* name;
   const char* text;
-  int column;
+  std::size_t column;
 };
+constexpr std::size_t endingAt(std::size_t last, std::string_view title) { return last - title.size() + 1; }
+using namespace stationcolumns;
 constexpr ColumnTitle kColumnTitles[] = {
-    {"Label1", "Callsign", 2},  {"Label2", "Symbol", 13},  {"Label3", "Latitude", 24},
-    {"Label4", "Longitude", 35}, {"Label5", "Dist", 49},   {"Label6", "Bearing", 55},
-    {"Label7", "Last Heard", 65},
+    {"Label1", "Callsign", kCallsign.first},
+    {"Label2", "Symbol", kSymbol.first},
+    {"Label3", "Latitude", kLatitude.first},
+    {"Label4", "Longitude", kLongitude.first},
+    {"Label5", "Dist", endingAt(kDistance.last, "Dist")},
+    {"Label6", "Bearing", kBearing.first},
+    {"Label7", "Last Heard", kLastHeardFirst},
 };
 
 QFont listFont() {
@@ -240,7 +248,7 @@ void MainWindow::buildControls() {
   for (const auto& title : kColumnTitles) {
     auto* label = new QLabel(QString::fromLatin1(title.text), titles_);
     label->setObjectName(QString::fromLatin1(title.name));
-    label->move(frame + metrics.horizontalAdvance(QLatin1Char('M')) * (title.column - 1), 2);
+    label->move(frame + metrics.horizontalAdvance(QLatin1Char('M')) * static_cast<int>(title.column - 1), 2);
   }
   column->addWidget(titles_);
 

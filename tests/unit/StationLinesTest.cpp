@@ -1,5 +1,6 @@
 #include "LogText.h"
 #include "StationLines.h"
+#include "stations/StationLine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,8 @@ StoredStation at(const std::string& callsign, double latitude, double longitude)
   return s;
 }
 
-// Columns are counted from 1, as in the layout.
 std::string columns(const std::string& line, std::size_t first, std::size_t last) {
-  return line.substr(first - 1, last - first + 1);
+  return lineColumns(line, Columns{first, last});
 }
 
 TEST(StationLine, WholeLineAtHome) {
@@ -29,7 +29,8 @@ TEST(StationLine, WholeLineAtHome) {
   EXPECT_EQ(line, " G4ABC-9     />        51.30.00N  000.07.50W      0.0    0      12/12 10:00:00");
 }
 
-TEST(StationLine, FixedColumnsInAllFourHemispheres) {
+// The host writes what the add-on reads: one layout, both ways.
+TEST(StationLine, WhatTheHostWritesTheAddOnReads) {
   const struct Case {
     const char* callsign;
     double latitude;
@@ -48,12 +49,19 @@ TEST(StationLine, FixedColumnsInAllFourHemispheres) {
   for (const auto& c : cases) {
     const std::string line = formatStationLine(at(c.callsign, c.latitude, c.longitude), {51.0, 0.0}, "x");
     SCOPED_TRACE(line);
-    EXPECT_EQ(columns(line, 1, 1), " ");
-    EXPECT_EQ(columns(line, 2, 12), (c.callsign + std::string(11, ' ')).substr(0, 11));
-    EXPECT_EQ(columns(line, 24, 32), c.latitudeText);
-    EXPECT_EQ(columns(line, 33, 34), "  ");
-    EXPECT_EQ(columns(line, 35, 44), c.longitudeText);
+    EXPECT_EQ(lineCallsign(line), c.callsign);
+    EXPECT_EQ(lineLatitudeText(line), c.latitudeText);
+    EXPECT_EQ(lineLongitudeText(line), c.longitudeText);
+    EXPECT_FALSE(isLocatorLine(line));
+    EXPECT_EQ(positionKey(line), std::string(c.latitudeText) + "  " + c.longitudeText);
   }
+  StoredStation located;
+  located.callsign = "G2LOC";
+  located.locator = "IO91LG";
+  const std::string line = formatStationLine(located, {51.0, -1.0}, "t");
+  EXPECT_EQ(lineCallsign(line), "G2LOC");
+  EXPECT_TRUE(isLocatorLine(line));
+  EXPECT_EQ(lineLocator(line), "IO91LG");
 }
 
 TEST(StationLine, LocatorLineHasTheLocatorInColumns31To36) {
