@@ -95,7 +95,7 @@ void DisplayPipeline::decimalTexts(float value, float& stored, std::string& sign
 bool DisplayPipeline::translateAndPlay(const std::string& line) {
   PlaceholderValues& v = values_;
 
-  // Step 2: the position texts, from the columns or from a locator.
+  // The position texts, from the line's columns or from its locator.
   if (!isLocatorLine(line)) {
     v.latitudeText = lineLatitudeText(line);
     v.longitudeText = lineLongitudeText(line);
@@ -106,11 +106,11 @@ bool DisplayPipeline::translateAndPlay(const std::string& line) {
     v.longitudeText = position->longitudeText;
   }
 
-  // Step 3.
+  // Decimal degrees, for the grid.
   const float latitude = convertLatORLontoDecimal(v.latitudeText);
   const float longitude = convertLatORLontoDecimal(v.longitudeText);
 
-  // Step 4.
+  // Degrees, minutes, hundredths and direction, each as the line writes it.
   if (!splitPositionText(v.latitudeText, v.strLatDegree, v.strLatMinutes, v.strLatSecounds, v.strLatDirection)) {
     return false;
   }
@@ -118,19 +118,20 @@ bool DisplayPipeline::translateAndPlay(const std::string& line) {
     return false;
   }
 
-  // Step 5.
+  // Decimal degrees to 4 places. The number text follows the region, but map
+  // programs read these with a point, so a decimal comma becomes one.
   decimalTexts(convertLatORLontoDecimal(v.latitudeText), v.decimalLatitude, v.strDecLatSign, v.strDecLatDegree,
                v.strDecLatFractional);
   decimalTexts(convertLatORLontoDecimal(v.longitudeText), v.decimalLongitude, v.strDecLonSign, v.strDecLonDegree,
                v.strDecLonFractional);
 
-  // Steps 6 and 7: outside the grid's box the members keep their values.
+  // Grid eastings and northings; outside the grid's box the members keep their values.
   convertLatLonToGrid(longitude, latitude, v.eastingsMetres, v.northingsMetres);
   const char separator = p_.regional.decimalSeparator();
   v.eastings = generalNumberText(v.eastingsMetres, separator).substr(0, kGridTextLength);
   v.northings = generalNumberText(v.northingsMetres, separator).substr(0, kGridTextLength);
 
-  // Steps 8 to 11.
+  // Height, speed and course as the host knows them; a host that does not answer is a failure.
   v.callsign = lineCallsign(line);
   mUivStation_ = HostStation{};
   mUivStation_.Callsign = v.callsign;
@@ -153,13 +154,13 @@ bool DisplayPipeline::translateAndPlay(const std::string& line) {
     return false;
   }
 
-  // Step 12.
+  // The trace for the debug window.
   p_.runner.logMacroDebug(std::string(40, '>'));
   p_.runner.logMacroDebug("Macro run at " + p_.regional.generalDateTimeText(p_.clock.now()));
   p_.runner.logMacroDebug("Callsign [" + v.callsign + "]");
   p_.runner.logMacroDebug("Height [" + generalNumberText(v.waypointHeight, separator) + "]");
 
-  // Steps 13 and 14.
+  // A tracked station gets its waypoint before the macro plays.
   p_.tracked.recordWaypoint(line, v.decimalLatitude, v.decimalLongitude, v.waypointHeight);
   return p_.runner.runMapMacro(v);
 }

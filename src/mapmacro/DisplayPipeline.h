@@ -57,7 +57,8 @@ class DisplayPipeline {
 
  private:
   void display(const std::string& line);
-  // Steps 2 to 14 of one request; false on a failure of the request's trap.
+  // One request from its line to its macro; false when it fails before the
+  // macro (the caller shows the translation failure).
   bool translateAndPlay(const std::string& line);
   bool splitPositionText(const std::string& text, std::string& degree, std::string& minutes,
                          std::string& hundredths, std::string& direction);

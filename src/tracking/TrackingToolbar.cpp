@@ -1,16 +1,9 @@
 #include "tracking/TrackingToolbar.h"
 
+#include "common/Numbers.h"
 #include "common/Text.h"
 
-#include "common/Numbers.h"
-
 namespace orvanta {
-
-namespace {
-
-
-
-}  // namespace
 
 CourseButton courseButtonFor(std::int16_t course) {
   if (course == kNoCourse) return CourseButton::Command15;

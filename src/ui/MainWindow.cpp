@@ -399,7 +399,7 @@ void MainWindow::attach(AddOn& addOn) {
   connect(Command3, &QPushButton::clicked, this, [&addOn] { addOn.Command3_Click(); });
 
   trackingWindow_ = new TrackingWindowWidget(addOn.trackingWindow(), this);
-  forward("menuTracking", [this] { trackingWindow_->open(); });
+  forward("menuTracking", [this] { trackingWindow_->showWindow(); });
 
   debugWindow_ = new DebugWindowWidget(addOn.debugWindow(), this);
   forward("menuOptionsDebugMacro", [&addOn] { addOn.menuOptionsDebugMacro_Click(); });

@@ -98,6 +98,7 @@ class MainWindow : public QMainWindow, public WindowShell {
   TrackingWindowWidget* trackingWindow() const { return trackingWindow_; }
   DebugWindowWidget* debugWindow() const { return debugWindow_; }
 
+ private:
   std::unique_ptr<AddOn> ownedAddOn_;
   AddOn* addOn_ = nullptr;
   AboutBox* about_ = nullptr;

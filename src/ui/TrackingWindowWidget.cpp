@@ -77,7 +77,7 @@ TrackingWindowWidget::~TrackingWindowWidget() {
   model_.close = nullptr;
 }
 
-void TrackingWindowWidget::open() {
+void TrackingWindowWidget::showWindow() {
   model_.Form_Load();
   Command2->setEnabled(model_.Command2.enabled());
   Command4->setEnabled(model_.Command4.enabled());

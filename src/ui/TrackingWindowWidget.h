@@ -21,7 +21,7 @@ class TrackingWindowWidget : public QDialog {
   ~TrackingWindowWidget() override;
 
   // Shows the window and rebuilds its list, as every opening does.
-  void open();
+  void showWindow();
 
   QListWidget* List1 = nullptr;
   QPushButton* Command2 = nullptr;
