@@ -114,7 +114,6 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values) {
     status_.setText("Error " + error->message);
     return true;
   }
-  playing_ = true;
   lastYield_ = services_.clock.steadyNow();
   for (std::string line : std::get<std::vector<std::string>>(read)) {
     // A yield may have let Exit, the host's closing or Escape run.
@@ -128,7 +127,6 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values) {
       break;
     }
   }
-  playing_ = false;
   return true;
 }
 

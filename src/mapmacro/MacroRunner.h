@@ -52,7 +52,6 @@ class MacroRunner {
 
   // Stops the macro that is playing before its next key (Escape in the main window).
   void stop() { stopRequested_ = true; }
-  bool isPlaying() const { return playing_; }
 
  private:
   // Plays one line; the line afterwards holds its substituted text. An error
@@ -71,7 +70,6 @@ class MacroRunner {
 
   std::int16_t selectedMapProgram_ = 0;
   bool stopRequested_ = false;
-  bool playing_ = false;
   std::chrono::steady_clock::time_point lastYield_{};
 };
 

@@ -137,8 +137,9 @@ void DBusHostClient::probe() {
   QDBusMessage ping = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath,
                                                     QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
   ping.setAutoStartService(false);
-  // Asynchronous: the window goes on while the host is asked.
-  bus().callWithCallback(ping, this, SLOT(onProbeAnswered()), SLOT(onProbeFailed()), hostbus::kProbeIntervalMs);
+  // Asynchronous: the window goes on while the host is asked. No answer in
+  // time is no news; the next probe asks again.
+  bus().callWithCallback(ping, this, SLOT(onProbeAnswered()), hostbus::kProbeIntervalMs);
 }
 
 void DBusHostClient::onProbeAnswered() {
@@ -147,8 +148,6 @@ void DBusHostClient::onProbeAnswered() {
   probeTimer_->stop();
   setConnected(true);
 }
-
-void DBusHostClient::onProbeFailed() {}
 
 std::int16_t DBusHostClient::StationLineCount() {
   stationLines_.clear();

@@ -66,7 +66,6 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   void onMapHasChanged();
   void onMapRedrawn();
   void onProbeAnswered();
-  void onProbeFailed();
 
  private:
   // A call that waits for the reply, at most the protocol's timeout.
