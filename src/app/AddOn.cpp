@@ -34,7 +34,7 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
                    applicationDir_),
       displayPipeline_(DisplayPipeline::Parts{List1, stationList_, services.host, Label11, trackedStations_,
                                               macroRunner_, services.clock, services.regional,
-                                              [this] { return settings_.texts().AS_FEET; }, ending_}),
+                                              [this] { return settings_.asFeet(); }, ending_}),
       beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
                                             displayPipeline_, *timer1_, services.eventLoop, [this] { mUivMap_MapRedrawn(); },
                                             ending_}) {
@@ -172,7 +172,7 @@ void AddOn::Combo3_Click() {
 void AddOn::mUivMap_MapRedrawn() {
   if (!mUivMap_) return;
   drawTracks(trackedStations_, *mUivMap_,
-             TrackStyle{Combo3.selectedIndex(), Combo2.selectedIndex(), settings_.texts().DISPLAY_HEIGHT == "TRUE"});
+             TrackStyle{Combo3.selectedIndex(), Combo2.selectedIndex(), settings_.displayHeights()});
 }
 
 void AddOn::Command9_Click() {

@@ -143,7 +143,7 @@ bool DisplayPipeline::translateAndPlay(const std::string& line) {
     } else {
       v.height_ft = static_cast<float>(roundToPlaces(mUivStation_.Altitude / kMetresPerFoot, 0));
       v.height_m = static_cast<float>(roundToPlaces(mUivStation_.Altitude, 0));
-      v.waypointHeight = p_.asFeet() == "TRUE" ? v.height_ft : v.height_m;
+      v.waypointHeight = p_.asFeet() ? v.height_ft : v.height_m;
     }
     if (mUivStation_.Speed != kNoValue) {
       const double knots = mUivStation_.Speed;

@@ -32,7 +32,7 @@ class DisplayPipeline {
     MacroRunner& runner;
     Clock& clock;
     RegionalFormats& regional;
-    std::function<std::string()> asFeet;  // the AS_FEET setting text
+    std::function<bool()> asFeet;  // heights in feet rather than metres
     const Ending& ending;
   };
 

@@ -24,6 +24,10 @@ std::optional<int> wholeNumber(std::string_view text) {
 
 }  // namespace
 
+bool Settings::asFeet() const { return isTrue(texts_.AS_FEET); }
+
+bool Settings::displayHeights() const { return isTrue(texts_.DISPLAY_HEIGHT); }
+
 std::string Settings::path() const { return joinPath(applicationDir_, kFileName); }
 
 void Settings::loadINI() {

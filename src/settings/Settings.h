@@ -48,6 +48,9 @@ class Settings {
         isLoading_(isLoading) {}
 
   const SettingsTexts& texts() const { return texts_; }
+  // The flags as the rest of the add-on uses them: exactly "TRUE" is true.
+  bool asFeet() const;
+  bool displayHeights() const;
   std::string path() const;
 
   void loadINI();

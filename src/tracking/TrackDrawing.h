@@ -25,7 +25,7 @@ std::int32_t trackColour(std::int32_t base, std::int16_t n);
 struct TrackStyle {
   std::int16_t colourIndex = -1;  // selected entry of the colour choice
   std::int16_t widthIndex = -1;   // selected entry of the width choice
-  bool displayHeights = false;    // the DISPLAY_HEIGHT setting is exactly "TRUE"
+  bool displayHeights = false;    // height labels beside the waypoints
 };
 
 // One drawing pass: every segment of every tracked station, in slot order.
