@@ -24,7 +24,7 @@ build_aprs() {
 }
 
 build_core() {
-  clang++ "${flags[@]}" -I src fuzz/core_fuzz.cpp src/common/*.cpp src/geo/*.cpp \
+  clang++ "${flags[@]}" -I src fuzz/core_fuzz.cpp src/common/*.cpp src/platform/posix/FileReplace.cpp src/geo/*.cpp \
     src/stations/StationLine.cpp src/settings/PinFile.cpp src/mapmacro/MapCatalogue.cpp \
     src/mapmacro/KeyNotation.cpp src/mapmacro/MacroRunner.cpp src/mapmacro/DebugWindow.cpp -o "$out/core_fuzz"
   mkdir -p "$out/core_corpus"
@@ -34,7 +34,7 @@ build_core() {
 }
 
 build_files() {
-  clang++ "${flags[@]}" -I src fuzz/files_fuzz.cpp src/common/*.cpp src/settings/*.cpp src/tracking/*.cpp \
+  clang++ "${flags[@]}" -I src fuzz/files_fuzz.cpp src/common/*.cpp src/platform/posix/FileReplace.cpp src/settings/*.cpp src/tracking/*.cpp \
     src/stations/StationLine.cpp src/geo/*.cpp -o "$out/files_fuzz"
   mkdir -p "$out/files_corpus"
   cp samples/demo/orvanta.ini "$out/files_corpus/ini"

@@ -1,5 +1,6 @@
 #include "common/TextFile.h"
 
+#include "common/FileReplace.h"
 #include "common/Text.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <random>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace orvanta {
 
@@ -61,33 +60,7 @@ std::optional<FileError> writeTextLinesAtomically(const std::string& path, const
   // The temporary file sits beside the target so that the rename stays on one file system.
   std::random_device random;
   const std::string temporary = path + ".tmp" + std::to_string(random() % 1000000);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return FileError{"Cannot write " + path + ": " + reason(errno)};
-
-  const char* data = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return FileError{"Cannot write " + path + ": " + reason(error)};
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return FileError{"Cannot write " + path + ": " + reason(error)};
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return FileError{"Cannot write " + path + ": " + reason(error)};
-  }
+  if (const auto problem = writeAndReplace(temporary, path, content)) return FileError{"Cannot write " + path + ": " + *problem};
   return std::nullopt;
 }
 
