@@ -106,11 +106,8 @@ void BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
   HostStation station;
 
   const std::int16_t slot = p_.tracked.findTrackedStation(callsign);
-  LineFinder finder(p_.list);
-  int occurrences = 0;
-  if (slot != -1) {
-    for (const auto& line : p_.list.lines()) occurrences += lineCallsign(line) == callsign ? 1 : 0;
-  }
+  LineFinder& finder = p_.stations.finder();
+  const int occurrences = slot == -1 ? 0 : finder.count(callsign);
   for (int n = 0; n < occurrences && !p_.ending.requested(); ++n) {
     const std::int16_t i = finder.find(LineRef{callsign, n});
     // Stopped tracking, or the line gone, during a yield.

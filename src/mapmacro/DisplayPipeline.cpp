@@ -15,7 +15,6 @@ namespace {
 constexpr double kMetresPerFoot = 0.3048;
 constexpr std::size_t kGridTextLength = 6;
 
-
 }  // namespace
 
 void DisplayPipeline::displaySelectedStation() { displayLine(p_.list.selectedText()); }
@@ -46,7 +45,7 @@ void DisplayPipeline::stop() {
 void DisplayPipeline::displayAllStations() {
   stopAll_ = false;
   p_.stations.saveListIndex();
-  LineFinder finder(p_.list);
+  LineFinder& finder = p_.stations.finder();
   const std::vector<std::string> lines = p_.list.lines();
   const std::vector<LineRef> refs = finder.refs();
   for (std::size_t i = 0; i < lines.size() && !p_.ending.requested() && !stopAll_; ++i) {

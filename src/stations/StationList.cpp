@@ -21,19 +21,34 @@ std::vector<LineRef> LineFinder::refs() {
   return out;
 }
 
-std::int16_t LineFinder::find(const LineRef& ref) {
-  if (revision_ != list_.revision()) rebuild();
-  const auto it = lines_.find(ref.callsign);
-  if (it == lines_.end() || ref.occurrence < 0 || static_cast<std::size_t>(ref.occurrence) >= it->second.size()) {
-    return -1;
+const std::vector<std::int16_t>* LineFinder::linesOf(const std::string& callsign) {
+  if (revision_ != list_.revision()) {
+    revision_ = list_.revision();
+    lines_.clear();
+    for (std::int16_t i = 0; i < list_.count(); ++i) lines_[lineCallsign(list_.line(i))].push_back(i);
   }
-  return it->second[static_cast<std::size_t>(ref.occurrence)];
+  const auto it = lines_.find(callsign);
+  return it == lines_.end() ? nullptr : &it->second;
 }
 
-void LineFinder::rebuild() {
-  revision_ = list_.revision();
-  lines_.clear();
-  for (std::int16_t i = 0; i < list_.count(); ++i) lines_[lineCallsign(list_.line(i))].push_back(i);
+std::int16_t LineFinder::find(const LineRef& ref) {
+  const auto* lines = linesOf(ref.callsign);
+  if (!lines || ref.occurrence < 0 || static_cast<std::size_t>(ref.occurrence) >= lines->size()) return -1;
+  return (*lines)[static_cast<std::size_t>(ref.occurrence)];
+}
+
+std::optional<LineRef> LineFinder::refOf(std::int16_t index) {
+  if (index < 0 || index >= list_.count()) return std::nullopt;
+  std::string callsign = lineCallsign(list_.line(index));
+  if (callsign.empty()) return std::nullopt;
+  const auto* lines = linesOf(callsign);
+  const auto at = std::lower_bound(lines->begin(), lines->end(), index);
+  return LineRef{std::move(callsign), static_cast<int>(at - lines->begin())};
+}
+
+int LineFinder::count(const std::string& callsign) {
+  const auto* lines = linesOf(callsign);
+  return lines ? static_cast<int>(lines->size()) : 0;
 }
 
 void StationList::refreshStationList() {
@@ -74,31 +89,14 @@ bool StationList::restoreListIndex() {
   return true;
 }
 
-void StationList::userSelected() { chosen_ = refOf(list_.selectedIndex()); }
+void StationList::userSelected() { chosen_ = finder_.refOf(list_.selectedIndex()); }
 
 bool StationList::selectChosen() {
   if (!chosen_) return false;
-  // Usually the station kept its place; otherwise look for it.
-  const std::int16_t selected = list_.selectedIndex();
-  if (refOf(selected) == chosen_) return true;
-  int seen = 0;
-  for (std::int16_t i = 0; i < list_.count(); ++i) {
-    if (lineCallsign(list_.line(i)) != chosen_->callsign) continue;
-    if (seen++ == chosen_->occurrence) {
-      list_.select(i);
-      return true;
-    }
-  }
-  return false;
-}
-
-std::optional<LineRef> StationList::refOf(std::int16_t index) const {
-  if (index < 0 || index >= list_.count()) return std::nullopt;
-  std::string callsign = lineCallsign(list_.line(index));
-  if (callsign.empty()) return std::nullopt;
-  int occurrence = 0;
-  for (std::int16_t i = 0; i < index; ++i) occurrence += lineCallsign(list_.line(i)) == callsign ? 1 : 0;
-  return LineRef{std::move(callsign), occurrence};
+  const std::int16_t at = finder_.find(*chosen_);
+  if (at < 0) return false;
+  if (at != list_.selectedIndex()) list_.select(at);
+  return true;
 }
 
 void StationList::find() {

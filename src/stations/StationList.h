@@ -32,9 +32,14 @@ class LineFinder {
   std::vector<LineRef> refs();
   // The line's index now, or -1 when it has gone.
   std::int16_t find(const LineRef& ref);
+  // The line's reference; nothing for no line or a line without a callsign.
+  std::optional<LineRef> refOf(std::int16_t index);
+  // How many lines carry this callsign.
+  int count(const std::string& callsign);
 
  private:
-  void rebuild();
+  // The lines of a callsign, in list order, as they are now.
+  const std::vector<std::int16_t>* linesOf(const std::string& callsign);
   const ListControl& list_;
   std::uint64_t revision_ = ~std::uint64_t{0};
   std::unordered_map<std::string, std::vector<std::int16_t>> lines_;
@@ -64,8 +69,8 @@ class StationList {
   void userSelected();
   // Selects the user's station again; false when there is none in the list.
   bool selectChosen();
-  // The line's reference; nothing for no line or a line without a callsign.
-  std::optional<LineRef> refOf(std::int16_t index) const;
+  // Finds lines again by callsign, for walks over a list that may be reloaded.
+  LineFinder& finder() { return finder_; }
 
   // The Find command: asks for a callsign and searches from the selection on.
   void find();
@@ -81,6 +86,7 @@ class StationList {
   EventLoop& events_;
   std::int16_t savedListIndex_ = -1;
   std::optional<LineRef> chosen_;
+  LineFinder finder_{list_};
 };
 
 }  // namespace orvanta
