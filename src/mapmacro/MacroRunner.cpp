@@ -14,51 +14,57 @@ namespace {
 
 bool isYieldLine(const std::string& line) { return toUpperAscii(trimSpaces(line)) == "DOEVENTS"; }
 
+// The 24 placeholders: a text member written as it is, or a value worked out
+// (from the clock, or a number in the region's format) only when a line asks
+// for it.
+using Worked = std::string (*)(const PlaceholderValues&, const std::tm&, RegionalFormats&);
+struct Placeholder {
+  std::string_view token;
+  std::string PlaceholderValues::*text = nullptr;
+  Worked worked = nullptr;
+};
+
+std::string numberText(float value, RegionalFormats& regional) {
+  return generalNumberText(value, regional.decimalSeparator());
+}
+
+const Placeholder kPlaceholders[] = {
+    {"$strLatDegree$", &PlaceholderValues::strLatDegree},
+    {"$strLatMinutes$", &PlaceholderValues::strLatMinutes},
+    {"$strLatSecounds$", &PlaceholderValues::strLatSecounds},
+    {"$strLatDirection$", &PlaceholderValues::strLatDirection},
+    {"$strLonDegree$", &PlaceholderValues::strLonDegree},
+    {"$strLonMinutes$", &PlaceholderValues::strLonMinutes},
+    {"$strLonSecounds$", &PlaceholderValues::strLonSecounds},
+    {"$strLonDirection$", &PlaceholderValues::strLonDirection},
+    {"$strDecLatSign$", &PlaceholderValues::strDecLatSign},
+    {"$strDecLatDegree$", &PlaceholderValues::strDecLatDegree},
+    {"$strDecLatFractional$", &PlaceholderValues::strDecLatFractional},
+    {"$strDecLonSign$", &PlaceholderValues::strDecLonSign},
+    {"$strDecLonDegree$", &PlaceholderValues::strDecLonDegree},
+    {"$strDecLonFractional$", &PlaceholderValues::strDecLonFractional},
+    {"$eastings$", &PlaceholderValues::eastings},
+    {"$northings$", &PlaceholderValues::northings},
+    {"$callsign$", &PlaceholderValues::callsign},
+    {"$time$", nullptr, [](const PlaceholderValues&, const std::tm& now, RegionalFormats& r) { return r.timeText(now); }},
+    {"$date$", nullptr,
+     [](const PlaceholderValues&, const std::tm& now, RegionalFormats& r) { return r.shortDateText(now); }},
+    {"$direction$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) { return std::to_string(v.direction); }},
+    {"$speed_mph$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats& r) { return numberText(v.speed_mph, r); }},
+    {"$speed_kmh$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats& r) { return numberText(v.speed_kmh, r); }},
+    {"$height_m$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats& r) { return numberText(v.height_m, r); }},
+    {"$height_ft$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats& r) { return numberText(v.height_ft, r); }},
+};
+
 }  // namespace
 
 std::string substitutePlaceholders(const std::string& line, const PlaceholderValues& v, const std::tm& now,
                                    RegionalFormats& regional) {
-  // Only the tokens the line holds are worked out: the clock and the number
-  // texts cost something, and most lines ask for two or three values.
-  const auto value = [&](std::size_t token) -> std::string {
-    const char separator = regional.decimalSeparator();
-    switch (token) {
-      case 0: return v.strLatDegree;
-      case 1: return v.strLatMinutes;
-      case 2: return v.strLatSecounds;
-      case 3: return v.strLatDirection;
-      case 4: return v.strLonDegree;
-      case 5: return v.strLonMinutes;
-      case 6: return v.strLonSecounds;
-      case 7: return v.strLonDirection;
-      case 8: return v.strDecLatSign;
-      case 9: return v.strDecLatDegree;
-      case 10: return v.strDecLatFractional;
-      case 11: return v.strDecLonSign;
-      case 12: return v.strDecLonDegree;
-      case 13: return v.strDecLonFractional;
-      case 14: return v.eastings;
-      case 15: return v.northings;
-      case 16: return v.callsign;
-      case 17: return regional.timeText(now);
-      case 18: return regional.shortDateText(now);
-      case 19: return std::to_string(v.direction);
-      case 20: return generalNumberText(v.speed_mph, separator);
-      case 21: return generalNumberText(v.speed_kmh, separator);
-      case 22: return generalNumberText(v.height_m, separator);
-      default: return generalNumberText(v.height_ft, separator);
-    }
-  };
-  static constexpr std::string_view kTokens[] = {
-      "$strLatDegree$",     "$strLatMinutes$",      "$strLatSecounds$", "$strLatDirection$",
-      "$strLonDegree$",     "$strLonMinutes$",      "$strLonSecounds$", "$strLonDirection$",
-      "$strDecLatSign$",    "$strDecLatDegree$",    "$strDecLatFractional$",
-      "$strDecLonSign$",    "$strDecLonDegree$",    "$strDecLonFractional$",
-      "$eastings$",         "$northings$",          "$callsign$",       "$time$",
-      "$date$",             "$direction$",          "$speed_mph$",      "$speed_kmh$",
-      "$height_m$",         "$height_ft$",
-  };
-
   // One pass from left to right: a value is written out once and never read
   // again for tokens, so text from the air cannot call up the clock or
   // another value.
@@ -69,17 +75,16 @@ std::string substitutePlaceholders(const std::string& line, const PlaceholderVal
     const std::size_t dollar = line.find('$', at);
     if (dollar == std::string::npos) break;
     out.append(line, at, dollar - at);
-    std::size_t matched = std::size(kTokens);
-    for (std::size_t t = 0; t < std::size(kTokens) && matched == std::size(kTokens); ++t) {
-      if (line.compare(dollar, kTokens[t].size(), kTokens[t]) == 0) matched = t;
-    }
-    if (matched == std::size(kTokens)) {
+    const auto* found = std::find_if(std::begin(kPlaceholders), std::end(kPlaceholders), [&](const Placeholder& p) {
+      return line.compare(dollar, p.token.size(), p.token) == 0;
+    });
+    if (found == std::end(kPlaceholders)) {
       out += '$';
       at = dollar + 1;
       continue;
     }
-    out += escapeForNotation(value(matched));
-    at = dollar + kTokens[matched].size();
+    out += escapeForNotation(found->text ? v.*(found->text) : found->worked(v, now, regional));
+    at = dollar + found->token.size();
   }
   out.append(line, std::min(at, line.size()));
   return out;
