@@ -7,9 +7,26 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <optional>
+
 namespace {
 
 int probeHandler(Display*, XErrorEvent*) { return 0; }
+
+// The first 32-bit item of a window property of the given type.
+std::optional<unsigned long> firstItem(Display* dpy, Window w, Atom property, Atom wanted) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<unsigned long> value;
+  if (XGetWindowProperty(dpy, w, property, 0, 1, False, wanted, &type, &format, &items, &after, &data) == Success &&
+      data) {
+    if (type == wanted && items == 1) value = *reinterpret_cast<unsigned long*>(data);
+    XFree(data);
+  }
+  return value;
+}
 
 }  // namespace
 
@@ -83,18 +100,7 @@ void XUser::iconify(unsigned long window) {
 
 bool XUser::isIconic(unsigned long window) {
   const Atom wmState = XInternAtom(dpy_, "WM_STATE", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool iconic = false;
-  if (XGetWindowProperty(dpy_, window, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data) ==
-          Success &&
-      data) {
-    iconic = items >= 1 && *reinterpret_cast<unsigned long*>(data) == IconicState;
-    XFree(data);
-  }
-  return iconic;
+  return firstItem(dpy_, window, wmState, wmState) == static_cast<unsigned long>(IconicState);
 }
 
 bool XUser::isViewable(unsigned long window) {
@@ -104,18 +110,7 @@ bool XUser::isViewable(unsigned long window) {
 
 bool XUser::hasWindowManager() {
   const Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
-                         &after, &data) == Success &&
-      data) {
-    found = items == 1;
-    XFree(data);
-  }
-  return found;
+  return firstItem(dpy_, DefaultRootWindow(dpy_), check, XA_WINDOW).has_value();
 }
 
 void XUser::installProbeErrorHandler() { XSetErrorHandler(probeHandler); }
