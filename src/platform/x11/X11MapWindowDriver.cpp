@@ -13,7 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <thread>
 
 namespace orvanta {
@@ -130,6 +130,12 @@ struct X11MapWindowDriver::Impl {
   // A window of the program appeared while keys were typed: a dialog opening.
   bool newWindowSeen = false;
   Window lastMapped = 0;
+  // The watch for such a window after a line, finished before the next line.
+  struct Watch {
+    SteadyClock::time_point until;
+    Window focusBefore;
+  };
+  std::optional<Watch> watch;
   Atom netWmName = 0, utf8String = 0, netWmPid = 0, wmProtocols = 0, netWmPing = 0, netActiveWindow = 0,
        netSupported = 0, wmState = 0, netWmDesktop = 0, netCurrentDesktop = 0;
 
@@ -409,6 +415,28 @@ struct X11MapWindowDriver::Impl {
     drainEvents();
   }
 
+  // Ends the watch begun after the last line: the rest of its period, and
+  // where a window appeared, until it has the focus and has settled.
+  void finishWatch() {
+    if (!watch) return;
+    const Watch w = *watch;
+    watch.reset();
+    const auto now = SteadyClock::now();
+    if (now < w.until) settle(std::chrono::duration_cast<std::chrono::milliseconds>(w.until - now));
+    else drainEvents();
+    if (!newWindowSeen) return;
+    const auto start = SteadyClock::now();
+    while (SteadyClock::now() - start < kDialogWait && clientOf(focused()) == w.focusBefore) {
+      drainEvents();
+      if (lastMapped && SteadyClock::now() - start > kDialogFocusGrace) {
+        // Shown but not focused after a moment: hand it the focus ourselves.
+        focusNewWindow();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    waitProcessed();
+  }
+
   // One ping round trip: the program answers after it has read what came before.
   bool ping(Window w) {
     const long stamp = ++pingStamp;
@@ -661,6 +689,9 @@ bool X11MapWindowDriver::activateWindow(const std::string& title) {
   if (!impl_ || title.empty()) return false;
   Impl& x = *impl_;
   const ErrorTrap trap(x.dpy);
+  // A new macro begins: a window the last one's final line may still open is
+  // not waited for (the next line would have waited, there is none).
+  x.watch.reset();
   // What the screen reported since the last call: read, so that it never piles up.
   x.drainEvents();
   // The window of the last activation, while it still carries exactly this
@@ -697,6 +728,7 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   Impl& x = *impl_;
   if (!x.target) return std::string("no map window has been activated");
   const ErrorTrap trap(x.dpy);
+  x.finishWatch();
   if (!x.focusIsOurs()) {
     // A dialog of the map program that closed can leave the focus with no
     // window at all (small window managers do not hand it back): then the
@@ -745,21 +777,11 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   x.restoreUserKeyboard(user);
   if (stopped) return stopped;
   x.waitProcessed();
-  x.settle(kSettle);
-  if (x.newWindowSeen) {
-    // The keys opened a window (a "go to" dialog): the next line belongs in
-    // it, so wait until it has the focus and has settled.
-    const auto start = SteadyClock::now();
-    while (SteadyClock::now() - start < kDialogWait && x.clientOf(x.focused()) == focusBefore) {
-      x.drainEvents();
-      if (x.lastMapped && SteadyClock::now() - start > kDialogFocusGrace) {
-        // Shown but not focused after a moment: hand it the focus ourselves.
-        x.focusNewWindow();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    x.waitProcessed();
-  }
+  // The program may open a window for these keys (a "go to" dialog) a little
+  // after it has answered the pings. Only a line typed after this one cares,
+  // so the watch is finished before that line and the last line of a macro
+  // waits for nothing.
+  x.watch = Impl::Watch{SteadyClock::now() + kSettle, focusBefore};
   return std::nullopt;
 }
 
