@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 
 namespace orvanta::host {
 

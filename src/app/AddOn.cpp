@@ -24,7 +24,7 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       timer1_(services.timers.createTimer()),
       timer2_(services.timers.createTimer()),
       stationList_(List1, caption, services.host, services.dialogs, services.eventLoop),
-      settings_(applicationDir_, menus, StoredChoices{Combo1, Combo2, Combo3}, services.dialogs, isLoading_),
+      settings_(applicationDir_, menus, StoredChoices{Combo1, Combo2, Combo3}, services.dialogs),
       toolbar_(services.host, Label11),
       trackedStations_(services.host, toolbar_, Label11, services.dialogs, services.eventLoop),
       trackingWindow_(trackedStations_, services.dialogs, services.eventLoop, [this] { saveTrakersToDisk(); }),

@@ -95,6 +95,13 @@ class AddOn {
   void Command4_Click() { displayPipeline_.displayAllStations(); }      // Display All
   // Escape in the main window: stops the macro playing and the displays waiting.
   void stopMacro() { displayPipeline_.stop(); }
+  // Clicked while the window loads (at its start-up yield), these two do nothing.
+  void menuFileMinimiseSysTray_Click() {
+    if (!isLoading_) settings_.menuFileMinimiseSysTray_Click();
+  }
+  void menuOptionsAutoClearTracks_Click() {
+    if (!isLoading_) settings_.menuOptionsAutoClearTracks_Click();
+  }
   void menuOptionsDebugMacro_Click() { debugWindow_.menuOptionsDebugMacro_Click(); }
   void Command9_Click();  // Track the selected station
   void Command8_Click();  // Stop tracking it

@@ -26,7 +26,7 @@ class BeaconHandling {
     ListControl& list;
     StationList& stations;
     HostAutomation& host;
-    OptionMenus& menus;
+    const OptionMenus& menus;
     TrackedStations& tracked;
     TrackingToolbar& toolbar;
     DisplayPipeline& display;

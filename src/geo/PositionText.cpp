@@ -3,7 +3,6 @@
 #include "common/Numbers.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace orvanta {

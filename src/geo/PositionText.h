@@ -10,7 +10,6 @@
 // conversion is pure and ignores the process locale: the decimal mark in a
 // position text is always ".", and "," in an incoming text is read as ".".
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -6,7 +6,6 @@
 #include "mapmacro/KeyNotation.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace orvanta {
 

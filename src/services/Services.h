@@ -4,7 +4,6 @@
 // gets them by reference; Qt implementations live in platform/qt, fakes in tests.
 
 #include <chrono>
-#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>

@@ -149,12 +149,10 @@ void Settings::menuOptionsDisplayHeightValues_Click() {
 }
 
 void Settings::menuFileMinimiseSysTray_Click() {
-  if (isLoading_) return;
   toggleAndSave(menus_.menuFileMinimiseSysTray, texts_.AUTO_SYSTRAY);
 }
 
 void Settings::menuOptionsAutoClearTracks_Click() {
-  if (isLoading_) return;
   toggleAndSave(menus_.menuOptionsAutoClearTracks, texts_.AUTO_CLEAR_TARCKS);
 }
 

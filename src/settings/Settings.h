@@ -42,10 +42,8 @@ struct StoredChoices {
 
 class Settings {
  public:
-  Settings(std::string applicationDir, OptionMenus& menus, StoredChoices choices, Dialogs& dialogs,
-           const bool& isLoading)
-      : applicationDir_(std::move(applicationDir)), menus_(menus), choices_(choices), dialogs_(dialogs),
-        isLoading_(isLoading) {}
+  Settings(std::string applicationDir, OptionMenus& menus, StoredChoices choices, Dialogs& dialogs)
+      : applicationDir_(std::move(applicationDir)), menus_(menus), choices_(choices), dialogs_(dialogs) {}
 
   const SettingsTexts& texts() const { return texts_; }
   // The flags as the rest of the add-on uses them: exactly "TRUE" is true.
@@ -77,7 +75,6 @@ class Settings {
   OptionMenus& menus_;
   StoredChoices choices_;
   Dialogs& dialogs_;
-  const bool& isLoading_;
   SettingsTexts texts_;
 };
 

@@ -4,7 +4,6 @@
 #include "stations/StationLine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace orvanta {

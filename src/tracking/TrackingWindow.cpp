@@ -3,7 +3,6 @@
 #include "common/Text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace orvanta {
 

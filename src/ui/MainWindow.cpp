@@ -384,11 +384,11 @@ void MainWindow::attach(AddOn& addOn) {
     });
   };
   Settings& settings = addOn.settings();
-  forward("menuFileMinimiseSysTray", [&settings] { settings.menuFileMinimiseSysTray_Click(); });
+  forward("menuFileMinimiseSysTray", [&addOn] { addOn.menuFileMinimiseSysTray_Click(); });
   forward("ex1", [&addOn] { addOn.ex1_Click(); });
   forward("ref1", [&addOn] { addOn.ref1_Click(); });
   forward("menuOptionsAutoDisplayAll", [&settings] { settings.menuOptionsAutoDisplayAll_Click(); });
-  forward("menuOptionsAutoClearTracks", [&settings] { settings.menuOptionsAutoClearTracks_Click(); });
+  forward("menuOptionsAutoClearTracks", [&addOn] { addOn.menuOptionsAutoClearTracks_Click(); });
   forward("menuOptionsDisplayHeightValues", [&settings] { settings.menuOptionsDisplayHeightValues_Click(); });
   forward("menuOptionsUnitsFeet", [&settings] { settings.menuOptionsUnitsFeet_Click(); });
   forward("menuOptionsUnitsMetres", [&settings] { settings.menuOptionsUnitsMetres_Click(); });

@@ -3,7 +3,6 @@
 // KISS framing (as software TNCs speak it over TCP) and AX.25 UI frames, to
 // the monitor text format SRC>DEST,PATH:payload that the decoder reads.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -49,6 +49,22 @@ TEST_F(AddOnTest, StartUpRunsInOrderAndEndsReady) {
   EXPECT_TRUE(dir.exists("orvanta.ini"));
 }
 
+TEST_F(AddOnTest, TwoOptionMenusWaitUntilTheWindowHasLoaded) {
+  events.pending.push_back([&] {
+    addOn->menuFileMinimiseSysTray_Click();
+    addOn->menuOptionsAutoClearTracks_Click();
+  });
+  ASSERT_TRUE(addOn->Form_Load());
+  EXPECT_FALSE(addOn->menus.menuFileMinimiseSysTray.checked());
+  EXPECT_FALSE(addOn->menus.menuOptionsAutoClearTracks.checked());
+
+  addOn->menuFileMinimiseSysTray_Click();
+  addOn->menuOptionsAutoClearTracks_Click();
+  EXPECT_TRUE(addOn->menus.menuFileMinimiseSysTray.checked());
+  EXPECT_TRUE(addOn->menus.menuOptionsAutoClearTracks.checked());
+  EXPECT_NE(dir.read("orvanta.ini").find("AUTO_SYSTRAY=TRUE\r\nAUTO_CLEAR_TARCKS=TRUE\r\n"), std::string::npos);
+}
+
 TEST_F(AddOnTest, MissingCatalogueEndsBeforeTheWindowShows) {
   std::remove(dir.file("orvanta.mps").c_str());
   EXPECT_FALSE(addOn->Form_Load());

@@ -18,8 +18,7 @@ class SettingsTest : public ::testing::Test {
   testing::FakeDialogs dialogs;
   OptionMenus menus;
   ChoiceControl combo1, combo2, combo3;
-  bool isLoading = false;
-  Settings settings{dir.path(), menus, StoredChoices{combo1, combo2, combo3}, dialogs, isLoading};
+  Settings settings{dir.path(), menus, StoredChoices{combo1, combo2, combo3}, dialogs};
 
   void SetUp() override {
     for (const char* e : {"UI-View32 Only", "Viking", "Other", "Fourth"}) combo1.addItem(e);
@@ -112,21 +111,13 @@ TEST_F(SettingsTest, NameInAnotherCaseCountsAsPresent) {
   EXPECT_FALSE(dir.exists("orvanta.ini"));  // not replaced by a default file
 }
 
-TEST_F(SettingsTest, OptionMenusSaveAndLoadingGuards) {
+TEST_F(SettingsTest, OptionMenusSave) {
   settings.applySettings();
 
-  isLoading = true;
-  settings.menuFileMinimiseSysTray_Click();
-  settings.menuOptionsAutoClearTracks_Click();
-  EXPECT_FALSE(menus.menuFileMinimiseSysTray.checked());
-  EXPECT_FALSE(menus.menuOptionsAutoClearTracks.checked());
-  EXPECT_EQ(dir.read("orvanta.ini"), "MAP=0\r\nLINE_WIDTH=0\r\nCOLOUR=0\r\n");  // nothing written
-
-  settings.menuOptionsUnitsFeet_Click();  // acts even while loading
+  settings.menuOptionsUnitsFeet_Click();
   EXPECT_TRUE(menus.menuOptionsUnitsFeet.checked());
   EXPECT_NE(dir.read("orvanta.ini").find("AS_FEET=TRUE\r\n"), std::string::npos);
 
-  isLoading = false;
   std::filesystem::remove(dir.file("orvanta.ini"));
   settings.menuOptionsUnitsFeet_Click();  // already checked: still writes
   EXPECT_TRUE(dir.exists("orvanta.ini"));
@@ -157,7 +148,7 @@ TEST_F(SettingsTest, WriteFailureKeepsTheOldFileAndSaysSo) {
   // A folder where the file should be: the write fails whoever runs it.
   testing::TempDir other;
   std::filesystem::create_directory(other.file("orvanta.ini"));
-  Settings blocked{other.path(), menus, StoredChoices{combo1, combo2, combo3}, dialogs, isLoading};
+  Settings blocked{other.path(), menus, StoredChoices{combo1, combo2, combo3}, dialogs};
   blocked.saveINI();
   EXPECT_TRUE(std::filesystem::is_directory(other.file("orvanta.ini")));
   ASSERT_EQ(dialogs.messages.size(), 1u);
