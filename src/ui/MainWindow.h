@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow, public WindowShell {
   // ends it after the widgets that mirror it: widgets never outlive models.
   AddOn& createAddOn(const AddOnServices& services, std::string applicationDir);
   bool hasEnded() const { return ended_; }
+  TrackingWindowWidget* trackingWindow() const { return trackingWindow_; }
+  DebugWindowWidget* debugWindow() const { return debugWindow_; }
 
   // WindowShell
   void showMainWindow() override;
@@ -93,10 +95,6 @@ class MainWindow : public QMainWindow, public WindowShell {
   void bindToolbar();
   void attach(AddOn& addOn);
   void detach();
-
- public:
-  TrackingWindowWidget* trackingWindow() const { return trackingWindow_; }
-  DebugWindowWidget* debugWindow() const { return debugWindow_; }
 
  private:
   std::unique_ptr<AddOn> ownedAddOn_;
