@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace orvanta::aprs;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  (void)decodeMonitorLine(input);
+  (void)decodeMonitorLine(input, Origin::Radio);
+  (void)decodeMonitorLine(input, Origin::AprsIs);
   if (auto line = ax25ToMonitor(input)) (void)decodeMonitorLine(*line);
 
   // An APRS-IS stream, in two pieces split where the input says.
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view piece : {input.substr(0, split), input.substr(split)}) {
     for (const auto& line : server.feed(piece)) {
       if (line.size() > AprsIsLines::kMaxLine || line.empty() || line.front() == '#') __builtin_trap();
-      (void)decodeMonitorLine(line);
+      (void)decodeMonitorLine(line, Origin::AprsIs);
     }
   }
 

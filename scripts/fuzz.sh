@@ -21,6 +21,13 @@ build_aprs() {
   grep -v '^#' samples/demo-feed.txt | nl -ba -w1 -s' ' | while read -r n packet; do
     printf '%s' "$packet" > "$out/aprs_corpus/demo$n"
   done
+  # Formats the demo feed lacks: raw GPS, extra precision, locators, Mic-E.
+  printf '%s' 'G4GPS>GPS:$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A' > "$out/aprs_corpus/rmc"
+  printf '%s' 'G4GPS>GPS:$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47' > "$out/aprs_corpus/gga"
+  printf '%s' 'G4ABC>APRS:!5130.00N/00007.50W>.../012!w5X!' > "$out/aprs_corpus/dao"
+  printf '%s' 'G2LOC>APRS:>DO21/-hello' > "$out/aprs_corpus/square"
+  printf '%s' 'DL1ABC-AL>513PVT,WIDE1-1:`w3Io(c>/"4{}!W47!' > "$out/aprs_corpus/mice"
+  printf '%s' 'G4ABC>APRS:TheNet X1J4 (BBS)!5130.00N/00007.50W>' > "$out/aprs_corpus/x1j4"
 }
 
 build_core() {

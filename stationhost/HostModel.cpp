@@ -24,8 +24,8 @@ HostModel::HostModel(HomePosition home, int expiryMinutes, QObject* parent)
 
 void HostModel::ingest(const QString& line) { ingestRaw(line.toStdString()); }
 
-void HostModel::ingestRaw(const std::string& line) {
-  const auto result = aprs::decodeMonitorLine(line);
+void HostModel::ingestRaw(const std::string& line, aprs::Origin origin) {
+  const auto result = aprs::decodeMonitorLine(line, origin);
   if (const auto* error = std::get_if<aprs::DecodeError>(&result)) {
     ++malformed_;
     // A bounded log: a noisy feed must not fill memory or the terminal.

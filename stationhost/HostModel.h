@@ -21,9 +21,10 @@ class HostModel : public QObject {
  public:
   HostModel(HomePosition home, int expiryMinutes, QObject* parent = nullptr);
 
-  // One packet in monitor format from a feed.
+  // One packet in monitor format from a feed. A file of monitor lines is
+  // read as APRS-IS writes them.
   void ingest(const QString& line);
-  void ingestRaw(const std::string& line);
+  void ingestRaw(const std::string& line, aprs::Origin origin = aprs::Origin::AprsIs);
 
   QStringList stationLines() const;
   QStringList objectLines() const;

@@ -53,9 +53,9 @@ void KissFeed::onData(const QByteArray& bytes) {
   for (const auto& frame : decoder_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
     heard();
     if (const auto line = aprs::ax25ToMonitor(frame)) {
-      emit packet(*line);
+      emit packet(*line, aprs::Origin::Radio);
     } else {
-      emit packet(std::string());  // counted as malformed
+      emit packet(std::string(), aprs::Origin::Radio);  // counted as malformed
     }
   }
 }
@@ -86,7 +86,7 @@ void AprsIsFeed::onData(const QByteArray& bytes) {
   // Any line, the server's "#" keep-alives too, says the connection lives.
   if (bytes.contains('\n')) heard();
   for (auto& line : lines_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-    emit packet(line);
+    emit packet(line, aprs::Origin::AprsIs);
   }
 }
 

@@ -4,6 +4,7 @@
 // APRS-IS server. Both reconnect with a growing back-off when the other side
 // goes away, and report what they are doing in words for the window.
 
+#include "aprs/AprsDecoder.h"
 #include "aprs/AprsIsLines.h"
 #include "aprs/Kiss.h"
 
@@ -25,7 +26,7 @@ class NetworkFeed : public QObject {
   QString status() const { return status_; }
 
  signals:
-  void packet(const std::string& monitorLine);
+  void packet(const std::string& monitorLine, orvanta::aprs::Origin origin);
   void statusChanged(const QString& status);
 
  protected:

@@ -1,6 +1,6 @@
 #include "aprs/AprsDecoder.h"
 
-#include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -12,11 +12,16 @@ constexpr double kMetresPerFoot = 0.3048;
 // Third-party packets may nest; one level is all the format needs.
 constexpr int kMaxThirdPartyDepth = 2;
 
+// The protocol allows a "!" position after other text up to this character.
+constexpr std::size_t kLastPositionStart = 40;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpperAlnum(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z'); }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Up to nine digits: all any field needs, and no overflow.
 std::optional<int> digitsValue(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty() || text.size() > 9) return std::nullopt;
   int value = 0;
   for (char c : text) {
     if (!isDigit(c)) return std::nullopt;
@@ -76,18 +81,70 @@ double ambiguous(double minutes, int blanks) {
 
 bool isSymbolTable(char c) { return c == '/' || c == '\\' || isUpperAlnum(c); }
 
-// "CCC/SSS" at the start of a comment: course and speed in knots. A weather
-// station's comment starts with wind direction and speed instead.
+// A course or speed field of three digits; "..." or blanks when unknown.
+bool isUnknownField(std::string_view field) { return field == "..." || field == "   "; }
+
+// "CCC/SSS" at the start of a comment: course and speed in knots, either
+// unknown on its own. A weather station's comment starts with wind direction
+// and speed instead.
 void takeCourseSpeed(PositionReport& report) {
   if (report.symbolCode == '_') return;
   const std::string_view c = report.comment;
   if (c.size() < 7 || c[3] != '/') return;
   const auto course = digitsValue(c.substr(0, 3));
   const auto speed = digitsValue(c.substr(4, 3));
-  if (!course || !speed || *course > 360) return;
-  if (*course != 0) report.course = *course;
-  report.speedKnots = *speed;
+  if ((!course && !isUnknownField(c.substr(0, 3))) || (!speed && !isUnknownField(c.substr(4, 3)))) return;
+  if (course && *course > 360) return;
+  if (course && *course != 0) report.course = *course;
+  if (speed) report.speedKnots = *speed;
   report.comment.erase(0, 7);
+}
+
+// "!DAO!" anywhere in a comment (APRS 1.2): a datum letter and one more
+// character each for latitude and longitude. With an upper-case datum they
+// are digits, thousandths of a minute; with a lower-case one, base-91 values
+// spread over a hundredth of a minute; blanks add nothing. The field is taken
+// out of the comment; the extra minutes are given back.
+struct ExtraMinutes {
+  double latitude = 0;
+  double longitude = 0;
+};
+
+bool isBase91(char c) { return c >= '!' && c <= '{'; }
+
+std::optional<ExtraMinutes> takeDao(std::string& comment) {
+  for (std::size_t at = comment.find('!'); at != std::string::npos && at + 4 < comment.size();
+       at = comment.find('!', at + 1)) {
+    if (comment[at + 4] != '!') continue;
+    const char datum = comment[at + 1];
+    const char a = comment[at + 2];
+    const char o = comment[at + 3];
+    const bool human = datum >= 'A' && datum <= 'Z';
+    const bool packed = datum >= 'a' && datum <= 'z';
+    const auto valid = [&](char c) { return c == ' ' || (human ? isDigit(c) : isBase91(c)); };
+    if ((!human && !packed) || !valid(a) || !valid(o)) continue;
+    const auto minutes = [&](char c) {
+      if (c == ' ') return 0.0;
+      return human ? (c - '0') / 1000.0 : (c - 33) / 91.0 / 100.0;
+    };
+    const ExtraMinutes extra{minutes(a), minutes(o)};
+    comment.erase(at, 5);
+    return extra;
+  }
+  return std::nullopt;
+}
+
+// Adds minutes away from the equator or the prime meridian.
+double widened(double degrees, double minutes) {
+  return degrees < 0 ? degrees - minutes / 60.0 : degrees + minutes / 60.0;
+}
+
+void applyDao(PositionReport& report, bool ambiguous) {
+  const auto extra = takeDao(report.comment);
+  // An ambiguous position hides digits: more precision would contradict it.
+  if (!extra || ambiguous) return;
+  report.latitude = widened(*report.latitude, extra->latitude);
+  report.longitude = widened(*report.longitude, extra->longitude);
 }
 
 // "/A=nnnnnn" anywhere in a comment: altitude in feet, possibly negative.
@@ -106,9 +163,9 @@ void takeAltitude(PositionReport& report) {
 std::optional<DecodeError> decodeUncompressed(std::string_view body, PositionReport& report) {
   if (body.size() < 19) return DecodeError{"position too short"};
   const auto latitude = parseField(body.substr(0, 7), 2);
-  const char ns = body[7];
+  const char ns = upper(body[7]);
   const auto longitude = parseField(body.substr(9, 8), 3);
-  const char ew = body[17];
+  const char ew = upper(body[17]);
   if (!latitude || (ns != 'N' && ns != 'S')) {
     return DecodeError{"unreadable latitude \"" + std::string(body.substr(0, 8)) + "\""};
   }
@@ -116,8 +173,9 @@ std::optional<DecodeError> decodeUncompressed(std::string_view body, PositionRep
     return DecodeError{"unreadable longitude \"" + std::string(body.substr(9, 9)) + "\""};
   }
   if (!isSymbolTable(body[8])) return DecodeError{"unknown symbol table"};
-  // The latitude's ambiguity holds for the longitude too.
-  const int blanks = latitude->blanks;
+  // The latitude's ambiguity holds for the longitude too; where the two
+  // differ, the larger box holds, so no blank is read as a digit.
+  const int blanks = std::max(latitude->blanks, longitude->blanks);
   const double lat = latitude->degrees + ambiguous(latitude->minutes, blanks) / 60.0;
   const double lon = longitude->degrees + ambiguous(longitude->minutes, blanks) / 60.0;
   if (lat > 90.0 || lon > 180.0) return DecodeError{"position out of range"};
@@ -128,10 +186,9 @@ std::optional<DecodeError> decodeUncompressed(std::string_view body, PositionRep
   report.comment = std::string(body.substr(19));
   takeCourseSpeed(report);
   takeAltitude(report);
+  applyDao(report, blanks > 0);
   return std::nullopt;
 }
-
-bool isBase91(char c) { return c >= '!' && c <= '{'; }
 
 double base91(std::string_view text) {
   double value = 0;
@@ -164,9 +221,11 @@ std::optional<DecodeError> decodeCompressed(std::string_view body, PositionRepor
     if (((type >> 3) & 3) == 2) {
       // The fix came from a GGA sentence: cs is the altitude in feet.
       report.altitudeMetres = std::pow(1.002, (c - 33) * 91 + (s - 33)) * kMetresPerFoot;
-    } else if (c - 33 <= 89) {
+    } else if (c - 33 <= 89 && report.symbolCode != '_') {
+      // A weather station's cs is its wind, not a course and speed. Here
+      // 0 is north: an unknown course has no cs at all.
       const int course = (c - 33) * 4;
-      if (course != 0) report.course = course;
+      report.course = course == 0 ? 360 : course;
       report.speedKnots = std::pow(1.08, s - 33) - 1.0;
     }
     // c == '{' gives a radio range: nothing we keep.
@@ -216,6 +275,7 @@ DecodeResult withPosition(std::string_view body, PositionReport& report) {
 
 // Mic-E: the latitude and a few flags ride in the destination address, the
 // longitude, speed and course in the first bytes of the information field.
+// A damaged packet is refused rather than placed somewhere else.
 DecodeResult decodeMicE(const MonitorPacket& packet, PositionReport& report) {
   std::string_view destination = packet.destination;
   destination = destination.substr(0, destination.find('-'));
@@ -226,29 +286,53 @@ DecodeResult decodeMicE(const MonitorPacket& packet, PositionReport& report) {
   bool north = false, offset100 = false, west = false;
   for (int i = 0; i < 6; ++i) {
     const char c = destination[static_cast<std::size_t>(i)];
+    // Characters 1-3 also carry message bits, A-K among them; characters
+    // 4-6 know only digits, L and P-Z. K, L and Z stand for a hidden digit.
+    const bool messageLetter = c >= 'A' && c <= 'K';
     bool high = false;  // P-Z: north, +100, west in characters 4, 5, 6
+    bool blank = false;
     if (c >= '0' && c <= '9') {
       latDigits[i] = c - '0';
-    } else if (c >= 'A' && c <= 'J') {
-      latDigits[i] = c - 'A';
-    } else if (c >= 'P' && c <= 'Y') {
-      latDigits[i] = c - 'P';
+    } else if (messageLetter && i < 3) {
+      blank = c == 'K';
+      latDigits[i] = blank ? 0 : c - 'A';
+    } else if (c >= 'P' && c <= 'Z') {
+      blank = c == 'Z';
+      latDigits[i] = blank ? 0 : c - 'P';
       high = true;
-    } else if (c == 'K' || c == 'L' || c == 'Z') {
-      latDigits[i] = 0;
-      ++blanks;
-      high = c == 'Z';
+    } else if (c == 'L') {
+      blank = true;
     } else {
-      return DecodeError{"bad Mic-E destination character"};
+      return DecodeError{"bad Mic-E destination character '" + std::string(1, c) + "' at " + std::to_string(i + 1)};
+    }
+    // Hidden digits are the last minute digits, never a degree digit, and
+    // nothing follows them.
+    if (blank) {
+      if (i < 2) return DecodeError{"Mic-E latitude hides a degree digit"};
+      ++blanks;
+    } else if (blanks > 0) {
+      return DecodeError{"Mic-E latitude has a digit after a hidden one"};
     }
     if (i == 3) north = high;
     if (i == 4) offset100 = high;
     if (i == 5) west = high;
   }
+  if (latDigits[2] > 5) return DecodeError{"Mic-E latitude minutes out of range"};
 
   const std::string_view info = std::string_view(packet.payload).substr(1);
   if (info.size() < 8) return DecodeError{"Mic-E information too short"};
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(info[i]) - 28; };
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(info[i]); };
+  // Longitude degrees are sent as 38-127 (10-99 before the +100 and the
+  // wrap for 0-9 and 100-109), minutes as 38-97, the rest as 28-127.
+  if (byte(0) < 38 || byte(0) > 127) return DecodeError{"bad Mic-E longitude degrees"};
+  if (byte(1) < 38 || byte(1) > 97) return DecodeError{"bad Mic-E longitude minutes"};
+  for (std::size_t i = 2; i < 6; ++i) {
+    if (byte(i) < 28 || byte(i) > 127) return DecodeError{"bad Mic-E speed or course"};
+  }
+  const char table = info[7];
+  if (table != '/' && table != '\\' && !isUpperAlnum(table)) return DecodeError{"unknown Mic-E symbol table"};
+  if (byte(6) < 0x21 || byte(6) > 0x7e) return DecodeError{"bad Mic-E symbol"};
+  const auto b = [&](std::size_t i) { return static_cast<int>(byte(i)) - 28; };
 
   const double latMinutes = latDigits[2] * 10 + latDigits[3] + (latDigits[4] * 10 + latDigits[5]) / 100.0;
   const double lat = latDigits[0] * 10 + latDigits[1] + ambiguous(latMinutes, blanks) / 60.0;
@@ -260,22 +344,22 @@ DecodeResult decodeMicE(const MonitorPacket& packet, PositionReport& report) {
   int lonMinutes = b(1);
   if (lonMinutes >= 60) lonMinutes -= 60;
   const int lonHundredths = b(2);
-  if (lonDegrees > 179 || lonMinutes > 59 || lonHundredths > 99 || lonHundredths < 0 || lat > 90.0) {
-    return DecodeError{"Mic-E position out of range"};
-  }
+  if (lonDegrees > 179 || lonHundredths > 99 || lat > 90.0) return DecodeError{"Mic-E position out of range"};
   const double lon = lonDegrees + ambiguous(lonMinutes + lonHundredths / 100.0, blanks) / 60.0;
 
   int speed = b(3) * 10 + b(4) / 10;
   int course = (b(4) % 10) * 100 + b(5);
   if (speed >= 800) speed -= 800;
   if (course >= 400) course -= 400;
+  // A byte lost on the air shifts the rest: what it leaves is no course.
+  if (course > 360) return DecodeError{"Mic-E course out of range"};
 
   report.latitude = north ? lat : -lat;
   report.longitude = west ? -lon : lon;
   report.speedKnots = speed;
-  if (course > 0 && course <= 360) report.course = course;
+  if (course > 0) report.course = course;
   report.symbolCode = info[6];
-  report.symbolTable = info[7];
+  report.symbolTable = table;
 
   // Altitude: three base-91 characters and "}", right at the start or after
   // one type character; device suffixes and the status text are not kept.
@@ -289,13 +373,148 @@ DecodeResult decodeMicE(const MonitorPacket& packet, PositionReport& report) {
     }
   }
   report.comment = std::string(rest);
+  applyDao(report, blanks > 0);
+  return std::move(report);
+}
+
+// The comma-separated fields of an NMEA sentence after "$", its checksum
+// checked where it has one.
+std::optional<std::vector<std::string_view>> nmeaFields(std::string_view sentence, std::string& error) {
+  while (!sentence.empty() && (sentence.back() == ' ' || sentence.back() == '\r' || sentence.back() == '\n')) {
+    sentence.remove_suffix(1);
+  }
+  std::string_view data = sentence.substr(1);
+  if (const std::size_t star = data.find('*'); star != std::string_view::npos) {
+    const std::string_view sum = data.substr(star + 1);
+    data = data.substr(0, star);
+    unsigned expected = 0;
+    const auto read = std::from_chars(sum.data(), sum.data() + sum.size(), expected, 16);
+    if (sum.size() != 2 || read.ec != std::errc{} || read.ptr != sum.data() + sum.size()) {
+      error = "bad NMEA checksum field";
+      return std::nullopt;
+    }
+    unsigned actual = 0;
+    for (char c : data) actual ^= static_cast<unsigned char>(c);
+    if (actual != expected) {
+      error = "NMEA checksum does not match";
+      return std::nullopt;
+    }
+  }
+  std::vector<std::string_view> fields;
+  for (std::size_t comma = data.find(','); ; comma = data.find(',')) {
+    fields.push_back(data.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    data.remove_prefix(comma + 1);
+  }
+  return fields;
+}
+
+// A decimal number as NMEA writes it: digits, optionally a point and more.
+std::optional<double> nmeaNumber(std::string_view text) {
+  if (text.empty() || !(isDigit(text.front()) || (text.front() == '-' && text.size() > 1))) return std::nullopt;
+  double value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (read.ec != std::errc{} || read.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// (D)DDMM.mmm and its hemisphere letter, as decimal degrees.
+std::optional<double> nmeaAngle(std::string_view text, std::string_view hemisphere, std::size_t degreeDigits,
+                                char positive, char negative) {
+  if (text.size() < degreeDigits + 2 || hemisphere.size() != 1) return std::nullopt;
+  const std::string_view minutesText = text.substr(degreeDigits);
+  if (!isDigit(minutesText[0]) || !isDigit(minutesText[1])) return std::nullopt;
+  if (minutesText.size() > 2 && minutesText[2] != '.') return std::nullopt;
+  const auto degrees = digitsValue(text.substr(0, degreeDigits));
+  const auto minutes = nmeaNumber(minutesText);
+  if (!degrees || !minutes || *minutes >= 60.0) return std::nullopt;
+  const double value = *degrees + *minutes / 60.0;
+  if (value > (degreeDigits == 2 ? 90.0 : 180.0)) return std::nullopt;
+  const char h = upper(hemisphere[0]);
+  if (h != positive && h != negative) return std::nullopt;
+  return h == negative ? -value : value;
+}
+
+// Raw GPS sentences are position reports: RMC and GLL when their fix is
+// valid, GGA when it has a fix at all (and then an altitude in metres).
+DecodeResult decodeNmea(std::string_view payload, PositionReport& report) {
+  std::string error;
+  const auto parsed = nmeaFields(payload, error);
+  if (!parsed) return DecodeError{error};
+  const std::vector<std::string_view>& f = *parsed;
+  const std::string_view type = f[0];
+  if (type.size() != 5 || (type.substr(0, 2) != "GP" && type.substr(0, 2) != "GN")) {
+    return DecodeError{"no position in packet"};
+  }
+  const std::string_view sentence = type.substr(2);
+  std::size_t at = 0;  // the latitude's field
+  if (sentence == "RMC") {
+    if (f.size() < 9) return DecodeError{"NMEA RMC sentence too short"};
+    if (f[2] != "A") return DecodeError{"GPS fix not valid"};
+    at = 3;
+  } else if (sentence == "GGA") {
+    if (f.size() < 10) return DecodeError{"NMEA GGA sentence too short"};
+    const auto quality = digitsValue(f[6]);
+    if (!quality || *quality == 0) return DecodeError{"GPS fix not valid"};
+    at = 2;
+  } else if (sentence == "GLL") {
+    if (f.size() < 5) return DecodeError{"NMEA GLL sentence too short"};
+    if (f.size() > 6 && f[6] != "A") return DecodeError{"GPS fix not valid"};
+    at = 1;
+  } else {
+    return DecodeError{"no position in packet"};
+  }
+  const auto lat = nmeaAngle(f[at], f[at + 1], 2, 'N', 'S');
+  const auto lon = nmeaAngle(f[at + 2], f[at + 3], 3, 'E', 'W');
+  if (!lat || !lon) return DecodeError{"unreadable NMEA position"};
+  report.latitude = *lat;
+  report.longitude = *lon;
+  if (sentence == "RMC") {
+    if (const auto knots = nmeaNumber(f[7]); knots && *knots >= 0) report.speedKnots = *knots;
+    if (const auto course = nmeaNumber(f[8]); course && *course >= 0 && *course <= 360) {
+      const int whole = static_cast<int>(std::lround(*course));
+      if (whole != 0) report.course = whole;
+    }
+  }
+  if (sentence == "GGA" && f.size() > 10 && f[10] == "M") {
+    if (const auto metres = nmeaNumber(f[9])) report.altitudeMetres = *metres;
+  }
+  return std::move(report);
+}
+
+bool isLocatorField(char c) { return upper(c) >= 'A' && upper(c) <= 'R'; }
+bool isLocatorSubsquare(char c) { return upper(c) >= 'A' && upper(c) <= 'X'; }
+
+// >IO91wm/- text, or >IO91/- text: a status that starts with a locator and a
+// symbol. A square of four characters stands for the subsquare at its
+// centre's south-west corner ("ll"), since the station line has six.
+DecodeResult decodeLocatorStatus(std::string_view body, PositionReport& report) {
+  const auto square = [&](std::size_t size) {
+    return body.size() >= size + 2 && isLocatorField(body[0]) && isLocatorField(body[1]) && isDigit(body[2]) &&
+           isDigit(body[3]) && (size == 4 || (isLocatorSubsquare(body[4]) && isLocatorSubsquare(body[5]))) &&
+           isSymbolTable(body[size]);
+  };
+  std::size_t size = 0;
+  if (square(6)) {
+    size = 6;
+  } else if (square(4)) {
+    size = 4;
+  } else {
+    return DecodeError{"status without a locator"};
+  }
+  report.locator = std::string(body.substr(0, size));
+  if (size == 4) report.locator += "ll";
+  report.symbolTable = body[size];
+  report.symbolCode = body[size + 1];
+  report.comment = std::string(body.substr(size + 2));
   return std::move(report);
 }
 
 DecodeResult decode(const MonitorPacket& packet, int depth);
 
 DecodeResult decodeAtDepth(std::string_view line, int depth) {
-  auto parsed = parseMonitorLine(line);
+  // A third-party packet's own header comes from the Internet side.
+  auto parsed = parseMonitorLine(line, Origin::AprsIs);
   if (const auto* error = std::get_if<DecodeError>(&parsed)) return *error;
   return decode(std::get<MonitorPacket>(parsed), depth);
 }
@@ -343,28 +562,46 @@ DecodeResult decode(const MonitorPacket& packet, int depth) {
     case '}':
       if (depth >= kMaxThirdPartyDepth) return DecodeError{"third-party packet nested too deep"};
       return decodeAtDepth(body, depth + 1);
-    case '>': {
-      // >IO91wm/- text: a status that starts with a locator and a symbol.
-      if (body.size() < 8) return DecodeError{"status without a locator"};
-      const std::string_view locator = body.substr(0, 6);
-      const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
-      const bool valid = upper(locator[0]) >= 'A' && upper(locator[0]) <= 'R' && upper(locator[1]) >= 'A' &&
-                         upper(locator[1]) <= 'R' && isDigit(locator[2]) && isDigit(locator[3]) &&
-                         upper(locator[4]) >= 'A' && upper(locator[4]) <= 'X' && upper(locator[5]) >= 'A' &&
-                         upper(locator[5]) <= 'X';
-      if (!valid || !isSymbolTable(body[6])) return DecodeError{"status without a locator"};
-      report.locator = std::string(locator);
-      report.symbolTable = body[6];
-      report.symbolCode = body[7];
-      report.comment = std::string(body.substr(8));
+    case '>':
+      return decodeLocatorStatus(body, report);
+    case '$':
+      return decodeNmea(payload, report);
+    case ':':  // message
+    case '?':  // query
+    case '_':  // weather without a position
+    case '<':  // capabilities
+    case '{':  // user-defined
+      return DecodeError{"no position in packet"};
+    default: {
+      if (payload.substr(0, 2) == "T#") return DecodeError{"no position in packet"};  // telemetry
+      // Text before a position (a TNC's beacon text): "!" may come as late
+      // as the 40th character. Any other "!" is just text.
+      const std::size_t bang = payload.substr(0, kLastPositionStart).find('!');
+      if (bang == std::string_view::npos) return DecodeError{"no position in packet"};
+      if (decodeAnyPosition(payload.substr(bang + 1), report)) return DecodeError{"no position in packet"};
       return report;
     }
-    default:
-      return DecodeError{"no position in packet"};
   }
 }
 
 }  // namespace
+
+bool isValidAprsIsCallsign(std::string_view callsign) {
+  if (callsign.empty() || callsign.size() > 9) return false;
+  const std::size_t dash = callsign.find('-');
+  const std::string_view base = callsign.substr(0, dash);
+  if (base.empty()) return false;
+  for (char c : base) {
+    if (!isUpperAlnum(c)) return false;
+  }
+  if (dash == std::string_view::npos) return true;
+  const std::string_view ssid = callsign.substr(dash + 1);
+  if (ssid.empty() || ssid.size() > 2) return false;
+  for (char c : ssid) {
+    if (!isUpperAlnum(c)) return false;
+  }
+  return true;
+}
 
 bool isValidCallsign(std::string_view callsign) {
   const std::size_t dash = callsign.find('-');
@@ -380,7 +617,7 @@ bool isValidCallsign(std::string_view callsign) {
   return value && *value <= 15 && !(ssid.size() == 2 && ssid[0] == '0');
 }
 
-std::variant<MonitorPacket, DecodeError> parseMonitorLine(std::string_view line) {
+std::variant<MonitorPacket, DecodeError> parseMonitorLine(std::string_view line, Origin origin) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   const std::size_t colon = line.find(':');
   const std::size_t arrow = line.find('>');
@@ -389,7 +626,8 @@ std::variant<MonitorPacket, DecodeError> parseMonitorLine(std::string_view line)
   }
   MonitorPacket packet;
   packet.source = std::string(line.substr(0, arrow));
-  if (!isValidCallsign(packet.source)) return DecodeError{"invalid source callsign"};
+  const bool valid = origin == Origin::Radio ? isValidCallsign(packet.source) : isValidAprsIsCallsign(packet.source);
+  if (!valid) return DecodeError{"invalid source callsign"};
 
   std::string_view header = line.substr(arrow + 1, colon - arrow - 1);
   std::size_t comma = header.find(',');
@@ -407,6 +645,10 @@ std::variant<MonitorPacket, DecodeError> parseMonitorLine(std::string_view line)
 
 DecodeResult decodePosition(const MonitorPacket& packet) { return decode(packet, 0); }
 
-DecodeResult decodeMonitorLine(std::string_view line) { return decodeAtDepth(line, 0); }
+DecodeResult decodeMonitorLine(std::string_view line, Origin origin) {
+  auto parsed = parseMonitorLine(line, origin);
+  if (const auto* error = std::get_if<DecodeError>(&parsed)) return *error;
+  return decode(std::get<MonitorPacket>(parsed), 0);
+}
 
 }  // namespace orvanta::aprs

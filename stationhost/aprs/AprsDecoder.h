@@ -46,18 +46,29 @@ struct DecodeError {
 
 using DecodeResult = std::variant<PositionReport, DecodeError>;
 
-// SRC>DEST,PATH:payload, with callsigns checked (1 to 6 letters or digits and
-// an optional SSID of 0 to 15).
-std::variant<MonitorPacket, DecodeError> parseMonitorLine(std::string_view line);
+// Where a line came from decides the rule its sender's callsign follows.
+enum class Origin {
+  Radio,   // an AX.25 frame heard on the air: 1 to 6 letters or digits, SSID 0 to 15
+  AprsIs,  // a line from an APRS-IS server (or a log of one): up to 9 characters, letter SSIDs too
+};
+
+// SRC>DEST,PATH:payload, with the sender checked by the rule of its origin.
+std::variant<MonitorPacket, DecodeError> parseMonitorLine(std::string_view line, Origin origin = Origin::Radio);
 
 // The position carried by a packet: "!", "=", "/", "@" reports, ";" objects,
-// ")" items, and ">" status reports that start with a Maidenhead locator.
-// Packets that carry no position give an error saying so.
+// ")" items, Mic-E, raw GPS sentences ("$GPRMC", "$GPGGA", "$GPGLL"), ">"
+// status reports that start with a Maidenhead locator, and a "!" position
+// after up to 39 characters of other text. Packets that carry no position
+// give an error saying so; so do damaged ones, with the reason.
 DecodeResult decodePosition(const MonitorPacket& packet);
 
 // parseMonitorLine, then decodePosition.
-DecodeResult decodeMonitorLine(std::string_view line);
+DecodeResult decodeMonitorLine(std::string_view line, Origin origin = Origin::Radio);
 
+// The AX.25 rule: 1 to 6 upper-case letters or digits, an optional SSID of 1 to 15.
 bool isValidCallsign(std::string_view callsign);
+// The APRS-IS rule: 1 to 9 characters in all, upper-case letters and digits,
+// an optional SSID of one or two letters or digits after a hyphen.
+bool isValidAprsIsCallsign(std::string_view callsign);
 
 }  // namespace orvanta::aprs

@@ -110,8 +110,11 @@ class NetworkFeedTest : public QObject {
 
     client->write("# logresp G4ABC verified, server T2TEST\r\n"
                   "G4XYZ>APRS,TCPIP*,qAC,T2TEST:!5130.00N/00007.50W>\r\n"
-                  "M0AAA>APRS,TCPIP*:=5000.00N/00100.00W-\n");
-    QTRY_COMPARE_WITH_TIMEOUT(stationCount(), qsizetype{2}, 5000);
+                  "M0AAA>APRS,TCPIP*:=5000.00N/00100.00W-\n"
+                  // A sender as APRS-IS writes them, which no AX.25 frame could carry.
+                  "DL1ABC-AL>APRS,TCPIP*:=5000.00N/00200.00W-\n");
+    QTRY_COMPARE_WITH_TIMEOUT(stationCount(), qsizetype{3}, 5000);
+    QVERIFY(callHost("FindStation", {QStringLiteral("DL1ABC-AL")}).value(0).toBool());
 
     // The server drops the connection; the host logs in again.
     client->close();

@@ -59,6 +59,30 @@ TEST(AprsDecoder, PositionReports) {
       // A weather station: its wind is not a course and speed.
       {"G4WX>APRS:@092345z5130.00N/00007.50W_090/010g015t068", Kind::Station, "G4WX", 51.5, -0.125, {}, {}, {},
        false},
+      // Course unknown, speed known; lower-case hemispheres.
+      {"G4ABC>APRS:!5130.00N/00007.50W>.../012", Kind::Station, "G4ABC", 51.5, -0.125, {}, 12.0, {}, false},
+      {"G4ABC>APRS:!5130.00n/00007.50w>", Kind::Station, "G4ABC", 51.5, -0.125, {}, {}, {}, false},
+      // Compressed: course byte 0 is north; a weather station's cs is its wind.
+      {"G4ABC>APRS:!/5L!!<*e7>!P[", Kind::Station, "G4ABC", 49.5, -72.75, 360, std::pow(1.08, 47) - 1, {}, false},
+      {"G4WX>APRS:=/5L!!<*e7_7P[", Kind::Station, "G4WX", 49.5, -72.75, {}, {}, {}, false},
+      // Ambiguity of different levels in latitude (2) and longitude (4): the larger box.
+      {"G4ABC>APRS:!4903.  N/072  .  W-", Kind::Station, "G4ABC", 49.5, -72.5, {}, {}, {}, false},
+      {"G4ABC>APRS:!49  .  N/07201.75W-", Kind::Station, "G4ABC", 49.5, -72.5, {}, {}, {}, false},
+      // !DAO!: a third decimal of the minutes (upper-case datum), or base-91
+      // values spread over a hundredth of a minute (lower-case datum).
+      {"G4ABC>APRS:!5130.00N/00007.50W>!W47!", Kind::Station, "G4ABC", 51 + 30.004 / 60, -(7.507 / 60), {}, {}, {},
+       false},
+      {"G4ABC>APRS:!5130.00S/00007.50E>!w5X!", Kind::Station, "G4ABC", -(51 + (30 + 0.2 / 91) / 60),
+       (7.5 + 0.55 / 91) / 60, {}, {}, {}, false},
+      // Text before the position: "!" within the first 40 characters.
+      {"G4ABC>APRS:TheNet X1J4 (BBS)!5130.00N/00007.50W>", Kind::Station, "G4ABC", 51.5, -0.125, {}, {}, {}, false},
+      // Raw GPS sentences: RMC with speed and course, GGA with altitude, GLL.
+      {"G4GPS>GPS:$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", Kind::Station, "G4GPS",
+       48 + 7.038 / 60, 11 + 31.0 / 60, 84, 22.4, {}, false},
+      {"G4GPS>GPS:$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", Kind::Station, "G4GPS",
+       48 + 7.038 / 60, 11 + 31.0 / 60, {}, {}, 545.4, false},
+      {"G4GPS>GPS:$GPGLL,4916.45,N,12311.12,W,225444,A", Kind::Station, "G4GPS", 49 + 16.45 / 60,
+       -(123 + 11.12 / 60), {}, {}, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -89,11 +113,61 @@ TEST(AprsDecoder, PositionReports) {
 }
 
 TEST(AprsDecoder, LocatorInAStatusReport) {
-  const auto result = decodeMonitorLine("G2LOC>APRS:>IO91lg/-hello");
+  // A square of four characters stands for the subsquare beside its centre.
+  const struct {
+    const char* line;
+    const char* locator;
+    char table;
+    const char* comment;
+  } cases[] = {
+      {"G2LOC>APRS:>IO91lg/-hello", "IO91lg", '/', "hello"},
+      {"G2LOC>APRS:>IO91SX/G", "IO91SX", '/', ""},
+      {"G2LOC>APRS:>DO21/-hello", "DO21ll", '/', "hello"},
+      {"G2LOC>APRS:>DO21A- overlay", "DO21ll", 'A', " overlay"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto result = decodeMonitorLine(c.line);
+    ASSERT_TRUE(std::holds_alternative<PositionReport>(result)) << std::get<DecodeError>(result).message;
+    const auto& r = std::get<PositionReport>(result);
+    EXPECT_EQ(r.locator, c.locator);
+    EXPECT_EQ(r.symbolTable, c.table);
+    EXPECT_EQ(r.comment, c.comment);
+    EXPECT_FALSE(r.latitude);
+  }
+}
+
+// The DAO field leaves the comment, whatever it adds.
+TEST(AprsDecoder, DaoLeavesTheComment) {
+  const auto result = decodeMonitorLine("G4ABC>APRS:!5130.00N/00007.50W>hello !W  ! there");
   ASSERT_TRUE(std::holds_alternative<PositionReport>(result));
   const auto& r = std::get<PositionReport>(result);
-  EXPECT_EQ(r.locator, "IO91lg");
-  EXPECT_FALSE(r.latitude);
+  EXPECT_EQ(r.comment, "hello  there");
+  EXPECT_DOUBLE_EQ(*r.latitude, 51.5);
+}
+
+TEST(AprsDecoder, SendersFollowTheRuleOfTheirOrigin) {
+  const struct {
+    const char* sender;
+    bool radio;
+    bool aprsIs;
+  } cases[] = {
+      {"G4ABC", true, true},         {"G4ABC-15", true, true},      {"G4ABC-16", false, true},
+      {"G4ABC-S", false, true},      {"DL1ABC-AL", false, true},    {"VE3ABCDEF", false, true},
+      {"DL1ABCD-1", false, true},    {"DL1ABCDE-1", false, false},  {"G4ABC-", false, false},
+      {"-1", false, false},          {"G4ABC-1-2", false, false},   {"g4abc", false, false},
+      {"G4ABC-ABC", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sender);
+    const std::string line = std::string(c.sender) + ">APRS:!5130.00N/00007.50W>";
+    EXPECT_EQ(std::holds_alternative<PositionReport>(decodeMonitorLine(line, Origin::Radio)), c.radio);
+    EXPECT_EQ(std::holds_alternative<PositionReport>(decodeMonitorLine(line, Origin::AprsIs)), c.aprsIs);
+  }
+  // A third-party packet's inner sender comes from the Internet side.
+  const auto inner = decodeMonitorLine("G4ABC>APRS:}DL1ABC-AL>APRS,TCPIP,G4ABC*:!5130.00N/00007.50W>");
+  ASSERT_TRUE(std::holds_alternative<PositionReport>(inner));
+  EXPECT_EQ(std::get<PositionReport>(inner).name, "DL1ABC-AL");
 }
 
 TEST(AprsDecoder, MalformedPacketsAreErrorsNotReports) {
@@ -117,6 +191,27 @@ TEST(AprsDecoder, MalformedPacketsAreErrorsNotReports) {
       "G4ABC-9>513PVT:`w3",                      // Mic-E information too short
       "G4ABC-9>5!3PVT:`w3Io(c>/",                // not a Mic-E destination character
       "G4ABC>APRS:}G4ABC>APRS:}G4ABC>APRS:}G4XYZ>APRS:!5130.00N/00007.50W>",  // nested too deep
+      // Damaged Mic-E packets are refused, not placed elsewhere.
+      "G4ABC-9>513PVT:` 3Io(c>/",      // a blank as the longitude degrees
+      "G4ABC-9>513AVT:`w3Io(c>/",      // A-K mean nothing in characters 4-6
+      "G4ABC-9>51LPVT:`w3Io(c>/",      // a digit after a hidden one
+      "G4ABC-9>5L3PVT:`w3Io(c>/",      // a hidden degree digit
+      "G4ABC-9>517PVT:`w3Io(c>/",      // 70 minutes
+      "G4ABC-9>513PVT:`w3Io(c>a",      // not a symbol table
+      "G4ABC-9>513PVT:`w3Io)\x7f>/",  // course 399: a byte lost on the way
+      "G4ABC-9>513PVT:`wxIo(c>/",      // longitude minutes beyond their range
+      // Raw GPS: a wrong checksum, no valid fix.
+      "G4GPS>GPS:$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00",
+      "G4GPS>GPS:$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D",
+      "G4GPS>GPS:$GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,*46",
+      "G4GPS>GPS:$GPGLL,4916.45,N,12311.12,W,225444,V",
+      "G4GPS>GPS:$GPGGA,123519,4807.038,N,01131.000,E,99999999999,08,0.9,545.4,M,46.9,M,,",  // no such fix
+      "G4GPS>GPS:$GPRMC,123519,A,4807.038,X,01131.000,E,,,230394,,",
+      "G4ULT>APRS:$ULTW0031003702CE0069----000086A00001----011901CC00000005",
+      // "!" beyond the 40th character, or followed by no position.
+      "G4ABC>APRS:This beacon text runs on far too long before!5130.00N/00007.50W>",
+      "G4ABC>APRS:Hello! nothing here",
+      "G4ABC>APRS::G4XYZ    :meet at!5130.00N/00007.50W>",  // a message, not a position
   };
   for (const char* line : bad) {
     EXPECT_TRUE(std::holds_alternative<DecodeError>(decodeMonitorLine(line))) << line;
