@@ -60,11 +60,17 @@ BENCHMARK(BM_DisplayPipeline)->Unit(benchmark::kMicrosecond);
 pid_t target = 0;
 X11MapWindowDriver* driver = nullptr;
 
+// One Display's typing: the window activated (known from the last time),
+// its line selected and replaced by the text, until the program has read it.
 void typeText(benchmark::State& state) {
-  std::string text;
+  std::string text = "^a";
   for (int i = 0; i < state.range(0); ++i) text += static_cast<char>('a' + i % 26);
   const auto keys = std::get<std::vector<KeyAction>>(parseKeyNotation(text));
   for (auto _ : state) {
+    if (!driver->activateWindow("Orvanta Typing Bench")) {
+      state.SkipWithError("the window could not be activated");
+      break;
+    }
     if (const auto error = driver->sendKeys(keys)) {
       state.SkipWithError(error->c_str());
       break;
@@ -81,6 +87,8 @@ int main(int argc, char** argv) {
   if (std::getenv("DISPLAY") && x11.isAvailable()) {
     target = fork();
     if (target == 0) {
+      // Its report of every key would time the terminal, not the typing.
+      if (!std::getenv("ORVANTA_BENCH_SHOW_KEYS")) freopen("/dev/null", "w", stdout);
       const std::string program = std::string(ORVANTA_KEY_TARGET);
       execl(program.c_str(), program.c_str(), "Orvanta Typing Bench", static_cast<char*>(nullptr));
       _exit(1);

@@ -555,27 +555,30 @@ struct X11MapWindowDriver::Impl {
     pressModifiers(modifiers, false);
   }
 
-  // Types one key if the focus is still the map program's and nobody else
-  // holds the keyboard; else says why not. The check and the key are one step
-  // for the server: while it is grabbed no other program's request (a click
-  // into another window, a menu opening) can come between them. Nothing here
-  // may wait for another program, which the grab holds still.
-  std::optional<std::string> typeChecked(const ResolvedKey& k) {
-    const KeyCode spare = k.code ? 0 : bindSpare(k.sym);
-    if (!k.code && !spare) return std::string("no spare key is left to type a character the keyboard lacks");
+  // Types a run of keys if the focus is still the map program's and nobody
+  // else holds the keyboard; else says why not. The check and the keys are
+  // one step for the server: while it is grabbed no other program's request
+  // (a click into another window, a menu opening) can come between them, so
+  // one check holds for the whole run. Nothing here may wait for another
+  // program, which the grab holds still. A character the layout lacks is a
+  // run of its own: its spare binding stays until the program has read it.
+  std::optional<std::string> typeChecked(const ResolvedKey* keys, std::size_t count) {
+    const KeyCode spare = keys[0].code ? 0 : bindSpare(keys[0].sym);
+    if (!keys[0].code && !spare) return std::string("no spare key is left to type a character the keyboard lacks");
     std::optional<std::string> refused;
     XGrabServer(dpy);
     if (!focusIsOurs()) {
       refused = kFocusMoved;
     } else if (othersHoldTheKeyboard()) {
       refused = "an open menu, a drag or a screen lock holds the keyboard; the macro was stopped";
+    } else if (spare) {
+      press(spare, keys[0].modifiers);
     } else {
-      press(k.code ? k.code : spare, k.modifiers);
+      for (std::size_t i = 0; i < count; ++i) press(keys[i].code, keys[i].modifiers);
     }
     XUngrabServer(dpy);
     XFlush(dpy);
     if (spare) {
-      // The binding stays until the program has read the key.
       if (!refused) waitProcessed();
       unbindSpare(spare);
     }
@@ -761,17 +764,27 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   x.lastMapped = 0;
   const Impl::UserKeyboard user = x.setUserKeyboardAside();
   std::optional<std::string> stopped;
-  constexpr std::size_t kKeysBetweenAsks = 32;
-  for (std::size_t i = 0; i < resolved.size(); ++i) {
+  // Runs of keys between checks: another program may take the focus, or open
+  // a menu that grabs the keyboard, while a line is being typed.
+  constexpr std::size_t kKeysPerRun = 32;
+  std::size_t sinceAsked = 0;
+  for (std::size_t i = 0; i < resolved.size();) {
     // A long line asks now and then whether to go on; the caller may let the
     // event loop run there. Nothing of the driver's is held meanwhile.
-    if (keepGoing && i > 0 && i % kKeysBetweenAsks == 0 && !keepGoing()) {
-      stopped = "the line was stopped";
-      break;
+    if (sinceAsked >= kKeysPerRun) {
+      sinceAsked = 0;
+      if (keepGoing && !keepGoing()) {
+        stopped = "the line was stopped";
+        break;
+      }
     }
-    // Checked with every key: another program may take the focus, or open a
-    // menu that grabs the keyboard, while a line is being typed.
-    if ((stopped = x.typeChecked(resolved[i]))) break;
+    std::size_t run = 1;
+    if (resolved[i].code) {
+      while (i + run < resolved.size() && run < kKeysPerRun - sinceAsked && resolved[i + run].code) ++run;
+    }
+    if ((stopped = x.typeChecked(&resolved[i], run))) break;
+    i += run;
+    sinceAsked += run;
   }
   x.releaseAllModifiers();
   x.restoreUserKeyboard(user);
