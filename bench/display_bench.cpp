@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +30,9 @@ void BM_DisplayPipeline(benchmark::State& state) {
             "%vg\r\nDOEVENTS\r\n{TAB}$strDecLatSign$$strDecLatDegree$.$strDecLatFractional${TAB}"
             "$strDecLonSign$$strDecLonDegree$.$strDecLonFractional${ENTER}\r\n$callsign$ $eastings$ $northings$ "
             "$height_m$ $speed_kmh$ $time$\r\n");
+  // A macro file written a moment ago is read again for every Display.
+  std::filesystem::last_write_time(dir.file("map.mac"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   dir.write("orvanta.ini", "MAP=1\r\n");
   testing::FakePlatform fakes;
   testing::FakeHost& host = fakes.host;

@@ -153,11 +153,13 @@ bool DisplayPipeline::translateAndPlay(const std::string& line) {
     return false;
   }
 
-  // The trace for the debug window.
-  p_.runner.logMacroDebug(std::string(40, '>'));
-  p_.runner.logMacroDebug("Macro run at " + p_.regional.generalDateTimeText(p_.clock.now()));
-  p_.runner.logMacroDebug("Callsign [" + v.callsign + "]");
-  p_.runner.logMacroDebug("Height [" + generalNumberText(v.waypointHeight, separator) + "]");
+  // The trace for the debug window, written out only while someone reads it.
+  if (p_.runner.tracing()) {
+    p_.runner.logMacroDebug(std::string(40, '>'));
+    p_.runner.logMacroDebug("Macro run at " + p_.regional.generalDateTimeText(p_.clock.now()));
+    p_.runner.logMacroDebug("Callsign [" + v.callsign + "]");
+    p_.runner.logMacroDebug("Height [" + generalNumberText(v.waypointHeight, separator) + "]");
+  }
 
   // A tracked station gets its waypoint before the macro plays.
   p_.tracked.recordWaypoint(line, v.decimalLatitude, v.decimalLongitude, v.waypointHeight);

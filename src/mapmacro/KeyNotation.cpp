@@ -93,7 +93,7 @@ std::string at(std::size_t pos) { return " at character " + std::to_string(pos +
 
 class Parser {
  public:
-  explicit Parser(std::string_view line) : line_(line) {}
+  explicit Parser(std::string_view line) : line_(line) { keys_.reserve(line.size()); }
 
   ParsedKeys parse() {
     while (pos_ < line_.size()) {

@@ -90,7 +90,7 @@ std::string substitutePlaceholders(const std::string& line, const PlaceholderVal
 }
 
 void MacroRunner::logMacroDebug(const std::string& text) {
-  if (debugMenu_.checked()) debugWindow_.addDebug(text);
+  if (tracing()) debugWindow_.addDebug(text);
 }
 
 bool MacroRunner::runMapMacro(const PlaceholderValues& values) {
@@ -112,14 +112,23 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values) {
   }
 
   // Playing zone. The file is read whole, so no file stays open while a
-  // yield line lets other events run.
-  const auto read = readTextLines(joinPath(applicationDir_, row.macroFile));
-  if (const auto* error = std::get_if<FileError>(&read)) {
-    status_.setText("Error " + error->message);
-    return true;
+  // yield line lets other events run, and kept until it changes.
+  const std::string path = joinPath(applicationDir_, row.macroFile);
+  const auto stamp = fileStamp(path);
+  if (!stamp || stamp->recent || path != macro_.path || *stamp != macro_.stamp || !macro_.lines) {
+    auto read = readTextLines(path);
+    if (const auto* error = std::get_if<FileError>(&read)) {
+      macro_ = {};
+      status_.setText("Error " + error->message);
+      return true;
+    }
+    macro_.path = path;
+    macro_.stamp = stamp.value_or(FileStamp{});
+    macro_.lines = std::make_shared<const std::vector<std::string>>(std::move(std::get<std::vector<std::string>>(read)));
   }
+  const std::shared_ptr<const std::vector<std::string>> lines = macro_.lines;
   lastYield_ = services_.clock.steadyNow();
-  for (std::string line : std::get<std::vector<std::string>>(read)) {
+  for (std::string line : *lines) {
     // A yield may have let Exit, the host's closing or Escape run.
     if (services_.ending.requested()) break;
     if (!keepGoing()) {

@@ -10,8 +10,12 @@
 #include "mapmacro/MapCatalogue.h"
 #include "mapmacro/PlaceholderValues.h"
 
+#include "common/FileStamp.h"
+
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvanta {
 
@@ -43,6 +47,8 @@ class MacroRunner {
         applicationDir_(std::move(applicationDir)) {}
 
   void logMacroDebug(const std::string& text);
+  // Whether trace lines are kept ("&Debug Macro" ticked): a caller may skip making them.
+  bool tracing() const { return debugMenu_.checked(); }
 
   // False when no map program is selected: that failure belongs to the
   // Display pipeline. Every other failure is shown in the status line here.
@@ -65,6 +71,14 @@ class MacroRunner {
   DebugWindow& debugWindow_;
   MacroServices services_;
   std::string applicationDir_;
+  // The macro file as last read, read again only when it changed. Shared, so
+  // that a run keeps its lines while a Display during its yields reads anew.
+  struct ReadMacro {
+    std::string path;
+    FileStamp stamp;
+    std::shared_ptr<const std::vector<std::string>> lines;
+  };
+  ReadMacro macro_;
   // Whether the run may go on; lets the event loop run when it has typed a while.
   bool keepGoing();
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 namespace orvanta {
 namespace {
 
@@ -266,6 +269,29 @@ TEST_F(DisplayTest, ValuesFromTheAirAreNeverReadForTokens) {
   addOn->List1.select(1);
   addOn->Command2_Click();
   EXPECT_EQ(typed(mapWindow.sent.back()), "$date$$cal|12/12/2026|$date$$cal14:03:07");
+}
+
+// The macro file is kept between Displays, and read again once it changed,
+// even by a same-size edit a moment after the last.
+TEST_F(DisplayTest, AnEditedMacroIsReadAgain) {
+  const auto age = [&](std::chrono::hours hours) {
+    std::filesystem::last_write_time(dir.file("map.mac"), std::filesystem::file_time_type::clock::now() - hours);
+  };
+  dir.write("map.mac", "one\r\n");
+  age(std::chrono::hours(2));
+  addOn->Command2_Click();
+  addOn->Command2_Click();
+  dir.write("map.mac", "two\r\n");
+  addOn->Command2_Click();
+  // Within the same tick of the file system's clock: the same stamp.
+  dir.write("map.mac", "six\r\n");
+  addOn->Command2_Click();
+  dir.write("map.mac", "ten\r\n");
+  age(std::chrono::hours(1));
+  addOn->Command2_Click();
+  std::vector<std::string> lines;
+  for (const auto& keys : mapWindow.sent) lines.push_back(typed(keys));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "one", "two", "six", "ten"}));
 }
 
 TEST_F(DisplayTest, NotationErrorStopsTheMacro) {
