@@ -60,12 +60,22 @@ testing::FakeHost& fake() {
 DBusHostClient* client = nullptr;
 
 void BM_ListReload_Fake(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(reloadList(fake()));
+  std::size_t bytes = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(bytes = reloadList(fake()));
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ListReload_Fake)->Unit(benchmark::kMillisecond);
 
 void BM_ListReload_DBus(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(reloadList(*client));
+  std::size_t bytes = 0;
+  int failed = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bytes = reloadList(*client));
+    if (!client->reachable()) ++failed;
+  }
+  // A reload that failed would look fast: these show that none did.
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["failed"] = failed;
 }
 BENCHMARK(BM_ListReload_DBus)->Unit(benchmark::kMillisecond);
 

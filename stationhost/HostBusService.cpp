@@ -2,6 +2,7 @@
 
 #include "HostModel.h"
 #include "host/dbus/HostProtocol.h"
+#include "host/dbus/SealedBytes.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -44,6 +45,17 @@ QStringList HostBusService::StationLines() { return model_.stationLines(); }
 
 QStringList HostBusService::ObjectLines() { return model_.objectLines(); }
 
+QDBusUnixFileDescriptor HostBusService::sealed(const std::string& text) {
+  QString error;
+  QDBusUnixFileDescriptor file = hostbus::sealedFile(text, error);
+  if (!file.isValid() && calledFromDBus()) sendErrorReply(QDBusError::Failed, error);
+  return file;
+}
+
+QDBusUnixFileDescriptor HostBusService::StationLinesFile() { return sealed(model_.stationLinesText()); }
+
+QDBusUnixFileDescriptor HostBusService::ObjectLinesFile() { return sealed(model_.objectLinesText()); }
+
 bool HostBusService::FindStation(const QString& callsign, double& latitude, double& longitude, double& speed,
                                  short& course, double& altitude) {
   ++lookups_[callsign];
@@ -69,8 +81,22 @@ void HostBusService::ClearDrawings() { model_.clearDrawings(); }
 void HostBusService::SetReady(bool ready) { model_.setReady(ready); }
 
 void HostBusService::Draw(const QByteArray& batch) {
-  const auto commands = decodeDrawBatch(
-      std::span(reinterpret_cast<const std::uint8_t*>(batch.constData()), static_cast<std::size_t>(batch.size())));
+  drawBytes(std::string_view(batch.constData(), static_cast<std::size_t>(batch.size())));
+}
+
+void HostBusService::DrawFile(const QDBusUnixFileDescriptor& batch) {
+  QString error;
+  const auto view = hostbus::SealedView::map(batch, error);
+  if (!view) {
+    if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Drawing batch file: %1").arg(error));
+    return;
+  }
+  drawBytes(view->bytes());
+}
+
+void HostBusService::drawBytes(std::string_view bytes) {
+  const auto commands =
+      decodeDrawBatch(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   if (!commands) {
     if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Malformed drawing batch"));
     return;

@@ -8,7 +8,11 @@
 #include <QDBusContext>
 #include <QHash>
 #include <QObject>
+#include <QDBusUnixFileDescriptor>
 #include <QStringList>
+
+#include <string>
+#include <string_view>
 
 namespace orvanta::host {
 
@@ -29,6 +33,10 @@ class HostBusService : public QObject, protected QDBusContext {
  public slots:
   QStringList StationLines();
   QStringList ObjectLines();
+  // The same lists in a sealed memory file, one line a line feed: a large
+  // list costs a copy instead of a trip through the bus daemon.
+  QDBusUnixFileDescriptor StationLinesFile();
+  QDBusUnixFileDescriptor ObjectLinesFile();
   bool FindStation(const QString& callsign, double& latitude, double& longitude, double& speed, short& course,
                    double& altitude);
   void ClearTrackedCallsigns();
@@ -36,6 +44,8 @@ class HostBusService : public QObject, protected QDBusContext {
   void ClearDrawings();
   void SetReady(bool ready);
   void Draw(const QByteArray& batch);
+  // A large drawing batch in a sealed memory file.
+  void DrawFile(const QDBusUnixFileDescriptor& batch);
   // Lines and texts drawn since the last clear, and the current line width.
   int DrawingCounts(int& texts, short& lineWidth);
   // Lines and texts of the latest drawing batch (the add-on's latest pass),
@@ -62,6 +72,9 @@ class HostBusService : public QObject, protected QDBusContext {
   void quitRequested();
 
  private:
+  QDBusUnixFileDescriptor sealed(const std::string& text);
+  void drawBytes(std::string_view bytes);
+
   HostModel& model_;
   QHash<QString, int> lookups_;
 };

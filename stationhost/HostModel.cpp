@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <algorithm>
 #include <limits>
 
 namespace orvanta::host {
@@ -61,25 +62,75 @@ QString HostModel::lastHeardText(std::int64_t seconds) const {
   return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("dd/MM HH:mm:ss"));
 }
 
-QStringList HostModel::linesOf(const std::map<std::string, StoredStation>& list, LineCache& cache) const {
-  QStringList lines;
-  lines.reserve(std::min<qsizetype>(static_cast<qsizetype>(list.size()), kMaxLines));
+template <class Use>
+void HostModel::eachLine(const std::map<std::string, StoredStation>& list, LineCache& cache, Use use) const {
+  // Both maps are in name order: walked side by side, each station finds its
+  // cached line in one step instead of a search.
+  auto cached = cache.begin();
+  qsizetype count = 0;
   for (const auto& [name, station] : list) {
-    if (lines.size() == kMaxLines) break;
-    CachedLine& cached = cache[name];
-    if (cached.revision != station.revision) {
-      cached.revision = station.revision;
-      cached.line = QString::fromStdString(
-          formatStationLine(station, home_, lastHeardText(station.lastHeard).toStdString()));
+    if (count++ == kMaxLines) break;
+    while (cached != cache.end() && cached->first < name) cached = cache.erase(cached);
+    if (cached == cache.end() || cached->first != name) cached = cache.emplace_hint(cached, name, CachedLine{});
+    CachedLine& line = cached->second;
+    if (line.revision != station.revision) {
+      line.revision = station.revision;
+      line.text = formatStationLine(station, home_, lastHeardText(station.lastHeard).toStdString());
+      line.line = QString::fromStdString(line.text);
     }
-    lines << cached.line;
+    use(line);
+    ++cached;
   }
+}
+
+QStringList HostModel::stationLines() const {
+  QStringList lines;
+  lines.reserve(std::min<qsizetype>(static_cast<qsizetype>(store_.stations().size()), kMaxLines));
+  eachLine(store_.stations(), stationLineCache_, [&](const CachedLine& line) { lines << line.line; });
   return lines;
 }
 
-QStringList HostModel::stationLines() const { return linesOf(store_.stations(), stationLineCache_); }
+QStringList HostModel::objectLines() const {
+  QStringList lines;
+  lines.reserve(std::min<qsizetype>(static_cast<qsizetype>(store_.objects().size()), kMaxLines));
+  eachLine(store_.objects(), objectLineCache_, [&](const CachedLine& line) { lines << line.line; });
+  return lines;
+}
 
-QStringList HostModel::objectLines() const { return linesOf(store_.objects(), objectLineCache_); }
+namespace {
+
+// A line never holds a line break (names from the air are printable), but
+// one would split it in two for the reader: it becomes a blank.
+void appendLine(std::string& text, const std::string& line) {
+  const std::size_t start = text.size();
+  text += line;
+  if (line.find('\n') != std::string::npos || line.find('\r') != std::string::npos) {
+    std::replace_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+                    [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  }
+  text += '\n';
+}
+
+// Room for every line at the length station lines have.
+std::string linesTextFor(std::size_t count) {
+  std::string text;
+  text.reserve(std::min<std::size_t>(count, static_cast<std::size_t>(kMaxLines)) * 96);
+  return text;
+}
+
+}  // namespace
+
+std::string HostModel::stationLinesText() const {
+  std::string text = linesTextFor(store_.stations().size());
+  eachLine(store_.stations(), stationLineCache_, [&](const CachedLine& line) { appendLine(text, line.text); });
+  return text;
+}
+
+std::string HostModel::objectLinesText() const {
+  std::string text = linesTextFor(store_.objects().size());
+  eachLine(store_.objects(), objectLineCache_, [&](const CachedLine& line) { appendLine(text, line.text); });
+  return text;
+}
 
 void HostModel::setHome(HomePosition home) {
   home_ = home;

@@ -28,6 +28,10 @@ class HostModel : public QObject {
 
   QStringList stationLines() const;
   QStringList objectLines() const;
+  // The same lines as one text, each ended by a line feed, as the bus hands
+  // them over in a sealed file.
+  std::string stationLinesText() const;
+  std::string objectLinesText() const;
   std::optional<StoredStation> find(const QString& callsign) const { return store_.find(callsign.toStdString()); }
   const StationStore& store() const { return store_; }
   StationStore& storeForFilling() { return store_; }
@@ -82,10 +86,13 @@ class HostModel : public QObject {
   QString lastHeardText(std::int64_t seconds) const;
   struct CachedLine {
     std::uint64_t revision = 0;
+    std::string text;
     QString line;
   };
   using LineCache = std::map<std::string, CachedLine>;
-  QStringList linesOf(const std::map<std::string, StoredStation>& list, LineCache& cache) const;
+  // Calls `use` with the line of each station, at most kMaxLines of them.
+  template <class Use>
+  void eachLine(const std::map<std::string, StoredStation>& list, LineCache& cache, Use use) const;
   void forgetLines(const std::string& name);
 
   // Formatted lines by name, kept until the station changes: formatting (time

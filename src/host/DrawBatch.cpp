@@ -1,5 +1,6 @@
 #include "host/DrawBatch.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -79,6 +80,9 @@ void DrawBatchWriter::add(const DrawCommand& command) {
 
 std::optional<std::vector<DrawCommand>> decodeDrawBatch(std::span<const std::uint8_t> bytes) {
   std::vector<DrawCommand> commands;
+  // Most of a pass is line segments, 23 bytes each; the guess is capped, so
+  // that a batch of rubbish cannot make it reserve much.
+  commands.reserve(std::min<std::size_t>(bytes.size() / 23 + 1, 262144));
   Reader in(bytes);
   while (!in.atEnd()) {
     std::uint8_t kind = 0;

@@ -2,10 +2,12 @@
 
 #include "host/dbus/DBusHostClient.h"
 #include "host/dbus/HostProtocol.h"
+#include "host/DrawBatch.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -14,6 +16,9 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -156,6 +161,29 @@ class HostLinkTest : public QObject {
     counts = callHost("DrawingCounts");
     QCOMPARE(counts.value(0).toInt(), 0);
     QCOMPARE(counts.value(1).toInt(), 0);
+  }
+
+  // A large pass travels as a sealed memory file; a file its sender could
+  // still change is refused, since the host maps it.
+  void largePassesTravelAsSealedFilesAndOnlySealedOnes() {
+    HostMap& map = client_->MapInterface();
+    for (int i = 0; i < 5000; ++i) map.DrawLine(-7.5f, 3090.f, -6.f, 3091.f, 255, 0);
+    QCoreApplication::processEvents();
+    QTRY_COMPARE_WITH_TIMEOUT(callHost("DrawingCounts").value(0).toInt(), 5000, 5000);
+    client_->ClearDrawings();
+
+    DrawBatchWriter batch;
+    batch.add(DrawLineSegment{0, 0, 1, 1, 0, 0});
+    const int fd = ::memfd_create("unsealed", MFD_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, batch.bytes().data(), batch.bytes().size()), static_cast<ssize_t>(batch.bytes().size()));
+    QDBusMessage m = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, "DrawFile");
+    m.setArguments({QVariant::fromValue(QDBusUnixFileDescriptor(fd))});
+    ::close(fd);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 3000);
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QVERIFY(reply.errorMessage().contains("not sealed"));
+    QCOMPARE(callHost("DrawingCounts").value(0).toInt(), 0);
   }
 
   void malformedBatchIsRefused() {

@@ -1,14 +1,18 @@
 #include "host/dbus/DBusHostClient.h"
 
 #include "host/dbus/HostProtocol.h"
+#include "host/dbus/SealedBytes.h"
 
 #include <QByteArray>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QStringList>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <limits>
 
@@ -22,12 +26,28 @@ constexpr std::size_t kMaxPendingBytes = 16 * 1024 * 1024;
 QDBusConnection bus() { return QDBusConnection::sessionBus(); }
 
 // A list from the host, at most as many lines as 16-bit counts can hold.
+constexpr std::size_t kMaxLines = std::numeric_limits<std::int16_t>::max();
+
 std::vector<std::string> linesOf(const QDBusMessage& reply) {
   const QStringList lines = reply.arguments().constFirst().toStringList();
-  const auto count = std::min<qsizetype>(lines.size(), std::numeric_limits<std::int16_t>::max());
+  const auto count = std::min<qsizetype>(lines.size(), kMaxLines);
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(count));
   for (qsizetype i = 0; i < count; ++i) out.push_back(lines.at(i).toStdString());
+  return out;
+}
+
+// The lines of a sealed file, each ended by a line feed.
+std::vector<std::string> linesOf(std::string_view text) {
+  std::vector<std::string> out;
+  // Station lines are about 80 characters: a guess, not a second pass.
+  out.reserve(std::min<std::size_t>(kMaxLines, text.size() / 64 + 1));
+  while (!text.empty() && out.size() < kMaxLines) {
+    const std::size_t end = text.find('\n');
+    out.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
   return out;
 }
 
@@ -90,6 +110,7 @@ void DBusHostClient::setConnected(bool connected) {
   if (connected_ == connected) return;
   connected_ = connected;
   if (connected) lastError_.clear();
+  if (!connected) hostTakesFiles_.reset();
   // Said at the next turn of the event loop, where the add-on expects events,
   // never in the middle of the call that noticed it.
   QTimer::singleShot(0, this, [this] {
@@ -149,11 +170,38 @@ void DBusHostClient::onProbeAnswered() {
   setConnected(true);
 }
 
+bool DBusHostClient::canPassFiles() {
+  return bus().connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing);
+}
+
+std::optional<std::vector<std::string>> DBusHostClient::readLines(const QString& fileMethod,
+                                                                  const QString& listMethod) {
+  if (canPassFiles() && hostTakesFiles_ != false) {
+    const QDBusMessage reply = call(fileMethod);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+      hostTakesFiles_ = true;
+      QString error;
+      const auto file = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
+      if (const auto view = hostbus::SealedView::map(file, error)) return linesOf(view->bytes());
+      // Counted as a failed call: the list on screen stays as it is.
+      lastCallFailed_ = true;
+      lastError_ = QStringLiteral("The station host's list could not be read: %1").arg(error);
+      return std::nullopt;
+    }
+    // A host of an earlier version hands its lists over inline only.
+    if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) return std::nullopt;
+    hostTakesFiles_ = false;
+  }
+  const QDBusMessage reply = call(listMethod);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  return linesOf(reply);
+}
+
 std::int16_t DBusHostClient::StationLineCount() {
   stationLines_.clear();
-  const QDBusMessage reply = call(QStringLiteral("StationLines"));
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
-  stationLines_ = linesOf(reply);
+  auto lines = readLines(QStringLiteral("StationLinesFile"), QStringLiteral("StationLines"));
+  if (!lines) return 0;
+  stationLines_ = std::move(*lines);
   return static_cast<std::int16_t>(stationLines_.size());
 }
 
@@ -163,9 +211,7 @@ std::string DBusHostClient::StationLine(std::int16_t index) {
 }
 
 std::optional<std::vector<std::string>> DBusHostClient::ObjectLines() {
-  const QDBusMessage reply = call(QStringLiteral("ObjectLines"));
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  return linesOf(reply);
+  return readLines(QStringLiteral("ObjectLinesFile"), QStringLiteral("ObjectLines"));
 }
 
 bool DBusHostClient::FindStation(HostStation& station) {
@@ -224,7 +270,19 @@ void DBusHostClient::flushDrawings() {
   const auto& bytes = pending_.bytes();
   QDBusMessage message =
       QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, "Draw");
-  message.setArguments({QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))});
+  QDBusUnixFileDescriptor file;
+  if (bytes.size() >= hostbus::kSealedFileFrom && hostTakesFiles_ == true && canPassFiles()) {
+    // Where it cannot be made, the batch goes inline as a small one does.
+    QString error;
+    file = hostbus::sealedFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+  }
+  if (file.isValid()) {
+    message = QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, "DrawFile");
+    message.setArguments({QVariant::fromValue(file)});
+  } else {
+    message.setArguments(
+        {QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))});
+  }
   message.setAutoStartService(false);
   // Messages on one connection arrive in order: drawings and later calls stay
   // in sequence without waiting for a reply.

@@ -74,6 +74,10 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   void setConnected(bool connected);
   // Asks a host that stopped answering whether it answers again.
   void probe();
+  bool canPassFiles();
+  // A list by the host's sealed-file method, or by its inline one from a host
+  // that has none; nothing when the call failed.
+  std::optional<std::vector<std::string>> readLines(const QString& fileMethod, const QString& listMethod);
 
   HostAutomation::Events events_;
   HostMap::Events mapEvents_;
@@ -86,6 +90,9 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   bool lastCallFailed_ = false;
   QString lastError_;
   std::vector<std::string> stationLines_;
+  // Whether the host takes and gives large payloads as sealed files; unknown
+  // until it answers, and again after it went away (another host may come).
+  std::optional<bool> hostTakesFiles_;
   DrawBatchWriter pending_;
   bool flushScheduled_ = false;
 };
