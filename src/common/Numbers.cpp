@@ -69,6 +69,16 @@ std::string significantText(double value, int digits, char decimalSeparator) {
   if (!std::isfinite(value)) return nonFiniteText(value);
   digits = std::clamp(digits, 1, 17);
 
+  // A whole number that fits the digits needs no rounding: its own digits
+  // (heights and the like, thousands of them in a drawing pass).
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  if (value != 0.0 && std::abs(value) < kPowers[digits] && value == std::trunc(value)) {
+    std::array<char, 24> whole{};
+    const auto written = std::to_chars(whole.data(), whole.data() + whole.size(), static_cast<long long>(value));
+    return std::string(whole.data(), written.ptr);
+  }
+
   // Scientific form gives the rounded significant digits and the exponent.
   std::array<char, 64> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
