@@ -1,7 +1,8 @@
 // A small X11 window that reports every key it receives on standard output,
 // one line per key press: "<window> <what>", where <what> is the typed text,
 // or the key's name in angle brackets for keys that type nothing. Alt+G opens
-// a "Go to" dialog, as map programs do, whose keys are reported as "dialog".
+// a "Go to" dialog, as map programs do, whose keys are reported as "dialog";
+// Alt+L opens it too, but only a few turns of the event loop later.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -47,8 +49,18 @@ class Reporter : public QObject {
     }
     std::printf("%s %s\n", qPrintable(window->objectName()), what.toUtf8().constData());
     std::fflush(stdout);
-    if (key->key() == Qt::Key_G && (key->modifiers() & Qt::AltModifier)) openDialog(const_cast<QWidget*>(window));
+    auto* parent = const_cast<QWidget*>(window);
+    if (key->key() == Qt::Key_G && (key->modifiers() & Qt::AltModifier)) openDialog(parent);
+    if (key->key() == Qt::Key_L && (key->modifiers() & Qt::AltModifier)) {
+      later(parent, 3, [this, parent] { openDialog(parent); });
+    }
     return false;
+  }
+
+  // Runs `what` after `turns` turns of the event loop.
+  static void later(QWidget* parent, int turns, std::function<void()> what) {
+    if (turns == 0) return what();
+    QTimer::singleShot(0, parent, [parent, turns, what] { later(parent, turns - 1, what); });
   }
 
   void openDialog(QWidget* parent) {

@@ -177,14 +177,25 @@ class KeystrokeTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
   }
 
+  // The next line goes into the dialog the last one opened, whether the
+  // program shows it while it handles the key or a few turns later.
+  void aDialogOfTheSameProgramKeepsReceiving_data() {
+    QTest::addColumn<QString>("macro");
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("shown at once, then a yield") << "%g\r\nDOEVENTS\r\nxyz~\r\n" << "main <Alt+Key_G>";
+    QTest::newRow("shown at once") << "%g\r\nxyz~\r\n" << "main <Alt+Key_G>";
+    QTest::newRow("shown a few turns later") << "%l\r\nxyz~\r\n" << "main <Alt+Key_L>";
+  }
   void aDialogOfTheSameProgramKeepsReceiving() {
+    QFETCH(QString, macro);
+    QFETCH(QString, opener);
     Target target("Orvanta Key Target");
     QVERIFY(target.waitReady());
     X11MapWindowDriver driver;
     QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
-    play(driver, "%g\r\nDOEVENTS\r\nxyz~\r\n");
+    play(driver, macro.toStdString());
     QCOMPARE(QString::fromStdString(status_.text()), QString());
-    const QStringList expected = {"main <Alt+Key_G>", "dialog x", "dialog y", "dialog z", "dialog <Key_Return>"};
+    const QStringList expected = {opener, "dialog x", "dialog y", "dialog z", "dialog <Key_Return>"};
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
   }
 

@@ -25,7 +25,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kActivationWait = std::chrono::milliseconds(2000);
 constexpr auto kPingWait = std::chrono::milliseconds(2000);
 constexpr auto kDialogWait = std::chrono::milliseconds(1500);
-constexpr auto kSettle = std::chrono::milliseconds(30);
 constexpr auto kDialogFocusGrace = std::chrono::milliseconds(300);
 constexpr const char* kFocusMoved = "the focus has moved away from the map window; the macro was stopped";
 
@@ -132,7 +131,6 @@ struct X11MapWindowDriver::Impl {
   Window lastMapped = 0;
   // The watch for such a window after a line, finished before the next line.
   struct Watch {
-    SteadyClock::time_point until;
     Window focusBefore;
   };
   std::optional<Watch> watch;
@@ -403,27 +401,19 @@ struct X11MapWindowDriver::Impl {
     }
   }
 
-  // Watches the screen a little longer for a window that the keys opened:
-  // a program may show it only after it has answered the pings.
-  void settle(std::chrono::milliseconds period) {
-    const auto until = SteadyClock::now() + period;
-    while (SteadyClock::now() < until && !newWindowSeen) {
-      drainEvents();
-      pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
-      ::poll(&fd, 1, 2);
-    }
-    drainEvents();
-  }
-
-  // Ends the watch begun after the last line: the rest of its period, and
-  // where a window appeared, until it has the focus and has settled.
+  // Ends the watch begun after the last line: where a window appeared, waits
+  // until it has the focus and has settled.
   void finishWatch() {
     if (!watch) return;
     const Watch w = *watch;
     watch.reset();
-    const auto now = SteadyClock::now();
-    if (now < w.until) settle(std::chrono::duration_cast<std::chrono::milliseconds>(w.until - now));
-    else drainEvents();
+    drainEvents();
+    // A program may make the window only at the next turn of its event loop:
+    // one more ping, answered after that turn, lets it show.
+    if (!newWindowSeen) {
+      if (supportsPing(target)) ping(target);
+      drainEvents();
+    }
     if (!newWindowSeen) return;
     const auto start = SteadyClock::now();
     while (SteadyClock::now() - start < kDialogWait && clientOf(focused()) == w.focusBefore) {
@@ -794,7 +784,7 @@ std::optional<std::string> X11MapWindowDriver::sendKeys(const std::vector<KeyAct
   // after it has answered the pings. Only a line typed after this one cares,
   // so the watch is finished before that line and the last line of a macro
   // waits for nothing.
-  x.watch = Impl::Watch{SteadyClock::now() + kSettle, focusBefore};
+  x.watch = Impl::Watch{focusBefore};
   return std::nullopt;
 }
 
