@@ -23,7 +23,9 @@ using namespace orvanta;
 
 namespace {
 
-void BM_DisplayPipeline(benchmark::State& state) {
+// `map` picks the row: 1 plays the macro into a recording driver; 0 is the
+// host-only row, which works out the values and plays nothing.
+void displayStations(benchmark::State& state, int map) {
   testing::TempDir dir;
   dir.write("orvanta.mps", "map.mac|Map|Map Window\r\n");
   dir.write("map.mac",
@@ -33,7 +35,7 @@ void BM_DisplayPipeline(benchmark::State& state) {
   // A macro file written a moment ago is read again for every Display.
   std::filesystem::last_write_time(dir.file("map.mac"),
                                    std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-  dir.write("orvanta.ini", "MAP=1\r\n");
+  dir.write("orvanta.ini", "MAP=" + std::to_string(map) + "\r\n");
   testing::FakePlatform fakes;
   testing::FakeHost& host = fakes.host;
   for (int i = 0; i < 100; ++i) {
@@ -59,7 +61,10 @@ void BM_DisplayPipeline(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+void BM_DisplayPipeline(benchmark::State& state) { displayStations(state, 1); }
 BENCHMARK(BM_DisplayPipeline)->Unit(benchmark::kMicrosecond);
+void BM_DisplayValues(benchmark::State& state) { displayStations(state, 0); }
+BENCHMARK(BM_DisplayValues)->Unit(benchmark::kMicrosecond);
 
 pid_t target = 0;
 X11MapWindowDriver* driver = nullptr;

@@ -11,7 +11,8 @@
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QLabel>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -24,11 +25,47 @@ namespace orvanta::host {
 
 namespace {
 
-QListWidget* makeList(const QString& name) {
-  auto* list = new QListWidget;
+// A list's lines with the name of each line's station. A refresh of the same
+// length only says the rows changed; the view repaints what it shows, so
+// tens of thousands of lines cost no more than the visible ones.
+class LinesModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(lines_.size()); }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= lines_.size()) return {};
+    if (role == Qt::DisplayRole) return lines_.at(index.row());
+    if (role == Qt::UserRole) return names_.value(index.row());
+    return {};
+  }
+
+  void setLines(QStringList lines, QStringList names) {
+    if (lines.size() == lines_.size()) {
+      lines_ = std::move(lines);
+      names_ = std::move(names);
+      if (!lines_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(lines_.size()) - 1));
+      return;
+    }
+    beginResetModel();
+    lines_ = std::move(lines);
+    names_ = std::move(names);
+    endResetModel();
+  }
+
+ private:
+  QStringList lines_;
+  QStringList names_;
+};
+
+QListView* makeList(const QString& name) {
+  auto* list = new QListView;
   list->setObjectName(name);
   list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   list->setUniformItemSizes(true);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setModel(new LinesModel(list));
   return list;
 }
 
@@ -105,17 +142,14 @@ HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
 }
 
 void HostWindow::refreshLists() {
-  // Each item keeps its station's name, so nothing here reads the line columns.
-  const auto fill = [](QListWidget* list, const QStringList& lines, const QStringList& names) {
-    const int row = list->currentRow();
-    list->setUpdatesEnabled(false);
-    list->clear();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      auto* item = new QListWidgetItem(lines.at(i), list);
-      item->setData(Qt::UserRole, names.value(i));
+  // Each line keeps its station's name, so nothing here reads the line columns.
+  const auto fill = [](QListView* list, const QStringList& lines, const QStringList& names) {
+    const int row = list->currentIndex().row();
+    auto* lineModel = static_cast<LinesModel*>(list->model());
+    lineModel->setLines(lines, names);
+    if (row >= 0 && row < lineModel->rowCount({}) && list->currentIndex().row() != row) {
+      list->setCurrentIndex(lineModel->index(row));
     }
-    if (row >= 0 && row < list->count()) list->setCurrentRow(row);
-    list->setUpdatesEnabled(true);
   };
   const auto namesOf = [](const auto& map) {
     QStringList names;
@@ -143,8 +177,10 @@ void HostWindow::refreshStatus() {
 }
 
 void HostWindow::removeSelected() {
-  QListWidget* list = objectList_->hasFocus() ? objectList_ : stationList_;
-  if (const QListWidgetItem* item = list->currentItem()) model_.removeStation(item->data(Qt::UserRole).toString());
+  QListView* list = objectList_->hasFocus() ? objectList_ : stationList_;
+  if (const QModelIndex current = list->currentIndex(); current.isValid()) {
+    model_.removeStation(current.data(Qt::UserRole).toString());
+  }
 }
 
 void HostWindow::closeEvent(QCloseEvent* event) {

@@ -6,7 +6,7 @@
 #include <QMainWindow>
 
 class QLabel;
-class QListWidget;
+class QListView;
 class QTimer;
 
 namespace orvanta::host {
@@ -37,9 +37,9 @@ class HostWindow : public QMainWindow {
   HostModel& model_;
   Feeds& feeds_;
   MapView* map_;
-  QListWidget* stationList_;
-  QListWidget* objectList_;
-  QListWidget* trackedList_;
+  QListView* stationList_;
+  QListView* objectList_;
+  QListView* trackedList_;
   QLabel* status_;
   QTimer* refreshTimer_;
 };

@@ -9,6 +9,8 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace orvanta::host {
 
@@ -41,7 +43,15 @@ MapView::MapView(HostModel& model, QWidget* parent)
   setCursor(Qt::OpenHandCursor);
   connect(&model_, &HostModel::drawingsReceived, this, &MapView::drawCommands);
   connect(&model_, &HostModel::drawingsCleared, this, &MapView::wipeLayer);
-  connect(&model_, &HostModel::stationsChanged, this, qOverload<>(&QWidget::update));
+  // A busy feed changes the stations many times a second: the map follows
+  // a few times a second, so that the host keeps answering the add-on.
+  stationsRepaint_ = new QTimer(this);
+  stationsRepaint_->setSingleShot(true);
+  stationsRepaint_->setInterval(kStationsRepaintMs);
+  connect(stationsRepaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  connect(&model_, &HostModel::stationsChanged, this, [this] {
+    if (!stationsRepaint_->isActive()) stationsRepaint_->start();
+  });
 }
 
 QPointF MapView::toScreen(double latitude, double longitude) const {
@@ -132,17 +142,42 @@ void MapView::paintEvent(QPaintEvent*) {
   // The add-on's drawings lie under the station symbols.
   if (!layer_.isNull()) p.drawImage(0, 0, layer_);
 
-  p.setFont(QFont(QStringLiteral("Sans"), 8));
+  // Stations in view; where there are too many to read, plain dots without
+  // names (thousands of names are a grey blot and cost a second to draw).
+  struct Shown {
+    QPointF at;
+    const std::string* name;
+    bool isObject;
+  };
+  std::vector<Shown> shown;
+  const QRect around = rect().adjusted(-50, -50, 50, 50);
   for (const auto* list : {&model_.store().stations(), &model_.store().objects()}) {
     for (const auto& [name, station] : *list) {
       if (!station.hasPosition) continue;
       const QPointF at = toScreen(station.latitudeMinutes / 60.0, station.longitudeMinutes / 60.0);
-      if (!rect().adjusted(-50, -50, 50, 50).contains(at.toPoint())) continue;
-      p.setPen(QPen(Qt::black, 1));
-      p.setBrush(station.isObject ? QColor(0x30, 0x90, 0x30) : QColor(0xd0, 0x30, 0x30));
-      p.drawEllipse(at, 4, 4);
-      p.drawText(at + QPointF(6, 4), QString::fromStdString(name));
+      if (around.contains(at.toPoint())) shown.push_back({at, &name, station.isObject});
     }
+  }
+  const QColor objectColour(0x30, 0x90, 0x30);
+  const QColor stationColour(0xd0, 0x30, 0x30);
+  if (shown.size() <= kNamedStationsUpTo) {
+    p.setFont(QFont(QStringLiteral("Sans"), 8));
+    p.setPen(QPen(Qt::black, 1));
+    for (const Shown& s : shown) {
+      p.setBrush(s.isObject ? objectColour : stationColour);
+      p.drawEllipse(s.at, 4, 4);
+      p.drawText(s.at + QPointF(6, 4), QString::fromStdString(*s.name));
+    }
+  } else {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QList<QRectF> objects;
+    QList<QRectF> stations;
+    for (const Shown& s : shown) (s.isObject ? objects : stations).append(QRectF(s.at - QPointF(2, 2), QSizeF(4, 4)));
+    p.setPen(Qt::NoPen);
+    p.setBrush(objectColour);
+    p.drawRects(objects);
+    p.setBrush(stationColour);
+    p.drawRects(stations);
   }
 
   if (redrawPending_) {

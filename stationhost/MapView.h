@@ -12,6 +12,10 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <cstddef>
+
+class QTimer;
+
 namespace orvanta::host {
 
 class HostModel;
@@ -42,6 +46,9 @@ class MapView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  static constexpr std::size_t kNamedStationsUpTo = 1000;
+  static constexpr int kStationsRepaintMs = 250;
+  QTimer* stationsRepaint_ = nullptr;
   QPointF toScreen(double latitude, double longitude) const;
   void drawCommands(const std::vector<DrawCommand>& commands);
   void wipeLayer();

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Every performance figure in one run, printed as one table: the host link
+# against its in-process fake, a Display's work, typing, start-up against a
+# bare Qt window, and the decoder beside direwolf's decode_aprs.
+#   scripts/bench.sh        (after scripts/test.sh has built build/)
+# Without a display it runs itself under Xvfb and a private session bus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=build/bin
+
+if [[ -z "${ORVANTA_BENCH_INSIDE:-}" ]]; then
+  cmake --build build -j2 --target orvanta_bench_host_link orvanta_bench_display orvanta_bench_decoder \
+    orvanta_startup_bench orvanta_decode_file orvanta-host orvanta > /dev/null
+  export ORVANTA_BENCH_INSIDE=1
+  runtime=$(mktemp -d)
+  chmod 700 "$runtime"
+  home=$(mktemp -d)
+  trap 'rm -rf "$runtime" "$home"' EXIT
+  # No window manager: start-up is timed to the first map of the window.
+  XDG_RUNTIME_DIR=$runtime HOME=$home XDG_CONFIG_HOME=$home/.config \
+    xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$@"
+  exit
+fi
+
+# The value of column `col` (3 real time, 4 CPU time) for benchmark `name` in CSV `file`.
+figure() { awk -F, -v n="\"$2\"" -v c="$3" '$1 == n { print $c }' "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", a / b }'; }
+ms() { awk -v a="$1" 'BEGIN { printf "%.1f ms", a }'; }
+us() { awk -v a="$1" 'BEGIN { printf "%.2f us", a }'; }
+out=$(mktemp -d)
+
+echo "host link ..." >&2
+"$bin/orvanta_bench_host_link" --benchmark_format=csv > "$out/link.csv" 2> /dev/null
+echo "display and typing ..." >&2
+"$bin/orvanta_bench_display" --benchmark_format=csv > "$out/display.csv" 2> /dev/null
+echo "decoder ..." >&2
+"$bin/orvanta_bench_decoder" --benchmark_format=csv > "$out/decoder.csv" 2> /dev/null
+
+echo "start-up ..." >&2
+"$bin/orvanta-host" --feed none --no-window > /dev/null 2>&1 &
+host=$!
+sleep 1
+"$bin/orvanta_startup_bench" 9 > "$out/startup.txt" 2> /dev/null
+kill "$host"
+
+echo "decoder against decode_aprs, whole processes ..." >&2
+packets=$out/packets.txt
+for _ in $(seq 1000); do
+  cat <<'PACKETS'
+G4ABC-9>APRS,WIDE1-1:!5130.00N/00007.50W>090/030/A=000328 plain
+G4XYZ>APRS:/092345z5031.25N/00110.50W-fixed
+G4CMP>APRS:!/5L!!<*e7>7P[compressed
+G4MIC-9>513PVT,WIDE1-1:`w3Io(c>/"4{}Mic-E
+G4OBJ>APRS:;REPEATER *111111z5104.50N/00118.00Wr145.600MHz
+G4ITM>APRS:)FIELD!5112.00N/00105.00W;field day
+G4WX>APRS:@092345z5130.00N/00010.00W_090/010g015t068
+G4TP>APRS:}G4INR>APRS,TCPIP,G4TP*:=5010.00N/00150.00W-via internet
+G4AMB>APRS:!4903.5 N/07201.75W-ambiguous
+G4MSG>APRS::G4ABC    :a message, no position
+PACKETS
+done > "$packets"
+# Best of five: the least disturbed run of each, less the same program on no input.
+best() {
+  local best=999999999
+  for _ in 1 2 3 4 5; do
+    local start end
+    start=$(date +%s%N)
+    "$@" > /dev/null 2>&1 || true
+    end=$(date +%s%N)
+    (( end - start < best )) && best=$((end - start))
+  done
+  echo "$best"
+}
+ours=$(( $(best sh -c "$bin/orvanta_decode_file < $packets") - $(best sh -c "$bin/orvanta_decode_file < /dev/null") ))
+if command -v decode_aprs > /dev/null; then
+  theirs=$(( $(best sh -c "decode_aprs < $packets") - $(best sh -c "decode_aprs < /dev/null") ))
+else
+  theirs=0
+fi
+
+reload=$(figure "$out/link.csv" BM_ListReload_DBus 3)
+reloadFake=$(figure "$out/link.csv" BM_ListReload_Fake 3)
+track=$(figure "$out/link.csv" BM_TrackPass_DBus 3)
+trackFake=$(figure "$out/link.csv" BM_TrackPass_Fake 3)
+values=$(figure "$out/display.csv" BM_DisplayValues 4)
+display=$(figure "$out/display.csv" BM_DisplayPipeline 4)
+typing=$(figure "$out/display.csv" BM_TypeThroughX11/100 3)
+decoded=$(figure "$out/decoder.csv" BM_DecodeMonitorLines 4)
+
+echo
+echo "Machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)"
+echo
+echo "| Figure | Measured | Goal |"
+echo "|---|---|---|"
+echo "| List reload, 32767 + 32767 lines, over the bus / in-process | $(ms "$reload") / $(ms "$reloadFake") = $(ratio "$reload" "$reloadFake") | within 2x |"
+echo "| Track pass, 101 x 1001 with labels, over the bus / in-process | $(ms "$track") / $(ms "$trackFake") = $(ratio "$track" "$trackFake") | within 2x |"
+echo "| Display values per station (CPU) | $(us "$values") | under 2 us |"
+echo "| Whole Display without typing (CPU) | $(us "$display") | under 5 us |"
+echo "| 100 characters typed and confirmed read | $(ms "$typing") | under 20 ms |"
+sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.5x |/p' "$out/startup.txt"
+sed -n 's/^  peak resident memory: \(.*\)$/| Peak resident memory at start-up | \1 | within bare + 15 MB |/p' "$out/startup.txt"
+sed -n 's/^  CPU while idle (3 s, after the last run): \(.*\)$/| CPU while idle | \1 | zero |/p' "$out/startup.txt"
+echo "| Decoder, monitor lines in process | $(awk -v a="$decoded" 'BEGIN { printf "%.0f ns a packet", a }') | |"
+awk -v o="$ours" -v t="$theirs" 'BEGIN {
+  printf "| Decoder, 10,000 lines as whole processes, output to /dev/null, less an empty run | Orvanta %.1f ms", o / 1e6
+  if (t > 0) printf ", decode_aprs %.1f ms (%.0fx)", t / 1e6, t / o
+  print " | |" }'
+rm -rf "$out"
