@@ -22,23 +22,29 @@ if [[ -z "${ORVANTA_BENCH_INSIDE:-}" ]]; then
   exit
 fi
 
-# The value of column `col` (3 real time, 4 CPU time) for benchmark `name` in CSV `file`.
-figure() { awk -F, -v n="\"$2\"" -v c="$3" '$1 == n { print $c }' "$1"; }
+# Real (3) or CPU (4) time of benchmark `name` in the console output `file`, in
+# the unit `unit` (ms or us).
+figure() {
+  awk -v n="$2" -v c="$3" -v u="$4" '
+    function scale(x) { return x == "ns" ? 1e-6 : x == "us" ? 1e-3 : x == "ms" ? 1 : 1000 }
+    $1 == n { v = c == 3 ? $2 : $4; unit = c == 3 ? $3 : $5; v *= scale(unit); if (u == "us") v *= 1000; print v }' "$1"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", a / b }'; }
 ms() { awk -v a="$1" 'BEGIN { printf "%.1f ms", a }'; }
 us() { awk -v a="$1" 'BEGIN { printf "%.2f us", a }'; }
 out=$(mktemp -d)
 
 echo "host link ..." >&2
-"$bin/orvanta_bench_host_link" --benchmark_format=csv > "$out/link.csv" 2> /dev/null
+"$bin/orvanta_bench_host_link" > "$out/link.txt" 2> /dev/null
 echo "display and typing ..." >&2
-"$bin/orvanta_bench_display" --benchmark_format=csv > "$out/display.csv" 2> /dev/null
+"$bin/orvanta_bench_display" > "$out/display.txt" 2> /dev/null
 echo "decoder ..." >&2
-"$bin/orvanta_bench_decoder" --benchmark_format=csv > "$out/decoder.csv" 2> /dev/null
+"$bin/orvanta_bench_decoder" > "$out/decoder.txt" 2> /dev/null
 
 echo "start-up ..." >&2
 "$bin/orvanta-host" --feed none --no-window > /dev/null 2>&1 &
 host=$!
+trap 'kill "$host" 2> /dev/null || true' EXIT
 sleep 1
 "$bin/orvanta_startup_bench" 9 > "$out/startup.txt" 2> /dev/null
 kill "$host"
@@ -78,14 +84,14 @@ else
   theirs=0
 fi
 
-reload=$(figure "$out/link.csv" BM_ListReload_DBus 3)
-reloadFake=$(figure "$out/link.csv" BM_ListReload_Fake 3)
-track=$(figure "$out/link.csv" BM_TrackPass_DBus 3)
-trackFake=$(figure "$out/link.csv" BM_TrackPass_Fake 3)
-values=$(figure "$out/display.csv" BM_DisplayValues 4)
-display=$(figure "$out/display.csv" BM_DisplayPipeline 4)
-typing=$(figure "$out/display.csv" BM_TypeThroughX11/100 3)
-decoded=$(figure "$out/decoder.csv" BM_DecodeMonitorLines 4)
+reload=$(figure "$out/link.txt" BM_ListReload_DBus 3 ms)
+reloadFake=$(figure "$out/link.txt" BM_ListReload_Fake 3 ms)
+track=$(figure "$out/link.txt" BM_TrackPass_DBus 3 ms)
+trackFake=$(figure "$out/link.txt" BM_TrackPass_Fake 3 ms)
+values=$(figure "$out/display.txt" BM_DisplayValues 4 us)
+display=$(figure "$out/display.txt" BM_DisplayPipeline 4 us)
+typing=$(figure "$out/display.txt" BM_TypeThroughX11/100 3 ms)
+decoded=$(figure "$out/decoder.txt" BM_DecodeMonitorLines 4 us)
 
 echo
 echo "Machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)"
@@ -100,7 +106,7 @@ echo "| 100 characters typed and confirmed read | $(ms "$typing") | under 20 ms 
 sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.5x |/p' "$out/startup.txt"
 sed -n 's/^  peak resident memory: \(.*\)$/| Peak resident memory at start-up | \1 | within bare + 15 MB |/p' "$out/startup.txt"
 sed -n 's/^  CPU while idle (3 s, after the last run): \(.*\)$/| CPU while idle | \1 | zero |/p' "$out/startup.txt"
-echo "| Decoder, monitor lines in process | $(awk -v a="$decoded" 'BEGIN { printf "%.0f ns a packet", a }') | |"
+echo "| Decoder, monitor lines in process | $(awk -v a="$decoded" 'BEGIN { printf "%.0f ns a packet", a * 1000 }') | |"
 awk -v o="$ours" -v t="$theirs" 'BEGIN {
   printf "| Decoder, 10,000 lines as whole processes, output to /dev/null, less an empty run | Orvanta %.1f ms", o / 1e6
   if (t > 0) printf ", decode_aprs %.1f ms (%.0fx)", t / 1e6, t / o

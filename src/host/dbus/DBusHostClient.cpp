@@ -163,6 +163,12 @@ void DBusHostClient::probe() {
   bus().callWithCallback(ping, this, SLOT(onProbeAnswered()), hostbus::kProbeIntervalMs);
 }
 
+void DBusHostClient::onDrawn() {}
+
+void DBusHostClient::onDrawRefused(const QDBusError& error) {
+  if (error.type() == QDBusError::UnknownMethod) hostTakesFiles_ = false;
+}
+
 void DBusHostClient::onProbeAnswered() {
   if (!unanswered_) return;
   unanswered_ = false;
@@ -271,7 +277,8 @@ void DBusHostClient::flushDrawings() {
   QDBusMessage message =
       QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, "Draw");
   QDBusUnixFileDescriptor file;
-  if (bytes.size() >= hostbus::kSealedFileFrom && hostTakesFiles_ == true && canPassFiles()) {
+  // Until the host has said it has no file methods, it is taken to have them.
+  if (bytes.size() >= hostbus::kSealedFileFrom && hostTakesFiles_ != false && canPassFiles()) {
     // Where it cannot be made, the batch goes inline as a small one does.
     QString error;
     file = hostbus::sealedFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
@@ -286,7 +293,13 @@ void DBusHostClient::flushDrawings() {
   message.setAutoStartService(false);
   // Messages on one connection arrive in order: drawings and later calls stay
   // in sequence without waiting for a reply.
-  bus().send(message);
+  if (file.isValid()) {
+    // A host of an earlier version says it has no DrawFile: later passes go
+    // inline (this one is drawn again with the next redraw).
+    bus().callWithCallback(message, this, SLOT(onDrawn()), SLOT(onDrawRefused(QDBusError)), hostbus::kCallTimeoutMs);
+  } else {
+    bus().send(message);
+  }
   pending_.clear();
 }
 

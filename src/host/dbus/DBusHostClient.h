@@ -11,6 +11,7 @@
 #include "host/DrawBatch.h"
 #include "host/HostAutomation.h"
 
+#include <QDBusError>
 #include <QObject>
 #include <QString>
 
@@ -66,6 +67,8 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   void onMapHasChanged();
   void onMapRedrawn();
   void onProbeAnswered();
+  void onDrawn();
+  void onDrawRefused(const QDBusError& error);
 
  private:
   // A call that waits for the reply, at most the protocol's timeout.
