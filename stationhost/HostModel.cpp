@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace orvanta::host {
 
@@ -188,18 +189,30 @@ void HostModel::draw(const std::vector<DrawCommand>& commands) {
   lastPassLines_ = 0;
   lastPassTexts_ = 0;
   ++drawingPasses_;
+  // A track's lines share a colour: counted per run, not looked up per line.
+  std::optional<std::int32_t> runColour;
+  int run = 0;
+  const auto endRun = [&] {
+    if (runColour) lineColours_[*runColour] += run;
+  };
   for (const auto& command : commands) {
     if (const auto* w = std::get_if<DrawLineWidth>(&command)) {
       lineWidth_ = w->width;
     } else if (const auto* line = std::get_if<DrawLineSegment>(&command)) {
       ++drawnLines_;
       ++lastPassLines_;
-      ++lineColours_[line->colour];
+      if (runColour != line->colour) {
+        endRun();
+        runColour = line->colour;
+        run = 0;
+      }
+      ++run;
     } else {
       ++drawnTexts_;
       ++lastPassTexts_;
     }
   }
+  endRun();
   emit drawingsReceived(commands);
 }
 
