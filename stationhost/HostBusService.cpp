@@ -45,16 +45,23 @@ QStringList HostBusService::StationLines() { return model_.stationLines(); }
 
 QStringList HostBusService::ObjectLines() { return model_.objectLines(); }
 
-QDBusUnixFileDescriptor HostBusService::sealed(const std::string& text) {
+QDBusUnixFileDescriptor HostBusService::sealedLines(SealedLines& kept, std::string (HostModel::*text)() const) {
+  const std::uint64_t version = model_.linesVersion();
+  if (kept.file.isValid() && kept.version == version) return kept.file;
   QString error;
-  QDBusUnixFileDescriptor file = hostbus::sealedFile(text, error);
-  if (!file.isValid() && calledFromDBus()) sendErrorReply(QDBusError::Failed, error);
-  return file;
+  kept.file = hostbus::sealedFile((model_.*text)(), error);
+  kept.version = version;
+  if (!kept.file.isValid() && calledFromDBus()) sendErrorReply(QDBusError::Failed, error);
+  return kept.file;
 }
 
-QDBusUnixFileDescriptor HostBusService::StationLinesFile() { return sealed(model_.stationLinesText()); }
+QDBusUnixFileDescriptor HostBusService::StationLinesFile() {
+  return sealedLines(stationFile_, &HostModel::stationLinesText);
+}
 
-QDBusUnixFileDescriptor HostBusService::ObjectLinesFile() { return sealed(model_.objectLinesText()); }
+QDBusUnixFileDescriptor HostBusService::ObjectLinesFile() {
+  return sealedLines(objectFile_, &HostModel::objectLinesText);
+}
 
 bool HostBusService::FindStation(const QString& callsign, double& latitude, double& longitude, double& speed,
                                  short& course, double& altitude) {
@@ -95,13 +102,13 @@ void HostBusService::DrawFile(const QDBusUnixFileDescriptor& batch) {
 }
 
 void HostBusService::drawBytes(std::string_view bytes) {
-  const auto commands =
-      decodeDrawBatch(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  if (!commands) {
+  const auto batch =
+      CheckedDrawBatch::check(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!batch) {
     if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Malformed drawing batch"));
     return;
   }
-  model_.draw(*commands);
+  model_.draw(*batch);
 }
 
 int HostBusService::DrawingCounts(int& texts, short& lineWidth) {

@@ -11,6 +11,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QStringList>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -72,10 +73,18 @@ class HostBusService : public QObject, protected QDBusContext {
   void quitRequested();
 
  private:
-  QDBusUnixFileDescriptor sealed(const std::string& text);
+  // A list's file is kept while the lists stay as they are: a sealed file
+  // cannot change, so every reader may be handed the same one.
+  struct SealedLines {
+    std::uint64_t version = 0;
+    QDBusUnixFileDescriptor file;
+  };
+  QDBusUnixFileDescriptor sealedLines(SealedLines& kept, std::string (HostModel::*text)() const);
   void drawBytes(std::string_view bytes);
 
   HostModel& model_;
+  SealedLines stationFile_;
+  SealedLines objectFile_;
   QHash<QString, int> lookups_;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace orvanta::host {
 
@@ -135,6 +136,7 @@ std::string HostModel::objectLinesText() const {
 
 void HostModel::setHome(HomePosition home) {
   home_ = home;
+  ++homeChanges_;
   // Distances and bearings in every line change.
   stationLineCache_.clear();
   objectLineCache_.clear();
@@ -185,7 +187,7 @@ void HostModel::setReady(bool ready) {
   emit readyChanged(ready);
 }
 
-void HostModel::draw(const std::vector<DrawCommand>& commands) {
+void HostModel::draw(const CheckedDrawBatch& batch) {
   lastPassLines_ = 0;
   lastPassTexts_ = 0;
   ++drawingPasses_;
@@ -195,15 +197,16 @@ void HostModel::draw(const std::vector<DrawCommand>& commands) {
   const auto endRun = [&] {
     if (runColour) lineColours_[*runColour] += run;
   };
-  for (const auto& command : commands) {
-    if (const auto* w = std::get_if<DrawLineWidth>(&command)) {
-      lineWidth_ = w->width;
-    } else if (const auto* line = std::get_if<DrawLineSegment>(&command)) {
+  batch.forEach([&](const auto& command) {
+    using Command = std::decay_t<decltype(command)>;
+    if constexpr (std::is_same_v<Command, DrawLineWidth>) {
+      lineWidth_ = command.width;
+    } else if constexpr (std::is_same_v<Command, DrawLineSegment>) {
       ++drawnLines_;
       ++lastPassLines_;
-      if (runColour != line->colour) {
+      if (runColour != command.colour) {
         endRun();
-        runColour = line->colour;
+        runColour = command.colour;
         run = 0;
       }
       ++run;
@@ -211,9 +214,9 @@ void HostModel::draw(const std::vector<DrawCommand>& commands) {
       ++drawnTexts_;
       ++lastPassTexts_;
     }
-  }
+  });
   endRun();
-  emit drawingsReceived(commands);
+  emit drawingsReceived(batch);
 }
 
 void HostModel::clearDrawings() {

@@ -32,6 +32,8 @@ class HostModel : public QObject {
   // them over in a sealed file.
   std::string stationLinesText() const;
   std::string objectLinesText() const;
+  // New whenever any line may have changed.
+  std::uint64_t linesVersion() const { return store_.changes() + homeChanges_; }
   std::optional<StoredStation> find(const QString& callsign) const { return store_.find(callsign.toStdString()); }
   const StationStore& store() const { return store_; }
   StationStore& storeForFilling() { return store_; }
@@ -50,7 +52,7 @@ class HostModel : public QObject {
   void setReady(bool ready);
   bool isReady() const { return ready_; }
 
-  void draw(const std::vector<DrawCommand>& commands);
+  void draw(const CheckedDrawBatch& batch);
   void clearDrawings();
   int drawnLines() const { return drawnLines_; }
   int drawnTexts() const { return drawnTexts_; }
@@ -78,7 +80,7 @@ class HostModel : public QObject {
   void allStationsDeleted();
   void trackedChanged();
   void readyChanged(bool ready);
-  void drawingsReceived(const std::vector<orvanta::DrawCommand>& commands);
+  void drawingsReceived(const orvanta::CheckedDrawBatch& batch);
   void drawingsCleared();
   void closing();
 
@@ -102,6 +104,7 @@ class HostModel : public QObject {
 
   StationStore store_;
   HomePosition home_;
+  std::uint64_t homeChanges_ = 0;
   int expiryMinutes_;
   QStringList tracked_;
   bool ready_ = false;

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -90,21 +92,22 @@ void MapView::wipeLayer() {
   update();
 }
 
-void MapView::drawCommands(const std::vector<DrawCommand>& commands) {
+void MapView::drawCommands(const CheckedDrawBatch& batch) {
   if (layer_.isNull()) return;
   QPainter p(&layer_);
   p.setRenderHint(QPainter::Antialiasing);
-  for (const auto& command : commands) {
-    if (const auto* w = std::get_if<DrawLineWidth>(&command)) {
-      lineWidth_ = std::max<int>(w->width, 1);
-    } else if (const auto* l = std::get_if<DrawLineSegment>(&command)) {
-      p.setPen(QPen(hostColour(l->colour), lineWidth_, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(toScreen(l->lat1 / 60.0, l->lon1 / 60.0), toScreen(l->lat2 / 60.0, l->lon2 / 60.0));
-    } else if (const auto* t = std::get_if<DrawLabel>(&command)) {
-      p.setPen(hostColour(t->colour));
-      p.drawText(toScreen(t->lat / 60.0, t->lon / 60.0) + QPointF(4, -4), QString::fromStdString(t->text));
+  batch.forEach([&](const auto& command) {
+    using Command = std::decay_t<decltype(command)>;
+    if constexpr (std::is_same_v<Command, DrawLineWidth>) {
+      lineWidth_ = std::max<int>(command.width, 1);
+    } else if constexpr (std::is_same_v<Command, DrawLineSegment>) {
+      p.setPen(QPen(hostColour(command.colour), lineWidth_, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(toScreen(command.lat1 / 60.0, command.lon1 / 60.0), toScreen(command.lat2 / 60.0, command.lon2 / 60.0));
+    } else {
+      p.setPen(hostColour(command.colour));
+      p.drawText(toScreen(command.lat / 60.0, command.lon / 60.0) + QPointF(4, -4), QString::fromStdString(command.text));
     }
-  }
+  });
   update();
 }
 

@@ -50,7 +50,7 @@ class MapView : public QWidget {
   static constexpr int kStationsRepaintMs = 250;
   QTimer* stationsRepaint_ = nullptr;
   QPointF toScreen(double latitude, double longitude) const;
-  void drawCommands(const std::vector<DrawCommand>& commands);
+  void drawCommands(const CheckedDrawBatch& batch);
   void wipeLayer();
   void viewMoved();
 

@@ -23,6 +23,7 @@ StationStore::Applied StationStore::apply(const aprs::PositionReport& report, st
     if (it == list.end()) return {};
     Applied removed{Applied::What::ObjectRemoved, it->second};
     list.erase(it);
+    ++changes_;
     return removed;
   }
 
@@ -33,6 +34,7 @@ StationStore::Applied StationStore::apply(const aprs::PositionReport& report, st
   s.symbolCode = report.symbolCode;
   s.lastHeard = now;
   s.revision = nextRevision_++;
+  ++changes_;
   if (report.latitude && report.longitude) {
     s.hasPosition = true;
     s.locator.clear();
@@ -55,10 +57,13 @@ std::optional<StoredStation> StationStore::find(const std::string& callsign) con
 }
 
 bool StationStore::remove(const std::string& callsign) {
-  return stations_.erase(callsign) > 0 || objects_.erase(callsign) > 0;
+  const bool removed = stations_.erase(callsign) > 0 || objects_.erase(callsign) > 0;
+  if (removed) ++changes_;
+  return removed;
 }
 
 void StationStore::clear() {
+  ++changes_;
   stations_.clear();
   objects_.clear();
 }
@@ -70,6 +75,7 @@ std::vector<std::string> StationStore::expire(std::int64_t now, std::int64_t max
       if (now - it->second.lastHeard > maxAgeSeconds) {
         removed.push_back(it->first);
         it = list->erase(it);
+        ++changes_;
       } else {
         ++it;
       }

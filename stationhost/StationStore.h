@@ -52,11 +52,15 @@ class StationStore {
   void clear();
   // Removes what was last heard more than maxAgeSeconds ago; gives their names.
   std::vector<std::string> expire(std::int64_t now, std::int64_t maxAgeSeconds);
+  // New with every change to either list: texts made from the lists stay
+  // right while it holds.
+  std::uint64_t changes() const { return changes_; }
 
  private:
   std::map<std::string, StoredStation> stations_;
   std::map<std::string, StoredStation> objects_;
   std::uint64_t nextRevision_ = 1;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace orvanta::host

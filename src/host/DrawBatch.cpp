@@ -1,6 +1,7 @@
 #include "host/DrawBatch.h"
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -9,73 +10,73 @@ namespace orvanta {
 
 namespace {
 
-enum Kind : std::uint8_t { kWidth = 1, kLine = 2, kText = 3 };
+using detail::kLine;
+using detail::kText;
+using detail::kWidth;
 
-template <typename T>
-void put(std::vector<std::uint8_t>& out, T value) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  static_assert(std::endian::native == std::endian::little, "encode explicitly on big-endian machines");
-  const auto* raw = reinterpret_cast<const std::uint8_t*>(&value);
-  out.insert(out.end(), raw, raw + sizeof(T));
-}
-
-void putString(std::vector<std::uint8_t>& out, const std::string& text) {
-  put(out, static_cast<std::uint32_t>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
-}
-
-class Reader {
+// Writes the fields of one record in a single step: the buffer grows once
+// per record, not once per field.
+class RecordWriter {
  public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  bool atEnd() const { return pos_ == bytes_.size(); }
+  RecordWriter(std::vector<std::uint8_t>& out, std::size_t size) : out_(out), at_(out.size()) {
+    out.resize(at_ + size);
+  }
+  ~RecordWriter() { assert(at_ == out_.size()); }
 
   template <typename T>
-  bool get(T& value) {
-    if (bytes_.size() - pos_ < sizeof(T)) return false;
-    std::memcpy(&value, bytes_.data() + pos_, sizeof(T));
-    pos_ += sizeof(T);
-    return true;
+  RecordWriter& put(T value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    static_assert(std::endian::native == std::endian::little, "encode explicitly on big-endian machines");
+    std::memcpy(out_.data() + at_, &value, sizeof(T));
+    at_ += sizeof(T);
+    return *this;
   }
 
-  bool getString(std::string& text) {
-    std::uint32_t length = 0;
-    if (!get(length) || bytes_.size() - pos_ < length) return false;
-    text.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
-    pos_ += length;
-    return true;
+  RecordWriter& put(const std::string& text) {
+    put(static_cast<std::uint32_t>(text.size()));
+    std::memcpy(out_.data() + at_, text.data(), text.size());
+    at_ += text.size();
+    return *this;
   }
 
  private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
+  std::vector<std::uint8_t>& out_;
+  std::size_t at_;
 };
 
 }  // namespace
 
 void DrawBatchWriter::add(const DrawCommand& command) {
   if (const auto* w = std::get_if<DrawLineWidth>(&command)) {
-    put(bytes_, kWidth);
-    put(bytes_, w->width);
+    addWidth(w->width);
   } else if (const auto* l = std::get_if<DrawLineSegment>(&command)) {
-    put(bytes_, kLine);
-    put(bytes_, l->lon1);
-    put(bytes_, l->lat1);
-    put(bytes_, l->lon2);
-    put(bytes_, l->lat2);
-    put(bytes_, l->colour);
-    put(bytes_, l->reserved);
+    addLine(l->lon1, l->lat1, l->lon2, l->lat2, l->colour, l->reserved);
   } else if (const auto* t = std::get_if<DrawLabel>(&command)) {
-    put(bytes_, kText);
-    putString(bytes_, t->text);
-    put(bytes_, t->lon);
-    put(bytes_, t->lat);
-    put(bytes_, t->colour);
-    putString(bytes_, t->font);
-    put(bytes_, t->size);
-    put(bytes_, static_cast<std::uint8_t>((t->transparent ? 1 : 0) | (t->bold ? 2 : 0) |
-                                          (t->italic ? 4 : 0) | (t->underline ? 8 : 0)));
+    addText(t->text, t->lon, t->lat, t->colour, t->font, t->size, t->transparent, t->bold, t->italic, t->underline);
   }
+}
+
+void DrawBatchWriter::addWidth(std::int16_t width) { RecordWriter(bytes_, 1 + 2).put(kWidth).put(width); }
+
+void DrawBatchWriter::addLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour,
+                              std::int16_t reserved) {
+  RecordWriter(bytes_, 1 + 4 * 4 + 4 + 2).put(kLine).put(lon1).put(lat1).put(lon2).put(lat2).put(colour).put(reserved);
+}
+
+void DrawBatchWriter::addText(const std::string& text, float lon, float lat, std::int32_t colour,
+                              const std::string& font, std::int16_t size, bool transparent, bool bold, bool italic,
+                              bool underline) {
+  const auto flags = static_cast<std::uint8_t>((transparent ? 1 : 0) | (bold ? 2 : 0) | (italic ? 4 : 0) |
+                                               (underline ? 8 : 0));
+  RecordWriter(bytes_, 1 + 4 + text.size() + 4 + 4 + 4 + 4 + font.size() + 2 + 1)
+      .put(kText)
+      .put(text)
+      .put(lon)
+      .put(lat)
+      .put(colour)
+      .put(font)
+      .put(size)
+      .put(flags);
 }
 
 std::optional<std::vector<DrawCommand>> decodeDrawBatch(std::span<const std::uint8_t> bytes) {
@@ -83,45 +84,49 @@ std::optional<std::vector<DrawCommand>> decodeDrawBatch(std::span<const std::uin
   // Most of a pass is line segments, 23 bytes each; the guess is capped, so
   // that a batch of rubbish cannot make it reserve much.
   commands.reserve(std::min<std::size_t>(bytes.size() / 23 + 1, 262144));
-  Reader in(bytes);
+  if (!readDrawBatch(bytes, [&](const auto& command) { commands.emplace_back(command); })) return std::nullopt;
+  return commands;
+}
+
+std::optional<CheckedDrawBatch> CheckedDrawBatch::check(std::span<const std::uint8_t> bytes) {
+  // The same walk as readDrawBatch, stepping over the fields instead of reading them.
+  detail::BatchReader in(bytes);
+  const auto skipString = [&in] {
+    std::uint32_t length = 0;
+    return in.get(length) && in.skip(length);
+  };
   while (!in.atEnd()) {
     std::uint8_t kind = 0;
     in.get(kind);
+    bool whole = false;
     switch (kind) {
-      case kWidth: {
-        DrawLineWidth w;
-        if (!in.get(w.width)) return std::nullopt;
-        commands.emplace_back(w);
+      case kWidth:
+        whole = in.skip(2);
         break;
-      }
-      case kLine: {
-        DrawLineSegment l;
-        if (!(in.get(l.lon1) && in.get(l.lat1) && in.get(l.lon2) && in.get(l.lat2) && in.get(l.colour) &&
-              in.get(l.reserved))) {
-          return std::nullopt;
-        }
-        commands.emplace_back(l);
+      case kLine:
+        whole = in.skip(4 * 4 + 4 + 2);
         break;
-      }
-      case kText: {
-        DrawLabel t;
-        std::uint8_t flags = 0;
-        if (!(in.getString(t.text) && in.get(t.lon) && in.get(t.lat) && in.get(t.colour) &&
-              in.getString(t.font) && in.get(t.size) && in.get(flags))) {
-          return std::nullopt;
-        }
-        t.transparent = flags & 1;
-        t.bold = flags & 2;
-        t.italic = flags & 4;
-        t.underline = flags & 8;
-        commands.emplace_back(std::move(t));
+      case kText:
+        whole = skipString() && in.skip(4 + 4 + 4) && skipString() && in.skip(2 + 1);
         break;
-      }
       default:
-        return std::nullopt;
+        break;
     }
+    if (!whole) return std::nullopt;
   }
-  return commands;
+  return CheckedDrawBatch(bytes);
 }
+
+namespace detail {
+
+bool BatchReader::getString(std::string& text) {
+  std::uint32_t length = 0;
+  if (!get(length) || bytes_.size() - pos_ < length) return false;
+  text.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+  pos_ += length;
+  return true;
+}
+
+}  // namespace detail
 
 }  // namespace orvanta

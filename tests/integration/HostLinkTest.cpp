@@ -1,7 +1,9 @@
 // The add-on's host link against the real orvanta-host on a private session bus.
 
 #include "host/dbus/DBusHostClient.h"
+#include "host/dbus/HostLines.h"
 #include "host/dbus/HostProtocol.h"
+#include "host/dbus/SealedBytes.h"
 #include "host/DrawBatch.h"
 
 #include <QDBusConnection>
@@ -184,6 +186,24 @@ class HostLinkTest : public QObject {
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
     QVERIFY(reply.errorMessage().contains("not sealed"));
     QCOMPARE(callHost("DrawingCounts").value(0).toInt(), 0);
+  }
+
+  // An earlier host hands its lists over inline: they read the same as from
+  // the sealed file, and a line break inside a line cannot make two lines.
+  void listsReadTheSameFromAFileAndInline() {
+    QString error;
+    const auto file = hostbus::sealedFile("A 1\n\nB 2\nD 4\nE 5", error);
+    auto view = hostbus::SealedView::map(file, error);
+    QVERIFY2(view.has_value(), qPrintable(error));
+    hostbus::HostLines fromFile;
+    fromFile.keep(std::move(*view), 4);
+    hostbus::HostLines inlineLines;
+    inlineLines.keep(QStringList{"A 1", "", "B 2", "D 4", "E 5"}, 4);
+    const std::vector<std::string> expected = {"A 1", "", "B 2", "D 4"};
+    QCOMPARE(fromFile.toVector(), expected);
+    QCOMPARE(inlineLines.toVector(), expected);
+    inlineLines.keep(QStringList{"C\n3", "F\r6"}, 4);
+    QCOMPARE(inlineLines.toVector(), (std::vector<std::string>{"C 3", "F 6"}));
   }
 
   void malformedBatchIsRefused() {

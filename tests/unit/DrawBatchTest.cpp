@@ -17,24 +17,38 @@ TEST(DrawBatch, CommandsComeBackInOrder) {
   const auto decoded = decodeDrawBatch(writer.bytes());
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(*decoded, commands);
+
+  // Read in place, the same commands come in the same order.
+  const auto checked = CheckedDrawBatch::check(writer.bytes());
+  ASSERT_TRUE(checked.has_value());
+  std::vector<DrawCommand> visited;
+  checked->forEach([&](const auto& command) { visited.emplace_back(command); });
+  EXPECT_EQ(visited, commands);
 }
 
 TEST(DrawBatch, DamagedBatchesAreRefusedWhole) {
   DrawBatchWriter writer;
   writer.add(DrawLineWidth{5});
+  writer.add(DrawLineSegment{1.f, 2.f, 3.f, 4.f, 5, 0});
   writer.add(DrawLabel{"label", 1.f, 2.f, 3, "font", 9, true, false, false, false});
   auto bytes = writer.bytes();
+  const auto taken = [](std::span<const std::uint8_t> batch) {
+    const bool decoded = decodeDrawBatch(batch).has_value();
+    EXPECT_EQ(CheckedDrawBatch::check(batch).has_value(), decoded) << batch.size();
+    return decoded;
+  };
   // Every cut short of the whole batch fails: no half batch is ever drawn.
   for (std::size_t size = 1; size < bytes.size(); ++size) {
-    if (size == 3) continue;  // the width record alone is a whole batch
-    EXPECT_FALSE(decodeDrawBatch(std::span(bytes.data(), size)).has_value()) << size;
+    if (size == 3 || size == 3 + 23) continue;  // whole records on their own
+    EXPECT_FALSE(taken(std::span(bytes.data(), size))) << size;
   }
+  EXPECT_TRUE(taken(bytes));
   bytes[0] = 9;  // unknown kind
-  EXPECT_FALSE(decodeDrawBatch(bytes).has_value());
+  EXPECT_FALSE(taken(bytes));
   // A string length that runs past the end.
   const std::vector<std::uint8_t> overlong = {3, 0xff, 0xff, 0xff, 0x7f, 'a'};
-  EXPECT_FALSE(decodeDrawBatch(overlong).has_value());
-  EXPECT_TRUE(decodeDrawBatch({}).has_value());
+  EXPECT_FALSE(taken(overlong));
+  EXPECT_TRUE(taken({}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "LogText.h"
 #include "StationLines.h"
+#include "StationStore.h"
 #include "stations/StationLine.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,51 @@ TEST(LogText, ControlBytesFromTheAirAreWrittenOut) {
       {"caf\xc3\xa9", "caf\xc3\xa9"},  // letters beyond ASCII stay
   };
   for (const auto& c : cases) EXPECT_EQ(logText(c.raw), c.logged) << c.logged;
+}
+
+
+// A list's text is kept while the store's count of changes holds, so every
+// change to either list must move it, and a packet that changes nothing not.
+TEST(StationStore, EveryChangeToTheListsIsCounted) {
+  StationStore store;
+  aprs::PositionReport heard;
+  heard.name = "G4ABC";
+  heard.latitude = 51.5;
+  heard.longitude = -0.1;
+  aprs::PositionReport object = heard;
+  object.kind = aprs::PositionReport::Kind::Object;
+  object.name = "REPEATER";
+  aprs::PositionReport killed = object;
+  killed.killed = true;
+
+  std::uint64_t last = store.changes();
+  const auto changed = [&] {
+    const bool moved = store.changes() != last;
+    last = store.changes();
+    return moved;
+  };
+  store.apply(heard, 100);
+  EXPECT_TRUE(changed()) << "a station heard";
+  store.apply(heard, 100);
+  EXPECT_TRUE(changed()) << "heard again";
+  store.apply(object, 100);
+  EXPECT_TRUE(changed()) << "an object";
+  store.apply(killed, 100);
+  EXPECT_TRUE(changed()) << "the object killed";
+  store.apply(killed, 100);
+  EXPECT_FALSE(changed()) << "a kill of nothing";
+  EXPECT_FALSE(store.remove("NOBODY"));
+  EXPECT_FALSE(changed()) << "removing nothing";
+  EXPECT_TRUE(store.remove("G4ABC"));
+  EXPECT_TRUE(changed()) << "removed";
+  store.apply(heard, 100);
+  changed();
+  EXPECT_TRUE(store.expire(200, 60).size() == 1);
+  EXPECT_TRUE(changed()) << "expired";
+  EXPECT_TRUE(store.expire(200, 60).empty());
+  EXPECT_FALSE(changed()) << "nothing expired";
+  store.clear();
+  EXPECT_TRUE(changed()) << "cleared";
 }
 
 }  // namespace

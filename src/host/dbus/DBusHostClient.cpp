@@ -28,29 +28,6 @@ QDBusConnection bus() { return QDBusConnection::sessionBus(); }
 // A list from the host, at most as many lines as 16-bit counts can hold.
 constexpr std::size_t kMaxLines = std::numeric_limits<std::int16_t>::max();
 
-std::vector<std::string> linesOf(const QDBusMessage& reply) {
-  const QStringList lines = reply.arguments().constFirst().toStringList();
-  const auto count = std::min<qsizetype>(lines.size(), kMaxLines);
-  std::vector<std::string> out;
-  out.reserve(static_cast<std::size_t>(count));
-  for (qsizetype i = 0; i < count; ++i) out.push_back(lines.at(i).toStdString());
-  return out;
-}
-
-// The lines of a sealed file, each ended by a line feed.
-std::vector<std::string> linesOf(std::string_view text) {
-  std::vector<std::string> out;
-  // Station lines are about 80 characters: a guess, not a second pass.
-  out.reserve(std::min<std::size_t>(kMaxLines, text.size() / 64 + 1));
-  while (!text.empty() && out.size() < kMaxLines) {
-    const std::size_t end = text.find('\n');
-    out.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return out;
-}
-
 template <typename F, typename... Args>
 void fire(const F& handler, Args&&... args) {
   if (handler) handler(std::forward<Args>(args)...);
@@ -180,44 +157,47 @@ bool DBusHostClient::canPassFiles() {
   return bus().connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing);
 }
 
-std::optional<std::vector<std::string>> DBusHostClient::readLines(const QString& fileMethod,
-                                                                  const QString& listMethod) {
+bool DBusHostClient::readLines(const QString& fileMethod, const QString& listMethod, hostbus::HostLines& into) {
+  into.clear();
   if (canPassFiles() && hostTakesFiles_ != false) {
     const QDBusMessage reply = call(fileMethod);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
       hostTakesFiles_ = true;
       QString error;
       const auto file = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
-      if (const auto view = hostbus::SealedView::map(file, error)) return linesOf(view->bytes());
+      if (auto view = hostbus::SealedView::map(file, error)) {
+        into.keep(std::move(*view), kMaxLines);
+        return true;
+      }
       // Counted as a failed call: the list on screen stays as it is.
       lastCallFailed_ = true;
       lastError_ = QStringLiteral("The station host's list could not be read: %1").arg(error);
-      return std::nullopt;
+      return false;
     }
     // A host of an earlier version hands its lists over inline only.
-    if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) return std::nullopt;
+    if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) return false;
     hostTakesFiles_ = false;
   }
   const QDBusMessage reply = call(listMethod);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  return linesOf(reply);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  into.keep(reply.arguments().constFirst().toStringList(), kMaxLines);
+  return true;
 }
 
 std::int16_t DBusHostClient::StationLineCount() {
-  stationLines_.clear();
-  auto lines = readLines(QStringLiteral("StationLinesFile"), QStringLiteral("StationLines"));
-  if (!lines) return 0;
-  stationLines_ = std::move(*lines);
+  if (!readLines(QStringLiteral("StationLinesFile"), QStringLiteral("StationLines"), stationLines_)) return 0;
   return static_cast<std::int16_t>(stationLines_.size());
 }
 
 std::string DBusHostClient::StationLine(std::int16_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= stationLines_.size()) return {};
-  return stationLines_[static_cast<std::size_t>(index)];
+  return std::string(stationLines_.at(static_cast<std::size_t>(index)));
 }
 
 std::optional<std::vector<std::string>> DBusHostClient::ObjectLines() {
-  return readLines(QStringLiteral("ObjectLinesFile"), QStringLiteral("ObjectLines"));
+  hostbus::HostLines lines;
+  if (!readLines(QStringLiteral("ObjectLinesFile"), QStringLiteral("ObjectLines"), lines)) return std::nullopt;
+  return lines.toVector();
 }
 
 bool DBusHostClient::FindStation(HostStation& station) {
@@ -247,21 +227,25 @@ void DBusHostClient::ClearDrawings() {
 
 void DBusHostClient::SetReady(bool ready) { call(QStringLiteral("SetReady"), {ready}); }
 
-void DBusHostClient::SetLineWidth(std::int16_t width) { queue(DrawLineWidth{width}); }
+void DBusHostClient::SetLineWidth(std::int16_t width) {
+  pending_.addWidth(width);
+  queued();
+}
 
 void DBusHostClient::DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour,
                               std::int16_t reserved) {
-  queue(DrawLineSegment{lon1, lat1, lon2, lat2, colour, reserved});
+  pending_.addLine(lon1, lat1, lon2, lat2, colour, reserved);
+  queued();
 }
 
 void DBusHostClient::DrawText(const std::string& text, float lon, float lat, std::int32_t colour,
                               const std::string& font, std::int16_t size, bool transparent, bool bold,
                               bool italic, bool underline) {
-  queue(DrawLabel{text, lon, lat, colour, font, size, transparent, bold, italic, underline});
+  pending_.addText(text, lon, lat, colour, font, size, transparent, bold, italic, underline);
+  queued();
 }
 
-void DBusHostClient::queue(const DrawCommand& command) {
-  pending_.add(command);
+void DBusHostClient::queued() {
   if (pending_.size() >= kMaxPendingBytes) {
     flushDrawings();
   } else if (!flushScheduled_) {

@@ -10,6 +10,7 @@
 
 #include "host/DrawBatch.h"
 #include "host/HostAutomation.h"
+#include "host/dbus/HostLines.h"
 
 #include <QDBusError>
 #include <QObject>
@@ -73,14 +74,15 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
  private:
   // A call that waits for the reply, at most the protocol's timeout.
   QDBusMessage call(const QString& method, const QList<QVariant>& arguments = {});
-  void queue(const DrawCommand& command);
+  // Sends the drawings written so far once the event loop turns, or at once when they are many.
+  void queued();
   void setConnected(bool connected);
   // Asks a host that stopped answering whether it answers again.
   void probe();
   bool canPassFiles();
   // A list by the host's sealed-file method, or by its inline one from a host
   // that has none; nothing when the call failed.
-  std::optional<std::vector<std::string>> readLines(const QString& fileMethod, const QString& listMethod);
+  bool readLines(const QString& fileMethod, const QString& listMethod, hostbus::HostLines& into);
 
   HostAutomation::Events events_;
   HostMap::Events mapEvents_;
@@ -92,7 +94,7 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   QTimer* probeTimer_ = nullptr;
   bool lastCallFailed_ = false;
   QString lastError_;
-  std::vector<std::string> stationLines_;
+  hostbus::HostLines stationLines_;
   // Whether the host takes and gives large payloads as sealed files; unknown
   // until it answers, and again after it went away (another host may come).
   std::optional<bool> hostTakesFiles_;

@@ -79,7 +79,8 @@ std::optional<SealedView> SealedView::map(const QDBusUnixFileDescriptor& file, Q
     return std::nullopt;
   }
   if (size == 0) return SealedView(nullptr, 0);
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  // Every byte is read: the pages are mapped in one go rather than one fault each.
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED) {
     error = reason("mmap");
     return std::nullopt;
