@@ -22,7 +22,7 @@ TrackedStations::TrackedStations(HostAutomation& host, TrackingToolbar& toolbar,
 
 std::int16_t TrackedStations::findTrackedStation(const std::string& callsign) const {
   for (std::int16_t i = 0; i < kSlots; ++i) {
-    if (slot(i).inUse == kTrue && slot(i).callsign == callsign) return i;
+    if (callsigns_[static_cast<std::size_t>(i)] == callsign && slot(i).inUse == kTrue) return i;
   }
   return -1;
 }
@@ -59,6 +59,7 @@ TrackedStations::Added TrackedStations::addQuietly(const std::string& stationTra
 void TrackedStations::occupy(std::int16_t index, const std::string& callsign) {
   TrackedStation& s = slot(index);
   s.callsign = callsign;
+  callsigns_[static_cast<std::size_t>(index)] = callsign;
   s.inUse = kTrue;
   s.waypointCount = 0;
 }

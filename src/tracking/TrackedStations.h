@@ -79,6 +79,9 @@ class TrackedStations {
   EventLoop& events_;
   // Made once: 101 slots of 1001 waypoints, about 2.4 MB.
   std::unique_ptr<std::array<TrackedStation, kSlots>> slots_;
+  // Each slot's callsign again, side by side: a look-up reads these instead
+  // of one line from each of 101 tables of waypoints.
+  std::array<std::string, kSlots> callsigns_;
 };
 
 }  // namespace orvanta
