@@ -3,9 +3,8 @@
 #include "HostModel.h"
 #include "NetworkFeeds.h"
 #include "ReplayFeed.h"
+#include "platform/qt/Installation.h"
 
-#include <QCoreApplication>
-#include <QDir>
 
 namespace orvanta::host {
 
@@ -27,7 +26,7 @@ bool Feeds::start(const FeedSettings& settings, const QString& passcode, bool wa
   switch (settings.source) {
     case FeedSettings::Source::Replay: {
       const QString file = settings.replayFile.isEmpty()
-                               ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo-feed.txt"))
+                               ? shippedFile(QStringLiteral("demo-feed.txt"))
                                : settings.replayFile;
       if (file == QLatin1String("none")) {
         setStatus(QStringLiteral("No feed."));

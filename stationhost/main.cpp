@@ -8,6 +8,8 @@
 #include "HostModel.h"
 #include "HostWindow.h"
 #include "MapView.h"
+#include "app/ProgramFolder.h"
+#include "platform/qt/Installation.h"
 #include "platform/qt/QtUserSettingsStore.h"
 
 #include <QApplication>
@@ -20,7 +22,6 @@
 
 #include <csignal>
 #include <memory>
-#include <string_view>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -77,15 +78,6 @@ void fillSynthetic(HostModel& model, int count) {
 int fail(const QString& message) {
   std::fprintf(stderr, "orvanta-host: %s\n", qPrintable(message));
   return 2;
-}
-
-// Help and version are text only: they must work where there is no display.
-bool asksForTextOnly(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version") return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -191,9 +183,19 @@ int main(int argc, char* argv[]) {
   const bool waitReady = parser.isSet(waitReadyOption);
   if (!feeds.start(settings, passcode, waitReady, error)) return fail(error) - 1;
 
-  // The add-on finds the host's program folder here and registers itself in it.
-  QtUserSettingsStore().saveSetting("Peak Systems", "UI-View32", "Program Folder",
-                                    (QApplication::applicationDirPath() + QDir::separator()).toStdString());
+  // The add-on finds the host's program folder here and registers itself in
+  // it. Installed, the host's own folder is not writable: it keeps one of the
+  // user's.
+  const QString programFolder = QString::fromStdString(
+      chooseProgramFolder(QApplication::applicationDirPath().toStdString(), shippedProgramFolder().toStdString(),
+                          userDataFolder(QStringLiteral("orvanta-host")).toStdString()));
+  if (programFolder == QApplication::applicationDirPath() || (!programFolder.isEmpty() && QDir().mkpath(programFolder))) {
+    QtUserSettingsStore().saveSetting("Peak Systems", "UI-View32", "Program Folder",
+                                      (programFolder + QDir::separator()).toStdString());
+  } else {
+    std::fprintf(stderr, "orvanta-host: no folder of its own under the home folder (%s); add-ons cannot register\n",
+                 qPrintable(programFolder));
+  }
 
   HostWindow window(model, feeds);
   QObject::connect(&window.map(), &MapView::mapRedrawn, &service, &HostBusService::MapRedrawn);

@@ -55,7 +55,10 @@ std::optional<FileError> writeTextLinesAtomically(const std::string& path, const
     content += line;
     content += "\r\n";
   }
+  return writeFileAtomically(path, content);
+}
 
+std::optional<FileError> writeFileAtomically(const std::string& path, std::string_view content) {
   // The temporary file sits beside the target so that the rename stays on one file system.
   std::random_device random;
   const std::string temporary = path + ".tmp" + std::to_string(random() % 1000000);

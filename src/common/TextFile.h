@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,8 @@ std::variant<std::vector<std::string>, FileError> readTextLines(const std::strin
                                                                 std::size_t maxLineLength = std::string::npos);
 
 std::optional<FileError> writeTextLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+// The same for bytes as they are.
+std::optional<FileError> writeFileAtomically(const std::string& path, std::string_view content);
 
 // Removes what a write interrupted by a crash left beside `path`: its
 // temporary files (the name, ".tmp" and digits). Returns how many went.

@@ -3,6 +3,8 @@
 #include "common/Text.h"
 #include "common/TextFile.h"
 
+#include <set>
+
 namespace orvanta {
 
 std::optional<MapProgram> parseCatalogueLine(std::string_view line) {
@@ -15,6 +17,30 @@ std::optional<MapProgram> parseCatalogueLine(std::string_view line) {
   row.displayName = std::string(line.substr(first + 1, second - first - 1));
   row.windowTitle = std::string(line.substr(second + 1));
   return row;
+}
+
+std::vector<std::string> catalogueWithNewRows(const std::vector<std::string>& lastShipped,
+                                              const std::vector<std::string>& shipped,
+                                              const std::vector<std::string>& user) {
+  std::set<std::string> known;
+  std::size_t rows = 0;
+  for (const auto* lines : {&lastShipped, &user}) {
+    for (const auto& line : *lines) {
+      if (const auto row = parseCatalogueLine(line)) known.insert(row->macroFile);
+    }
+  }
+  for (const auto& line : user) rows += isBlankLine(line) ? 0 : 1;
+
+  std::vector<std::string> merged = user;
+  for (const auto& line : shipped) {
+    const auto row = parseCatalogueLine(line);
+    // One place of the table is the built-in row.
+    if (!row || known.count(row->macroFile) > 0 || rows + 1 >= MapCatalogue::kRows) continue;
+    known.insert(row->macroFile);
+    merged.push_back(line);
+    ++rows;
+  }
+  return merged;
 }
 
 bool MapCatalogue::loadMapPrograms(const std::string& cataloguePath, ChoiceControl& combo1) {

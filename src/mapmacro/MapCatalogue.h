@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta {
 
@@ -30,6 +31,16 @@ inline constexpr const char* kCatalogueFailureMessage =
 // (further "|" included). Nothing is trimmed. Nothing when the line has fewer
 // than two "|".
 std::optional<MapProgram> parseCatalogueLine(std::string_view line);
+
+// The user's catalogue with the rows a new release brought: each row of
+// `shipped` whose macro file is in neither `lastShipped` (the shipped
+// catalogue the user's copy last took rows from) nor `user`. New rows go at
+// the end, so the index the settings file keeps for the chosen program stays
+// right; a row the user deleted stays deleted; the user's own rows are never
+// changed, and no row is added past what the catalogue can hold.
+std::vector<std::string> catalogueWithNewRows(const std::vector<std::string>& lastShipped,
+                                              const std::vector<std::string>& shipped,
+                                              const std::vector<std::string>& user);
 
 class MapCatalogue {
  public:

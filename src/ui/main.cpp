@@ -1,30 +1,67 @@
-// orvanta: the add-on. It needs the station host running on the session bus.
+// orvanta: the add-on. It needs the station host on the session bus, which
+// starts it on demand where it is installed.
 
 #include "app/AddOn.h"
+#include "app/ProgramFolder.h"
 #include "host/dbus/DBusHostClient.h"
+#include "platform/qt/Installation.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtUserSettingsStore.h"
 #include "platform/x11/X11MapWindowDriver.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
 
+#include <memory>
+
+namespace {
+
+int refuse(const QString& message) {
+  QMessageBox::critical(nullptr, QString::fromUtf8(orvanta::kApplicationTitle), message);
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("orvanta"));
-  QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
-  // The add-on lives on in the notification area when its window hides.
-  QApplication::setQuitOnLastWindowClosed(false);
+  std::unique_ptr<QCoreApplication> application;
+  if (orvanta::asksForTextOnly(argc, argv)) {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QApplication>(argc, argv);
+    // The add-on lives on in the notification area when its window hides.
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+  QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Orvanta: follows the APRS stations of the station host (orvanta-host, started on demand), "
+                     "shows them in your mapping program and tracks moving ones."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.process(*application);
+
+  const std::string applicationDir = QCoreApplication::applicationDirPath().toStdString();
+  const QString shipped = orvanta::shippedProgramFolder();
+  const std::string folder = orvanta::chooseProgramFolder(
+      applicationDir, shipped.toStdString(), orvanta::userDataFolder(QStringLiteral("orvanta")).toStdString());
+  if (folder.empty()) return refuse(QStringLiteral("There is no home folder to keep Orvanta's files in."));
+  if (folder != applicationDir) {
+    if (const auto problem = orvanta::prepareProgramFolder(shipped.toStdString(), folder)) {
+      return refuse(QStringLiteral("Orvanta cannot set up its folder %1:\n%2")
+                        .arg(QString::fromStdString(folder), QString::fromStdString(*problem)));
+    }
+  }
 
   orvanta::DBusHostClient host;
-  if (!host.isConnected()) {
-    QMessageBox::critical(nullptr, QString::fromUtf8(orvanta::kApplicationTitle),
-                          host.lastError() +
-                              QStringLiteral("\n\nStart the station host first, then Orvanta again:\n"
-                                             "    orvanta-host &\n"
-                                             "or, from the source folder, scripts/run.sh to start both."));
-    return 1;
+  // Like any session service, the host is started when it is not running.
+  if (!host.isConnected() && !host.startHost()) {
+    return refuse(host.lastError() + QStringLiteral("\n\nStart the station host first, then Orvanta again:\n"
+                                                   "    orvanta-host &\n"
+                                                   "or, from the source folder, scripts/run.sh to start both."));
   }
 
   orvanta::QtDialogs dialogs;
@@ -41,7 +78,7 @@ int main(int argc, char* argv[]) {
 
   orvanta::AddOn& addOn = window.createAddOn(
       {host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow, clock, regional, clipboard},
-      QApplication::applicationDirPath().toStdString());
+      folder);
   if (!addOn.Form_Load()) return 1;
-  return app.exec();
+  return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QStringList>
 #include <QTimer>
@@ -82,6 +83,25 @@ DBusHostClient::DBusHostClient(QObject* parent) : QObject(parent) {
 }
 
 DBusHostClient::~DBusHostClient() { flushDrawings(); }
+
+bool DBusHostClient::startHost() {
+  QDBusConnection c = bus();
+  // Without a bus the reason is already said.
+  if (!c.isConnected() || !c.interface()) return false;
+  // The bus starts the host from its service file and answers once the host
+  // holds its name.
+  const QDBusReply<void> started = c.interface()->startService(hostbus::kService);
+  if (!started.isValid()) {
+    lastError_ = QStringLiteral("The station host (orvanta-host) is not running, and the session bus could not "
+                                "start it: %1")
+                     .arg(started.error().message());
+    return false;
+  }
+  connected_ = c.interface()->isServiceRegistered(hostbus::kService).value();
+  notifiedConnected_ = connected_;
+  if (connected_) lastError_.clear();
+  return connected_;
+}
 
 void DBusHostClient::setConnected(bool connected) {
   if (connected_ == connected) return;

@@ -28,6 +28,9 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
  public:
   explicit DBusHostClient(QObject* parent = nullptr);
   ~DBusHostClient() override;
+  // Asks the session bus to start the host from its service file when it is
+  // not running; false, with lastError() saying why, when it cannot.
+  bool startHost();
 
   bool isConnected() const { return connected_; }
   // The last failure in words, for the user.

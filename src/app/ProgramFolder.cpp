@@ -1,0 +1,100 @@
+#include "app/ProgramFolder.h"
+
+#include "common/TextFile.h"
+#include "mapmacro/MapCatalogue.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace orvanta {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCatalogue = "orvanta.mps";
+constexpr const char* kShippedCopies = ".shipped";
+
+std::optional<std::string> readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::vector<std::string> linesOf(const fs::path& path) {
+  auto read = readTextLines(path.string(), kMaxHandEditedLine);
+  if (auto* lines = std::get_if<std::vector<std::string>>(&read)) return std::move(*lines);
+  return {};
+}
+
+// The catalogue: rows a release added reach the user; nothing else changes.
+std::optional<std::string> mergeCatalogue(const fs::path& shipped, const fs::path& lastShipped, const fs::path& user) {
+  if (!fileExists(user.string())) {
+    const auto bytes = readBytes(shipped);
+    if (!bytes) return "Cannot read " + shipped.string();
+    if (const auto error = writeFileAtomically(user.string(), *bytes)) return error->message;
+    return std::nullopt;
+  }
+  auto read = readTextLines(user.string(), kMaxHandEditedLine);
+  // A catalogue the add-on cannot read is the user's to mend; start-up says so.
+  if (std::holds_alternative<FileError>(read)) return std::nullopt;
+  const auto& current = std::get<std::vector<std::string>>(read);
+  const auto merged = catalogueWithNewRows(linesOf(lastShipped), linesOf(shipped), current);
+  if (merged.size() == current.size()) return std::nullopt;
+  if (const auto error = writeTextLinesAtomically(user.string(), merged)) return error->message;
+  return std::nullopt;
+}
+
+std::optional<std::string> updateFile(const fs::path& shipped, const fs::path& lastShipped, const fs::path& user) {
+  const auto bytes = readBytes(shipped);
+  if (!bytes) return "Cannot read " + shipped.string();
+  if (fileExists(user.string())) {
+    // Only a file still as a release shipped it is the add-on's to replace.
+    const auto last = readBytes(lastShipped);
+    const auto current = readBytes(user);
+    if (!last || !current || *current != *last || *current == *bytes) return std::nullopt;
+  }
+  if (const auto error = writeFileAtomically(user.string(), *bytes)) return error->message;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string chooseProgramFolder(const std::string& applicationDir, const std::string& shippedFolder,
+                                const std::string& userFolder) {
+  if (fileExists(joinPath(applicationDir, kCatalogue))) return applicationDir;
+  if (shippedFolder.empty() || !fileExists(joinPath(shippedFolder, kCatalogue))) return applicationDir;
+  return userFolder;
+}
+
+std::optional<std::string> prepareProgramFolder(const std::string& shippedFolder, const std::string& userFolder) {
+  const fs::path user(userFolder);
+  const fs::path copies = user / kShippedCopies;
+  std::error_code ec;
+  fs::create_directories(copies, ec);
+  if (ec) return "Cannot create " + copies.string() + ": " + ec.message();
+
+  for (const auto& entry : fs::directory_iterator(shippedFolder, ec)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code typeError;
+    if (name.empty() || name.front() == '.' || !entry.is_regular_file(typeError)) continue;
+    const fs::path lastShipped = copies / name;
+    const auto problem = name == kCatalogue ? mergeCatalogue(entry.path(), lastShipped, user / name)
+                                            : updateFile(entry.path(), lastShipped, user / name);
+    if (problem) return problem;
+    // What this release shipped, for the next release's comparison.
+    const auto bytes = readBytes(entry.path());
+    if (!bytes) return "Cannot read " + entry.path().string();
+    if (const auto error = writeFileAtomically(lastShipped.string(), *bytes)) return error->message;
+  }
+  if (ec) return "Cannot read " + shippedFolder + ": " + ec.message();
+  return std::nullopt;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,27 @@
+#pragma once
+
+// Where the add-on keeps its files. Run from a folder that holds its
+// catalogue (a build tree, a copied folder), it uses that folder, as it
+// always has. Installed, its programs live in a folder it may not write, so
+// it keeps a folder of the user's own, filled from the shipped files on first
+// start; everything it reads and writes is there from then on.
+
+#include <optional>
+#include <string>
+
+namespace orvanta {
+
+// `applicationDir` when the catalogue sits beside the program or nothing is
+// shipped; else `userFolder`.
+std::string chooseProgramFolder(const std::string& applicationDir, const std::string& shippedFolder,
+                                const std::string& userFolder);
+
+// Brings `userFolder` up to date with the files of `shippedFolder`, creating
+// it first if need be. A file the user lacks is copied. A file the user has
+// is replaced only where it is still the copy a release shipped (kept in
+// ".shipped" for the comparison), so an edited macro is never overwritten.
+// The catalogue is never replaced: the rows a new release brings are added
+// at its end (catalogueWithNewRows). Nothing, or the problem in words.
+std::optional<std::string> prepareProgramFolder(const std::string& shippedFolder, const std::string& userFolder);
+
+}  // namespace orvanta

@@ -1,0 +1,45 @@
+#include "platform/qt/Installation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <string_view>
+
+namespace orvanta {
+
+namespace {
+
+QString installedDataFolder() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/orvanta"));
+}
+
+}  // namespace
+
+bool asksForTextOnly(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version") return true;
+  }
+  return false;
+}
+
+QString shippedProgramFolder() {
+  const QString folder = installedDataFolder() + QStringLiteral("/program-folder");
+  return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString shippedFile(const QString& name) {
+  const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+  if (QFileInfo::exists(beside)) return beside;
+  const QString installed = QDir(installedDataFolder()).filePath(name);
+  return QFileInfo::exists(installed) ? installed : beside;
+}
+
+QString userDataFolder(const QString& program) {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return data.isEmpty() ? QString() : data + QLatin1Char('/') + program;
+}
+
+}  // namespace orvanta
