@@ -25,6 +25,7 @@ packages=(
   direwolf
   viking
   locales
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -28,7 +28,11 @@ else
 fi
 
 run_ctest() {
-  ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"
+  # The package is built without sanitizers whatever this run's build is:
+  # its test runs once, in the plain run.
+  local skip=()
+  [ -n "$sanitize" ] && skip=(-LE package)
+  ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "${skip[@]}" "$@"
 }
 
 if [ -n "${ORVANTA_IN_TEST_SESSION:-}" ]; then
