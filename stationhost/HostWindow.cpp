@@ -5,6 +5,7 @@
 #include "Feeds.h"
 #include "ReplayFeed.h"
 
+#include <QIcon>
 #include <QAction>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -83,6 +84,7 @@ QWidget* titled(const QString& title, QWidget* content) {
 HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
     : QMainWindow(parent), model_(model), feeds_(feeds) {
   setWindowTitle(QStringLiteral("Orvanta Host"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/orvanta-host.svg")));
   resize(1200, 720);
 
   stationList_ = makeList(QStringLiteral("stationList"));

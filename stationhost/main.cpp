@@ -89,6 +89,7 @@ int main(int argc, char* argv[]) {
   } else {
     application = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.OrvantaHost"));
   }
   QCoreApplication& app = *application;
   QCoreApplication::setApplicationName(QStringLiteral("orvanta-host"));

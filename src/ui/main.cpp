@@ -33,6 +33,7 @@ int main(int argc, char* argv[]) {
     application = std::make_unique<QApplication>(argc, argv);
     // The add-on lives on in the notification area when its window hides.
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
   }
   QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
   QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));

@@ -42,7 +42,7 @@ touch "$work/installed"
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" DISPLAY="${DISPLAY:-}" \
-  LANG=C.UTF-8 "$here/installed-session.sh" "$work"
+  XAUTHORITY="${XAUTHORITY:-}" LANG=C.UTF-8 "$here/installed-session.sh" "$work"
 
 written=$(find /usr -newer "$work/installed" -print 2> /dev/null | head -n 20)
 if [ -n "$written" ]; then

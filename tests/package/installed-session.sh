@@ -34,6 +34,8 @@ wait_for() {  # seconds, then a command
   return 1
 }
 quit_host() {
+  # A call to a name that has no owner would make the bus start the host.
+  host_on_bus || return 0
   dbus-send --session --type=method_call --print-reply --dest=org.orvanta.Host /org/orvanta/Host \
     org.orvanta.Host1.Quit > /dev/null 2>&1 || true
 }
