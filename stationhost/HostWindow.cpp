@@ -118,8 +118,8 @@ HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &HostWindow::close);
   QMenu* view = menuBar()->addMenu(tr("&Map"));
   view->addAction(tr("&Home"), this, [this] { map_->centreOn(model_.home().latitude, model_.home().longitude); });
-  view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { map_->zoomBy(1.25); });
-  view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this, [this] { map_->zoomBy(0.8); });
+  view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { map_->zoomBy(0.5); });
+  view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this, [this] { map_->zoomBy(-0.5); });
 
   status_ = new QLabel;
   statusBar()->addWidget(status_, 1);

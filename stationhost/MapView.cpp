@@ -1,7 +1,9 @@
 #include "MapView.h"
 
 #include "HostModel.h"
+#include "platform/qt/Installation.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -18,9 +21,13 @@ namespace orvanta::host {
 
 namespace {
 
-constexpr double kMinPixelsPerDegree = 2.0;
-constexpr double kMaxPixelsPerDegree = 200000.0;
-constexpr double kPi = 3.14159265358979323846;
+// About 400 pixels a degree: a county across the window.
+constexpr double kStartZoom = 9.0;
+constexpr double kWheelSteps = 0.5;  // a notch of the wheel
+const QColor kSea(0xc6, 0xdc, 0xe8);
+const QColor kLand(0xee, 0xec, 0xde);
+const QColor kCoast(0x6f, 0x8f, 0xa8);
+const QColor kBorder(0xb4, 0xa8, 0xa0);
 
 // Host colours are red + 256 green + 65536 blue.
 QColor hostColour(std::int32_t colour) {
@@ -38,11 +45,24 @@ double graticuleStep(double pixelsPerDegree) {
 }  // namespace
 
 MapView::MapView(HostModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), centreLatitude_(model.home().latitude), centreLongitude_(model.home().longitude) {
+    : QWidget(parent), model_(model), view_({model.home().latitude, model.home().longitude}, kStartZoom, 0, 0) {
   setObjectName(QStringLiteral("hostMap"));
   setMinimumSize(320, 240);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::OpenHandCursor);
+  QFile file(shippedFile(QStringLiteral("world-lines.bin")));
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "orvanta-host: no land on the map: cannot read %s\n", qPrintable(file.fileName()));
+  } else {
+    const QByteArray bytes = file.readAll();
+    auto read = readWorldLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (auto* lines = std::get_if<std::vector<WorldLine>>(&read)) {
+      world_ = std::move(*lines);
+    } else {
+      std::fprintf(stderr, "orvanta-host: no land on the map: %s: %s\n", qPrintable(file.fileName()),
+                   std::get<std::string>(read).c_str());
+    }
+  }
   connect(&model_, &HostModel::drawingsReceived, this, &MapView::drawCommands);
   connect(&model_, &HostModel::drawingsCleared, this, &MapView::wipeLayer);
   // A busy feed changes the stations many times a second: the map follows
@@ -57,31 +77,29 @@ MapView::MapView(HostModel& model, QWidget* parent)
 }
 
 QPointF MapView::toScreen(double latitude, double longitude) const {
-  const double xScale = pixelsPerDegree_ * std::cos(centreLatitude_ * kPi / 180.0);
-  return {width() / 2.0 + (longitude - centreLongitude_) * xScale,
-          height() / 2.0 - (latitude - centreLatitude_) * pixelsPerDegree_};
+  const PixelPoint at = view_.toScreen({latitude, longitude});
+  return {at.x, at.y};
 }
 
 void MapView::centreOn(double latitude, double longitude) {
-  centreLatitude_ = std::clamp(latitude, -85.0, 85.0);
-  centreLongitude_ = std::clamp(longitude, -180.0, 180.0);
+  view_.centreOn({latitude, longitude});
+  baseValid_ = false;
   wipeLayer();
   emit mapHasChanged();
 }
 
-void MapView::zoomBy(double factor) {
-  pixelsPerDegree_ = std::clamp(pixelsPerDegree_ * factor, kMinPixelsPerDegree, kMaxPixelsPerDegree);
+void MapView::zoomBy(double steps) {
+  view_.zoomAbout(steps, {width() / 2.0, height() / 2.0});
   viewMoved();
 }
 
 void MapView::panBy(QPointF pixels) {
-  const double xScale = pixelsPerDegree_ * std::cos(centreLatitude_ * kPi / 180.0);
-  centreLongitude_ = std::clamp(centreLongitude_ - pixels.x() / xScale, -180.0, 180.0);
-  centreLatitude_ = std::clamp(centreLatitude_ + pixels.y() / pixelsPerDegree_, -85.0, 85.0);
+  view_.panBy({pixels.x(), pixels.y()});
   viewMoved();
 }
 
 void MapView::viewMoved() {
+  baseValid_ = false;
   layer_.fill(Qt::transparent);
   redrawPending_ = true;
   update();
@@ -111,29 +129,101 @@ void MapView::drawCommands(const CheckedDrawBatch& batch) {
   update();
 }
 
-void MapView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor(0xe8, 0xee, 0xe0));
+void MapView::paintBase(QPainter& painter) {
+  if (!baseValid_ || base_.size() != size() * devicePixelRatio()) {
+    base_ = QPixmap(size() * devicePixelRatio());
+    base_.setDevicePixelRatio(devicePixelRatio());
+    base_.fill(kSea);
+    QPainter p(&base_);
+    paintLand(p);
+    paintGraticule(p);
+    baseValid_ = true;
+  }
+  painter.drawPixmap(0, 0, base_);
+}
 
-  // Graticule with labels.
-  const double step = graticuleStep(pixelsPerDegree_);
-  const double xScale = pixelsPerDegree_ * std::cos(centreLatitude_ * kPi / 180.0);
-  const double west = centreLongitude_ - width() / 2.0 / xScale;
-  const double east = centreLongitude_ + width() / 2.0 / xScale;
-  const double north = centreLatitude_ + height() / 2.0 / pixelsPerDegree_;
-  const double south = centreLatitude_ - height() / 2.0 / pixelsPerDegree_;
-  p.setPen(QPen(QColor(0xb0, 0xb8, 0xa8), 1));
+void MapView::paintLand(QPainter& p) {
+  if (world_.empty()) {
+    p.fillRect(rect(), QColor(0xe8, 0xee, 0xe0));
+    return;
+  }
+  const GeoPoint northWest = view_.toPosition({0, 0});
+  const GeoPoint southEast = view_.toPosition({static_cast<double>(width()), static_cast<double>(height())});
+  p.setRenderHint(QPainter::Antialiasing);
+  QPolygonF polygon;
+  const auto project = [&](const WorldLine& line) {
+    polygon.clear();
+    // Points closer than a pixel to the last add nothing to the picture.
+    for (const GeoPoint& point : line.points) {
+      const PixelPoint at = view_.toScreen(point);
+      if (!polygon.isEmpty() && std::abs(polygon.back().x() - at.x) < 0.7 && std::abs(polygon.back().y() - at.y) < 0.7) {
+        continue;
+      }
+      polygon.append({at.x, at.y});
+    }
+  };
+  const auto inView = [&](const WorldLine& line) {
+    return line.east >= northWest.longitude && line.west <= southEast.longitude && line.north >= southEast.latitude &&
+           line.south <= northWest.latitude;
+  };
+  // Land, with the borders between countries.
+  p.setPen(QPen(kBorder, 1));
+  p.setBrush(kLand);
+  for (const WorldLine& line : world_) {
+    if (line.kind != WorldLine::Kind::Land || !inView(line)) continue;
+    project(line);
+    if (polygon.size() >= 3) p.drawPolygon(polygon);
+  }
+  p.setPen(QPen(kCoast, 1.2));
+  p.setBrush(Qt::NoBrush);
+  for (const WorldLine& line : world_) {
+    if (line.kind != WorldLine::Kind::Coast || !inView(line)) continue;
+    project(line);
+    if (polygon.size() >= 2) p.drawPolyline(polygon);
+  }
+}
+
+void MapView::paintGraticule(QPainter& p) {
+  const double pixelsPerDegree = worldSize(view_.zoom()) / 360.0;
+  const double step = graticuleStep(pixelsPerDegree);
+  const GeoPoint northWest = view_.toPosition({0, 0});
+  const GeoPoint southEast = view_.toPosition({static_cast<double>(width()), static_cast<double>(height())});
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(QColor(0x90, 0x98, 0x88, 110), 1));
   p.setFont(QFont(QStringLiteral("Sans"), 7));
-  for (double lon = std::floor(west / step) * step; lon <= east; lon += step) {
-    const double x = toScreen(centreLatitude_, lon).x();
+  const double latitude = view_.centre().latitude;
+  const double longitude = view_.centre().longitude;
+  for (double lon = std::floor(northWest.longitude / step) * step; lon <= southEast.longitude; lon += step) {
+    const double x = toScreen(latitude, lon).x();
     p.drawLine(QPointF(x, 0), QPointF(x, height()));
     p.drawText(QPointF(x + 2, height() - 4), QString::number(lon, 'f', step < 1 ? 2 : 0));
   }
-  for (double lat = std::floor(south / step) * step; lat <= north; lat += step) {
-    const double y = toScreen(lat, centreLongitude_).y();
+  for (double lat = std::floor(southEast.latitude / step) * step; lat <= northWest.latitude; lat += step) {
+    const double y = toScreen(lat, longitude).y();
     p.drawLine(QPointF(0, y), QPointF(width(), y));
     p.drawText(QPointF(2, y - 2), QString::number(lat, 'f', step < 1 ? 2 : 0));
   }
+}
+
+void MapView::paintScaleBar(QPainter& p) {
+  const ScaleBar bar = scaleBarFor(view_.metresPerPixel(), 150);
+  if (bar.pixels <= 0) return;
+  const QPointF start(12, height() - 22);
+  const QPointF end = start + QPointF(bar.pixels, 0);
+  const QString text = bar.metres >= 1000 ? QStringLiteral("%1 km").arg(bar.metres / 1000)
+                                          : QStringLiteral("%1 m").arg(bar.metres);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(Qt::black, 2));
+  p.drawLine(start, end);
+  p.drawLine(start, start - QPointF(0, 5));
+  p.drawLine(end, end - QPointF(0, 5));
+  p.setFont(QFont(QStringLiteral("Sans"), 8));
+  p.drawText(start + QPointF(4, -5), text);
+}
+
+void MapView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintBase(p);
 
   // Home.
   p.setRenderHint(QPainter::Antialiasing);
@@ -183,6 +273,8 @@ void MapView::paintEvent(QPaintEvent*) {
     p.drawRects(stations);
   }
 
+  paintScaleBar(p);
+
   if (redrawPending_) {
     redrawPending_ = false;
     QTimer::singleShot(0, this, &MapView::mapRedrawn);
@@ -190,6 +282,8 @@ void MapView::paintEvent(QPaintEvent*) {
 }
 
 void MapView::resizeEvent(QResizeEvent*) {
+  view_.setSize(width(), height());
+  baseValid_ = false;
   layer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
   layer_.fill(Qt::transparent);
   emit mapHasChanged();
@@ -203,13 +297,19 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
   dragFrom_ = event->position();
 }
 
-void MapView::wheelEvent(QWheelEvent* event) { zoomBy(event->angleDelta().y() > 0 ? 1.25 : 0.8); }
+void MapView::wheelEvent(QWheelEvent* event) {
+  const int notches = event->angleDelta().y();
+  if (notches == 0) return;
+  // About the pointer: the place under it stays under it.
+  view_.zoomAbout(notches > 0 ? kWheelSteps : -kWheelSteps, {event->position().x(), event->position().y()});
+  viewMoved();
+}
 
 void MapView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Plus:
-    case Qt::Key_Equal: zoomBy(1.25); break;
-    case Qt::Key_Minus: zoomBy(0.8); break;
+    case Qt::Key_Equal: zoomBy(kWheelSteps); break;
+    case Qt::Key_Minus: zoomBy(-kWheelSteps); break;
     case Qt::Key_Left: panBy({60, 0}); break;
     case Qt::Key_Right: panBy({-60, 0}); break;
     case Qt::Key_Up: panBy({0, 60}); break;

@@ -6,13 +6,17 @@
 // no memory, and a pan or zoom wipes it and raises MapRedrawn so that the
 // add-on draws again.
 
+#include "MapProjection.h"
+#include "WorldLines.h"
 #include "host/DrawBatch.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
 #include <cstddef>
+#include <vector>
 
 class QTimer;
 
@@ -27,9 +31,10 @@ class MapView : public QWidget {
   explicit MapView(HostModel& model, QWidget* parent = nullptr);
 
   void centreOn(double latitude, double longitude);
-  void zoomBy(double factor);
+  // Zooms by `steps` (one doubles the scale) about the centre.
+  void zoomBy(double steps);
   void panBy(QPointF pixels);
-  double pixelsPerDegree() const { return pixelsPerDegree_; }
+  const Viewport& viewport() const { return view_; }
 
  signals:
   // The view moved or zoomed and the map has been repainted.
@@ -53,11 +58,18 @@ class MapView : public QWidget {
   void drawCommands(const CheckedDrawBatch& batch);
   void wipeLayer();
   void viewMoved();
+  // The map under everything else: land, sea, coastlines, graticule; made
+  // again only when the view changes.
+  void paintBase(QPainter& p);
+  void paintLand(QPainter& p);
+  void paintGraticule(QPainter& p);
+  void paintScaleBar(QPainter& p);
 
   HostModel& model_;
-  double centreLatitude_;
-  double centreLongitude_;
-  double pixelsPerDegree_ = 400.0;
+  Viewport view_;
+  std::vector<WorldLine> world_;
+  QPixmap base_;
+  bool baseValid_ = false;
   QImage layer_;
   int lineWidth_ = 1;
   bool redrawPending_ = false;

@@ -1,0 +1,124 @@
+#include "MapProjection.h"
+#include "WorldLines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace orvanta::host {
+namespace {
+
+TEST(MapProjection, PositionsComeBackFromTheirPixelsAtEveryZoom) {
+  const double latitudes[] = {0.0, 51.5, -33.87, 85.05, -85.05, 60.0};
+  const double longitudes[] = {-180.0, -0.125, 151.21, 179.999, 0.0};
+  for (const double zoom : {1.0, 5.5, 10.0, 19.0}) {
+    for (const double latitude : latitudes) {
+      for (const double longitude : longitudes) {
+        const GeoPoint back = positionOfWorldPixel(worldPixel({latitude, longitude}, zoom), zoom);
+        EXPECT_NEAR(back.latitude, latitude, 1e-9) << zoom << " " << latitude << " " << longitude;
+        EXPECT_NEAR(back.longitude, longitude, 1e-9) << zoom << " " << latitude << " " << longitude;
+      }
+    }
+  }
+}
+
+TEST(MapProjection, TheWorldIsSquareAndTilesNumberAsSlippyMapsDo) {
+  const PixelPoint middle = worldPixel({0, 0}, 1);
+  EXPECT_DOUBLE_EQ(middle.x, 256);
+  EXPECT_NEAR(middle.y, 256, 1e-9);
+  // The corners of Mercator's square.
+  EXPECT_NEAR(worldPixel({kMaxMercatorLatitude, -180}, 3).y, 0, 1e-6);
+  EXPECT_NEAR(worldPixel({-kMaxMercatorLatitude, 180}, 3).y, worldSize(3), 1e-6);
+  // Beyond it a latitude is held at the edge, not run off to infinity.
+  EXPECT_NEAR(worldPixel({90, 0}, 3).y, 0, 1e-6);
+  // Central London at zoom 10 is tile 511/340 (tile.openstreetmap.org/10/511/340.png).
+  const PixelPoint london = worldPixel({51.5074, -0.1278}, 10);
+  EXPECT_EQ(static_cast<int>(london.x / kTileSize), 511);
+  EXPECT_EQ(static_cast<int>(london.y / kTileSize), 340);
+}
+
+TEST(MapProjection, TheViewKeepsWhatIsUnderThePointerWhileZooming) {
+  Viewport view({51.0, -1.3}, 9, 800, 600);
+  const PixelPoint centre = view.toScreen(view.centre());
+  EXPECT_NEAR(centre.x, 400, 1e-9);
+  EXPECT_NEAR(centre.y, 300, 1e-9);
+
+  const PixelPoint pointer{620, 130};
+  const GeoPoint under = view.toPosition(pointer);
+  for (const double steps : {0.5, 1.0, -2.0, 3.25}) {
+    view.zoomAbout(steps, pointer);
+    const PixelPoint now = view.toScreen(under);
+    EXPECT_NEAR(now.x, pointer.x, 1e-6) << steps;
+    EXPECT_NEAR(now.y, pointer.y, 1e-6) << steps;
+  }
+
+  // Dragging moves the map with the pointer.
+  const GeoPoint before = view.toPosition({100, 100});
+  view.panBy({40, -25});
+  const PixelPoint moved = view.toScreen(before);
+  EXPECT_NEAR(moved.x, 140, 1e-6);
+  EXPECT_NEAR(moved.y, 75, 1e-6);
+
+  // Zoom and centre stay inside the map.
+  view.zoomAbout(100, pointer);
+  EXPECT_EQ(view.zoom(), kMaxZoom);
+  view.centreOn({89.9, 200});
+  EXPECT_EQ(view.centre().latitude, kMaxMercatorLatitude);
+  EXPECT_EQ(view.centre().longitude, 180);
+}
+
+TEST(MapProjection, ScaleBarsAreRoundDistancesThatFit) {
+  struct Case {
+    double metresPerPixel, maxPixels, metres;
+  } cases[] = {
+      {1.0, 150, 100},      // 150 m fit: 100 m
+      {10.0, 150, 1000},    // 1500 m: 1 km
+      {30.0, 150, 2000},    // 4500 m: 2 km
+      {0.3, 150, 20},       // 45 m: 20 m
+      {1000.0, 120, 100000},
+      {700.0, 150, 100000},  // 105 km: 100 km
+      {400.0, 150, 50000},   // 60 km: 50 km
+  };
+  for (const Case& c : cases) {
+    const ScaleBar bar = scaleBarFor(c.metresPerPixel, c.maxPixels);
+    EXPECT_DOUBLE_EQ(bar.metres, c.metres) << c.metresPerPixel;
+    EXPECT_NEAR(bar.pixels, c.metres / c.metresPerPixel, 1e-9);
+    EXPECT_LE(bar.pixels, c.maxPixels);
+  }
+  // Slippy maps' ground resolution: 305.75 m a pixel at zoom 9 on the equator,
+  // less by the cosine of the latitude.
+  EXPECT_NEAR(Viewport({0.0, 10.0}, 9, 800, 600).metresPerPixel(), 305.75, 0.01);
+  EXPECT_NEAR(Viewport({51.0, -1.3}, 9, 800, 600).metresPerPixel(), 305.75 * std::cos(51.0 * 3.14159265358979 / 180.0),
+              0.01);
+}
+
+// The land and coastlines shipped for the offline map: read whole, both kinds,
+// and the British Isles where they belong.
+TEST(WorldLines, TheShippedWorldReadsWhole) {
+  std::ifstream in(ORVANTA_SAMPLES "/world-lines.bin", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto read = readWorldLines(bytes);
+  ASSERT_TRUE(std::holds_alternative<std::vector<WorldLine>>(read)) << std::get<std::string>(read);
+  const auto& lines = std::get<std::vector<WorldLine>>(read);
+  EXPECT_GT(lines.size(), 3000u);
+  bool greatBritain = false;
+  for (const auto& line : lines) {
+    if (line.kind == WorldLine::Kind::Coast && line.west < -5.5 && line.east > 1.5 && line.south < 50.1 &&
+        line.north > 58.5 && line.north < 59) {
+      greatBritain = true;
+    }
+  }
+  EXPECT_TRUE(greatBritain);
+
+  // A damaged file is refused with a reason, never read past its end.
+  for (const std::size_t cut : {std::size_t{3}, std::size_t{9}, bytes.size() / 2}) {
+    const auto damaged = readWorldLines(std::string_view(bytes).substr(0, cut));
+    EXPECT_TRUE(std::holds_alternative<std::string>(damaged)) << cut;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::host
