@@ -1,5 +1,6 @@
 #include "MapView.h"
 
+#include "AprsSymbols.h"
 #include "HostModel.h"
 #include "platform/qt/Installation.h"
 
@@ -7,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -221,6 +224,48 @@ void MapView::paintScaleBar(QPainter& p) {
   p.drawText(start + QPointF(4, -5), text);
 }
 
+const QPixmap& MapView::symbolIcon(std::string_view name) {
+  const QString key = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  auto it = symbolIcons_.find(key);
+  if (it == symbolIcons_.end()) {
+    const qreal ratio = devicePixelRatio();
+    QPixmap icon(QSize(kSymbolSize, kSymbolSize) * ratio);
+    icon.setDevicePixelRatio(ratio);
+    icon.fill(Qt::transparent);
+    QSvgRenderer svg(QStringLiteral(":/symbols/%1.svg").arg(key));
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    svg.render(&painter, QRectF(0, 0, kSymbolSize, kSymbolSize));
+    it = symbolIcons_.insert(key, icon);
+  }
+  return *it;
+}
+
+void MapView::paintSymbol(QPainter& p, QPointF at, const StoredStation& station) {
+  const SymbolLook look = symbolLook(station.symbolTable, station.symbolCode, station.isObject);
+  const QRectF box(at - QPointF(kSymbolSize / 2.0, kSymbolSize / 2.0), QSizeF(kSymbolSize, kSymbolSize));
+  p.setRenderHint(QPainter::Antialiasing);
+  QChar mark;
+  if (!look.icon.empty()) {
+    p.drawPixmap(box.topLeft(), symbolIcon(look.icon));
+    if (look.overlay) mark = QLatin1Char(look.overlay);
+  } else {
+    // A symbol the map has no icon for: a disc with its code, so it can still be told apart.
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(station.isObject ? QColor(0x30, 0x90, 0x30) : QColor(0xd0, 0x30, 0x30));
+    p.drawEllipse(box.center(), kSymbolSize / 2.0 - 2, kSymbolSize / 2.0 - 2);
+    const char code = station.symbolCode;
+    mark = code > ' ' && code < 0x7f ? QLatin1Char(code) : QLatin1Char('?');
+  }
+  if (!mark.isNull()) {
+    QFont font(QStringLiteral("Sans"), 7);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, QString(mark));
+  }
+}
+
 void MapView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintBase(p);
@@ -240,6 +285,7 @@ void MapView::paintEvent(QPaintEvent*) {
   struct Shown {
     QPointF at;
     const std::string* name;
+    const StoredStation* station;
     bool isObject;
   };
   std::vector<Shown> shown;
@@ -248,18 +294,25 @@ void MapView::paintEvent(QPaintEvent*) {
     for (const auto& [name, station] : *list) {
       if (!station.hasPosition) continue;
       const QPointF at = toScreen(station.latitudeMinutes / 60.0, station.longitudeMinutes / 60.0);
-      if (around.contains(at.toPoint())) shown.push_back({at, &name, station.isObject});
+      if (around.contains(at.toPoint())) shown.push_back({at, &name, &station, station.isObject});
     }
   }
   const QColor objectColour(0x30, 0x90, 0x30);
   const QColor stationColour(0xd0, 0x30, 0x30);
   if (shown.size() <= kNamedStationsUpTo) {
-    p.setFont(QFont(QStringLiteral("Sans"), 8));
-    p.setPen(QPen(Qt::black, 1));
+    const QFont nameFont(QStringLiteral("Sans"), 8);
     for (const Shown& s : shown) {
-      p.setBrush(s.isObject ? objectColour : stationColour);
-      p.drawEllipse(s.at, 4, 4);
-      p.drawText(s.at + QPointF(6, 4), QString::fromStdString(*s.name));
+      paintSymbol(p, s.at, *s.station);
+      // Names on a light halo, readable over land, sea and tracks.
+      const QString name = QString::fromStdString(*s.name);
+      QPainterPath text;
+      text.addText(s.at + QPointF(kSymbolSize / 2.0 + 2, 4), nameFont, name);
+      p.setPen(QPen(QColor(255, 255, 255, 200), 3));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(text);
+      p.setPen(Qt::NoPen);
+      p.setBrush(s.isObject ? objectColour.darker(130) : Qt::black);
+      p.drawPath(text);
     }
   } else {
     p.setRenderHint(QPainter::Antialiasing, false);

@@ -10,12 +10,14 @@
 #include "WorldLines.h"
 #include "host/DrawBatch.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 class QTimer;
@@ -23,6 +25,7 @@ class QTimer;
 namespace orvanta::host {
 
 class HostModel;
+struct StoredStation;
 
 class MapView : public QWidget {
   Q_OBJECT
@@ -53,6 +56,7 @@ class MapView : public QWidget {
  private:
   static constexpr std::size_t kNamedStationsUpTo = 1000;
   static constexpr int kStationsRepaintMs = 250;
+  static constexpr int kSymbolSize = 20;
   QTimer* stationsRepaint_ = nullptr;
   QPointF toScreen(double latitude, double longitude) const;
   void drawCommands(const CheckedDrawBatch& batch);
@@ -64,11 +68,14 @@ class MapView : public QWidget {
   void paintLand(QPainter& p);
   void paintGraticule(QPainter& p);
   void paintScaleBar(QPainter& p);
+  void paintSymbol(QPainter& p, QPointF at, const StoredStation& station);
+  const QPixmap& symbolIcon(std::string_view name);
 
   HostModel& model_;
   Viewport view_;
   std::vector<WorldLine> world_;
   QPixmap base_;
+  QHash<QString, QPixmap> symbolIcons_;
   bool baseValid_ = false;
   QImage layer_;
   int lineWidth_ = 1;

@@ -1,3 +1,4 @@
+#include "AprsSymbols.h"
 #include "MapProjection.h"
 #include "WorldLines.h"
 
@@ -117,6 +118,26 @@ TEST(WorldLines, TheShippedWorldReadsWhole) {
   for (const std::size_t cut : {std::size_t{3}, std::size_t{9}, bytes.size() / 2}) {
     const auto damaged = readWorldLines(std::string_view(bytes).substr(0, cut));
     EXPECT_TRUE(std::holds_alternative<std::string>(damaged)) << cut;
+  }
+}
+
+TEST(AprsSymbols, CommonSymbolsHaveIconsAndOverlaysKeepTheirCharacter) {
+  struct Case {
+    char table, code;
+    bool isObject;
+    std::string_view icon;
+    char overlay;
+  } cases[] = {
+      {'/', '>', false, "car", 0},      {'/', '-', false, "house", 0},     {'/', '#', false, "digi", 0},
+      {'\\', '#', false, "digi", 0},   {'S', '#', false, "digi", 'S'},    {'I', '&', false, "gateway", 'I'},
+      {'/', '_', false, "weather", 0},  {'/', 'O', false, "balloon", 0},   {'/', '\'', false, "aircraft", 0},
+      {'/', ';', true, "object", 0},    {'/', ';', false, "", 0},          {'\\', 'O', false, "", 0},
+      {'a', '>', false, "", 0},  // not a table byte: no icon, the fallback shows the code
+  };
+  for (const Case& c : cases) {
+    const SymbolLook look = symbolLook(c.table, c.code, c.isObject);
+    EXPECT_EQ(look.icon, c.icon) << c.table << c.code;
+    EXPECT_EQ(look.overlay, c.overlay) << c.table << c.code;
   }
 }
 
