@@ -45,6 +45,9 @@ FeedSettings FeedSettings::load() {
   f.home.latitude = s.value("home/latitude", f.home.latitude).toDouble();
   f.home.longitude = s.value("home/longitude", f.home.longitude).toDouble();
   f.expiryMinutes = s.value("stations/expiryMinutes", f.expiryMinutes).toInt();
+  f.showTiles = s.value("map/showTiles", f.showTiles).toBool();
+  f.tileUrl = s.value("map/tileUrl", f.tileUrl).toString();
+  f.tileAttribution = s.value("map/tileAttribution", f.tileAttribution).toString();
   return f;
 }
 
@@ -64,6 +67,9 @@ void FeedSettings::save() const {
   s.setValue("home/latitude", home.latitude);
   s.setValue("home/longitude", home.longitude);
   s.setValue("stations/expiryMinutes", expiryMinutes);
+  s.setValue("map/showTiles", showTiles);
+  s.setValue("map/tileUrl", tileUrl);
+  s.setValue("map/tileAttribution", tileAttribution);
 }
 
 bool readPasscodeFile(const QString& path, QString& passcode, QString& error) {

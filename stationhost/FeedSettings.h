@@ -26,6 +26,11 @@ struct FeedSettings {
   QString passcodeFile;  // where the passcode is kept; the passcode itself is not stored
   HomePosition home{51.05, -1.3};
   int expiryMinutes = 120;
+  // Map tiles over the offline map: off until the user turns them on, so
+  // that nothing asks a tile server unbidden.
+  bool showTiles = false;
+  QString tileUrl = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+  QString tileAttribution = QStringLiteral("© OpenStreetMap contributors");
 
   static FeedSettings load();
   void save() const;

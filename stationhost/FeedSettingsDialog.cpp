@@ -56,6 +56,11 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   homeLat_ = degrees(90, s.home.latitude);
   homeLon_ = degrees(180, s.home.longitude);
   expiry_ = spin(1, 10080, s.expiryMinutes);
+  showTiles_ = new QCheckBox(tr("Show map tiles from a tile server (needs the internet)"));
+  showTiles_->setChecked(s.showTiles);
+  tileUrl_ = new QLineEdit(s.tileUrl);
+  tileUrl_->setToolTip(tr("An http or https address with {z}, {x} and {y}; respect the server's usage policy."));
+  tileAttribution_ = new QLineEdit(s.tileAttribution);
 
   auto* form = new QFormLayout(this);
   form->addRow(tr("Source"), source_);
@@ -73,6 +78,9 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   form->addRow(tr("Home latitude"), homeLat_);
   form->addRow(tr("Home longitude"), homeLon_);
   form->addRow(tr("Remove stations unheard for (minutes)"), expiry_);
+  form->addRow(QString(), showTiles_);
+  form->addRow(tr("Tile server"), tileUrl_);
+  form->addRow(tr("Tile attribution"), tileAttribution_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -94,6 +102,9 @@ FeedSettings FeedSettingsDialog::settings() const {
   s.filter = filter_->text().trimmed();
   s.home = HomePosition{homeLat_->value(), homeLon_->value()};
   s.expiryMinutes = expiry_->value();
+  s.showTiles = showTiles_->isChecked();
+  s.tileUrl = tileUrl_->text().trimmed();
+  s.tileAttribution = tileAttribution_->text().trimmed();
   return s;
 }
 

@@ -41,6 +41,9 @@ class FeedSettingsDialog : public QDialog {
   QDoubleSpinBox* homeLat_;
   QDoubleSpinBox* homeLon_;
   QSpinBox* expiry_;
+  QCheckBox* showTiles_;
+  QLineEdit* tileUrl_;
+  QLineEdit* tileAttribution_;
 };
 
 }  // namespace orvanta::host

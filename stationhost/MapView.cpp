@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QWheelEvent>
@@ -74,6 +75,20 @@ MapView::MapView(HostModel& model, QWidget* parent)
   stationsRepaint_->setSingleShot(true);
   stationsRepaint_->setInterval(kStationsRepaintMs);
   connect(stationsRepaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  tiles_ = new TileLayer(
+      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/orvanta-host/tiles"),
+      this);
+  // Tiles come one by one: the map is made again a few times a second, not per tile.
+  tilesRepaint_ = new QTimer(this);
+  tilesRepaint_->setSingleShot(true);
+  tilesRepaint_->setInterval(100);
+  connect(tilesRepaint_, &QTimer::timeout, this, [this] {
+    baseValid_ = false;
+    update();
+  });
+  connect(tiles_, &TileLayer::tileArrived, this, [this] {
+    if (!tilesRepaint_->isActive()) tilesRepaint_->start();
+  });
   connect(&model_, &HostModel::stationsChanged, this, [this] {
     if (!stationsRepaint_->isActive()) stationsRepaint_->start();
   });
@@ -82,6 +97,13 @@ MapView::MapView(HostModel& model, QWidget* parent)
 QPointF MapView::toScreen(double latitude, double longitude) const {
   const PixelPoint at = view_.toScreen({latitude, longitude});
   return {at.x, at.y};
+}
+
+bool MapView::setTileSource(const QString& urlTemplate, const QString& attribution) {
+  if (!tiles_->setSource(urlTemplate, attribution)) return false;
+  baseValid_ = false;
+  update();
+  return true;
 }
 
 void MapView::centreOn(double latitude, double longitude) {
@@ -139,6 +161,8 @@ void MapView::paintBase(QPainter& painter) {
     base_.fill(kSea);
     QPainter p(&base_);
     paintLand(p);
+    // Tiles cover the offline map where they have come.
+    tiles_->paint(p, view_);
     paintGraticule(p);
     baseValid_ = true;
   }
@@ -266,6 +290,16 @@ void MapView::paintSymbol(QPainter& p, QPointF at, const StoredStation& station)
   }
 }
 
+void MapView::paintAttribution(QPainter& p) {
+  if (!tiles_->isOn() || tiles_->attribution().isEmpty()) return;
+  p.setFont(QFont(QStringLiteral("Sans"), 8));
+  const QRectF box = p.fontMetrics().boundingRect(tiles_->attribution()).adjusted(-4, -2, 4, 2);
+  const QRectF at = box.translated(width() - box.right() - 2, height() - box.bottom() - 2);
+  p.fillRect(at, QColor(255, 255, 255, 200));
+  p.setPen(Qt::black);
+  p.drawText(at, Qt::AlignCenter, tiles_->attribution());
+}
+
 void MapView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintBase(p);
@@ -327,6 +361,7 @@ void MapView::paintEvent(QPaintEvent*) {
   }
 
   paintScaleBar(p);
+  paintAttribution(p);
 
   if (redrawPending_) {
     redrawPending_ = false;

@@ -7,6 +7,7 @@
 // add-on draws again.
 
 #include "MapProjection.h"
+#include "TileLayer.h"
 #include "WorldLines.h"
 #include "host/DrawBatch.h"
 
@@ -38,6 +39,10 @@ class MapView : public QWidget {
   void zoomBy(double steps);
   void panBy(QPointF pixels);
   const Viewport& viewport() const { return view_; }
+  // Map tiles from this server template over the offline map; empty: none.
+  // False when the template is not an http(s) address with {z}, {x} and {y}.
+  bool setTileSource(const QString& urlTemplate, const QString& attribution);
+  const TileLayer& tiles() const { return *tiles_; }
 
  signals:
   // The view moved or zoomed and the map has been repainted.
@@ -68,12 +73,15 @@ class MapView : public QWidget {
   void paintLand(QPainter& p);
   void paintGraticule(QPainter& p);
   void paintScaleBar(QPainter& p);
+  void paintAttribution(QPainter& p);
   void paintSymbol(QPainter& p, QPointF at, const StoredStation& station);
   const QPixmap& symbolIcon(std::string_view name);
 
   HostModel& model_;
   Viewport view_;
   std::vector<WorldLine> world_;
+  TileLayer* tiles_ = nullptr;
+  QTimer* tilesRepaint_ = nullptr;
   QPixmap base_;
   QHash<QString, QPixmap> symbolIcons_;
   bool baseValid_ = false;

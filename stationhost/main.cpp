@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUrl>
 
 #include <csignal>
 #include <memory>
@@ -127,9 +128,14 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption syntheticOption(QStringLiteral("synthetic"),
                                            QStringLiteral("Fill the lists with this many made-up stations and objects."),
                                            QStringLiteral("count"), QStringLiteral("0"));
+  const QCommandLineOption tilesOption(
+      QStringLiteral("tiles"),
+      QStringLiteral("Map tiles from this server for this run: an http(s) address with {z}, {x} and {y}, or \"none\"."),
+      QStringLiteral("url"));
   const QCommandLineOption noWindowOption(QStringLiteral("no-window"), QStringLiteral("Run without showing the window."));
   parser.addOptions({feedOption, intervalOption, loopOption, kissOption, aprsIsOption, callsignOption, filterOption,
-                     passcodeOption, homeOption, expiryOption, waitReadyOption, syntheticOption, noWindowOption});
+                     passcodeOption, homeOption, expiryOption, waitReadyOption, syntheticOption, tilesOption,
+                     noWindowOption});
   parser.process(app);
 
   // The settings file, then what the command line says for this run only.
@@ -161,6 +167,18 @@ int main(int argc, char* argv[]) {
   if (parser.isSet(passcodeOption)) settings.passcodeFile = parser.value(passcodeOption);
   if (parser.isSet(homeOption) && !parseHome(parser.value(homeOption), settings.home)) {
     return fail(QStringLiteral("--home wants latitude,longitude in decimal degrees, e.g. 51.05,-1.3"));
+  }
+  if (parser.isSet(tilesOption)) {
+    const QString tiles = parser.value(tilesOption);
+    settings.showTiles = tiles != QLatin1String("none");
+    if (settings.showTiles && tiles != settings.tileUrl) {
+      settings.tileUrl = tiles;
+      // Another server's tiles are not OpenStreetMap's: name the server.
+      const QString server = QUrl(tiles).host();
+      if (!server.endsWith(QLatin1String("openstreetmap.org"))) {
+        settings.tileAttribution = QStringLiteral("Tiles: %1").arg(server);
+      }
+    }
   }
   if (parser.isSet(expiryOption)) {
     settings.expiryMinutes = parser.value(expiryOption).toInt(&ok);
@@ -201,6 +219,14 @@ int main(int argc, char* argv[]) {
   HostWindow window(model, feeds);
   QObject::connect(&window.map(), &MapView::mapRedrawn, &service, &HostBusService::MapRedrawn);
   QObject::connect(&window.map(), &MapView::mapHasChanged, &service, &HostBusService::MapHasChanged);
+  const auto applyTiles = [&window](const FeedSettings& s) {
+    if (window.map().setTileSource(s.showTiles ? s.tileUrl : QString(), s.tileAttribution)) return true;
+    window.map().setTileSource(QString(), QString());
+    return false;
+  };
+  const QString badTiles = QStringLiteral("The tile server must be an http or https address with {z}, {x} and {y}; "
+                                          "the map shows no tiles.");
+  if (!applyTiles(settings)) std::fprintf(stderr, "orvanta-host: %s\n", qPrintable(badTiles));
 
   QObject::connect(&window, &HostWindow::feedSettingsRequested, &window, [&] {
     FeedSettingsDialog dialog(settings, &window);
@@ -215,6 +241,7 @@ int main(int argc, char* argv[]) {
     }
     model.setHome(settings.home);
     model.setExpiryMinutes(settings.expiryMinutes);
+    if (!applyTiles(settings)) QMessageBox::warning(&window, QStringLiteral("Orvanta Host"), badTiles);
     if (!feeds.start(settings, sessionPasscode, false, problem)) {
       QMessageBox::warning(&window, QStringLiteral("Orvanta Host"), problem);
     }

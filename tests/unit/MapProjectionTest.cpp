@@ -1,10 +1,13 @@
 #include "AprsSymbols.h"
 #include "MapProjection.h"
+#include "Tiles.h"
 #include "WorldLines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -119,6 +122,45 @@ TEST(WorldLines, TheShippedWorldReadsWhole) {
     const auto damaged = readWorldLines(std::string_view(bytes).substr(0, cut));
     EXPECT_TRUE(std::holds_alternative<std::string>(damaged)) << cut;
   }
+}
+
+TEST(Tiles, TheTilesCoverTheViewNearestFirst) {
+  // At a whole zoom the tiles sit at whole pixels; the centre's tile comes first.
+  const Viewport view({51.5074, -0.1278}, 10, 800, 600);
+  const auto tiles = tilesCovering(view);
+  ASSERT_FALSE(tiles.empty());
+  EXPECT_EQ(tiles.front().key, (TileKey{10, 511, 340}));
+  EXPECT_DOUBLE_EQ(tiles.front().size, 256);
+  // Every screen pixel is under one tile.
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{799.0, 599.0}, std::pair{400.0, 300.0}}) {
+    const auto under = std::count_if(tiles.begin(), tiles.end(), [&](const PlacedTile& t) {
+      return x >= t.left && x < t.left + t.size && y >= t.top && y < t.top + t.size;
+    });
+    EXPECT_EQ(under, 1) << x << "," << y;
+  }
+
+  // Between whole zooms the nearest whole zoom's tiles are drawn scaled.
+  const auto between = tilesCovering(Viewport({51.5, -0.1}, 10.4, 800, 600));
+  EXPECT_EQ(between.front().key.z, 10);
+  EXPECT_NEAR(between.front().size, 256 * std::exp2(0.4), 1e-9);
+
+  // Near the date line the columns go round the world; at the top the rows stop.
+  const auto edge = tilesCovering(Viewport({85.0, 179.9}, 2, 800, 600));
+  for (const auto& t : edge) {
+    EXPECT_GE(t.key.x, 0);
+    EXPECT_LT(t.key.x, 4);
+    EXPECT_GE(t.key.y, 0);
+    EXPECT_LT(t.key.y, 4);
+  }
+  EXPECT_TRUE(std::any_of(edge.begin(), edge.end(), [](const PlacedTile& t) { return t.key.x == 0; }));
+}
+
+TEST(Tiles, AddressesComeFromTheTemplateOnly) {
+  EXPECT_EQ(tileAddress("https://tile.openstreetmap.org/{z}/{x}/{y}.png", {10, 511, 340}),
+            "https://tile.openstreetmap.org/10/511/340.png");
+  EXPECT_EQ(tileAddress("http://127.0.0.1:8080/t?x={x}&y={y}&z={z}", {1, 0, 1}), "http://127.0.0.1:8080/t?x=0&y=1&z=1");
+  EXPECT_EQ(tileAddress("file:///tmp/{z}/{x}/{y}.png", {1, 0, 1}), "");
+  EXPECT_EQ(tileAddress("https://example.org/{z}/{x}.png", {1, 0, 1}), "");
 }
 
 TEST(AprsSymbols, CommonSymbolsHaveIconsAndOverlaysKeepTheirCharacter) {
