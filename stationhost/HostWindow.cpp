@@ -118,8 +118,20 @@ HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &HostWindow::close);
   QMenu* view = menuBar()->addMenu(tr("&Map"));
   view->addAction(tr("&Home"), this, [this] { map_->centreOn(model_.home().latitude, model_.home().longitude); });
+  view->addAction(tr("&Centre on Station"), this, [this] { centreOnSelected(); });
   view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { map_->zoomBy(0.5); });
   view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this, [this] { map_->zoomBy(-0.5); });
+
+  // A double click, or the list's own menu, puts a station in the middle of the map.
+  for (QListView* list : {stationList_, objectList_, trackedList_}) {
+    connect(list, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+      centreOn(index.data(Qt::UserRole).toString());
+    });
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* centre = new QAction(tr("Centre on Station"), list);
+    connect(centre, &QAction::triggered, this, [this, list] { centreOn(list->currentIndex().data(Qt::UserRole).toString()); });
+    list->addAction(centre);
+  }
 
   status_ = new QLabel;
   statusBar()->addWidget(status_, 1);
@@ -176,6 +188,25 @@ void HostWindow::refreshStatus() {
   QStringList skipped;
   for (const QString& entry : model_.malformedLog()) skipped << entry;
   status_->setToolTip(skipped.isEmpty() ? QString() : tr("Latest skipped packets:\n") + skipped.join('\n'));
+}
+
+void HostWindow::centreOn(const QString& callsign) {
+  const auto station = model_.find(callsign);
+  if (!station || !station->hasPosition) {
+    statusBar()->showMessage(tr("%1 has no position to show.").arg(callsign), 4000);
+    return;
+  }
+  map_->centreOn(station->latitudeMinutes / 60.0, station->longitudeMinutes / 60.0);
+}
+
+void HostWindow::centreOnSelected() {
+  for (QListView* list : {stationList_, objectList_, trackedList_}) {
+    if (list->hasFocus() && list->currentIndex().isValid()) {
+      centreOn(list->currentIndex().data(Qt::UserRole).toString());
+      return;
+    }
+  }
+  if (stationList_->currentIndex().isValid()) centreOn(stationList_->currentIndex().data(Qt::UserRole).toString());
 }
 
 void HostWindow::removeSelected() {

@@ -31,6 +31,8 @@ class HostWindow : public QMainWindow {
 
  private:
   void refreshLists();
+  void centreOn(const QString& callsign);
+  void centreOnSelected();
   void refreshStatus();
   void removeSelected();
 
