@@ -23,6 +23,7 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       applicationDir_(std::move(applicationDir)),
       timer1_(services.timers.createTimer()),
       timer2_(services.timers.createTimer()),
+      follower_(services.positionFeed),
       stationList_(List1, caption, services.host, services.dialogs, services.eventLoop),
       settings_(applicationDir_, menus, StoredChoices{Combo1, Combo2, Combo3}, services.dialogs),
       toolbar_(services.host, Label11),
@@ -34,13 +35,22 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
                    applicationDir_),
       displayPipeline_(DisplayPipeline::Parts{List1, stationList_, services.host, Label11, trackedStations_,
                                               macroRunner_, services.clock, services.regional,
-                                              [this] { return settings_.asFeet(); }, ending_}),
+                                              [this] { return settings_.asFeet(); }, ending_,
+                                              [this](const HostStation& where) {
+                                                follower_.displayed(where, services_.clock.utcSeconds());
+                                              }}),
       beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
                                             displayPipeline_, *timer1_, services.eventLoop, [this] { mUivMap_MapRedrawn(); },
                                             ending_}) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
-  toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };
+  toolbar_.Combo4.onSelect = [this] {
+    toolbar_.Combo4_Click();
+    HostStation where;
+    where.Callsign = toolbar_.Combo4.text();
+    const bool known = !where.Callsign.empty() && services_.host.FindStation(where);
+    follower_.toolbarChose(where.Callsign, known ? &where : nullptr, services_.clock.utcSeconds());
+  };
 
   // Both timers count from the window's creation, before start-up has ended.
   timer1_->onTick = [this] { stationList_.refreshStationList(); };
@@ -71,7 +81,10 @@ bool AddOn::Form_Load() {
   events.NotifyBeacon = live([this](const std::string& callsign, float lat, float lon) {
     beaconHandling_.mUIV_NotifyBeacon(callsign, lat, lon);
   });
-  events.NotifyBeaconData = live([this](const HostStation& station) { beaconHandling_.mUIV_NotifyBeaconData(station); });
+  events.NotifyBeaconData = live([this](const HostStation& station) {
+    follower_.heard(station, services_.clock.utcSeconds());
+    beaconHandling_.mUIV_NotifyBeaconData(station);
+  });
   events.NotifyDelete = live([this](const std::string& callsign) { beaconHandling_.mUIV_NotifyDelete(callsign); });
   events.NotifyDeleteAllStations = live([this] { beaconHandling_.mUIV_NotifyDeleteAllStations(); });
   events.UIView32IsClosing = live([this] { mUIV_UIView32IsClosing(); });

@@ -14,6 +14,7 @@
 #include "mapmacro/MapCatalogue.h"
 #include "settings/Settings.h"
 #include "app/BeaconHandling.h"
+#include "app/PositionFollower.h"
 #include "stations/StationList.h"
 #include "tracking/TrackedStations.h"
 #include "tracking/TrackingToolbar.h"
@@ -36,6 +37,8 @@ struct AddOnServices {
   Clock& clock;
   RegionalFormats& regional;
   Clipboard& clipboard;
+  // The live position feed, where the platform has one.
+  PositionFeed* positionFeed = nullptr;
 };
 
 // Mouse messages the notification-area icon reports.
@@ -115,6 +118,10 @@ class AddOn {
   // A mouse message from the notification-area icon.
   void notificationIconEvent(int mouseMessage);
 
+  // Which station the live position feed follows.
+  void setPositionFollow(PositionFollower::Follow follow) { follower_.setFollow(follow); }
+  const PositionFollower& positionFollower() const { return follower_; }
+
   // Host events.
   void mUIV_UIView32IsClosing();
   void hostConnectionChanged(bool connected);
@@ -136,6 +143,7 @@ class AddOn {
   std::unique_ptr<Timer> timer1_;
   std::unique_ptr<Timer> timer2_;
 
+  PositionFollower follower_;
   StationList stationList_;
   MapCatalogue catalogue_;
   Settings settings_;

@@ -149,6 +149,7 @@ bool DisplayPipeline::translateAndPlay(const std::string& line) {
       v.speed_mph = static_cast<float>(roundToPlaces(knotsToMph(knots), 1));
       v.speed_kmh = static_cast<float>(roundToPlaces(knotsToKmh(knots), 1));
     }
+    if (p_.displayed) p_.displayed(mUivStation_);
   } else if (!p_.host.reachable()) {
     return false;
   }

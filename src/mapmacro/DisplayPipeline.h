@@ -34,6 +34,8 @@ class DisplayPipeline {
     RegionalFormats& regional;
     std::function<bool()> asFeet;  // heights in feet rather than metres
     const Ending& ending;
+    // Told of each station displayed, as the host knows it.
+    std::function<void(const HostStation&)> displayed = {};
   };
 
   explicit DisplayPipeline(Parts parts) : p_(std::move(parts)) {}

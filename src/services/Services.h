@@ -4,6 +4,7 @@
 // gets them by reference; Qt implementations live in platform/qt, fakes in tests.
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -120,8 +121,32 @@ class Clock {
   virtual ~Clock() = default;
   // The local date and time now.
   virtual std::tm now() = 0;
+  // Seconds since 1970-01-01 UTC, now.
+  virtual std::int64_t utcSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  }
   // A clock that only goes forward, for how long something has taken.
   virtual std::chrono::steady_clock::time_point steadyNow() { return std::chrono::steady_clock::now(); }
+};
+
+// Where a station is, as a GPS receiver reports it.
+struct Fix {
+  double latitude = 0;   // decimal degrees, north positive
+  double longitude = 0;  // decimal degrees, east positive
+  std::optional<double> speedKnots;
+  std::optional<double> courseDegrees;
+  std::optional<double> altitudeMetres;
+  std::int64_t utcSeconds = 0;  // when the station was at the position
+
+  bool operator==(const Fix&) const = default;
+};
+
+// Serves one station's position as a GPS would, for programs that follow a
+// GPS (through gpsd) to follow the station.
+class PositionFeed {
+ public:
+  virtual ~PositionFeed() = default;
+  virtual void publish(const Fix& fix) = 0;
 };
 
 // The user's regional formats.

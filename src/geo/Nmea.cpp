@@ -1,0 +1,74 @@
+#include "geo/Nmea.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace orvanta {
+
+namespace {
+
+// ddmm.mmmm,N or dddmm.mmmm,E: degrees and decimal minutes, then the hemisphere.
+std::string coordinate(double degrees, int degreeDigits, char positive, char negative) {
+  const double magnitude = std::fabs(degrees);
+  // Rounded in ten-thousandths of a minute first, so 59.99996 minutes carry into the degree.
+  const long long units = std::llround(magnitude * 60.0 * 10000.0);
+  const long long whole = units / (60 * 10000);
+  const double minutes = static_cast<double>(units % (60 * 10000)) / 10000.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*lld%07.4f,%c", degreeDigits, whole, minutes, degrees < 0 ? negative : positive);
+  return text;
+}
+
+std::tm utc(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm out{};
+  gmtime_r(&t, &out);
+  return out;
+}
+
+std::string finish(const std::string& body) { return "$" + body + "*" + nmeaChecksum(body) + "\r\n"; }
+
+std::string number(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+}  // namespace
+
+std::string nmeaChecksum(std::string_view body) {
+  unsigned char sum = 0;
+  for (const char c : body) sum ^= static_cast<unsigned char>(c);
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", sum);
+  return text;
+}
+
+std::string rmcSentence(const Fix& fix) {
+  const std::tm t = utc(fix.utcSeconds);
+  char time[32];
+  char date[32];
+  std::snprintf(time, sizeof time, "%02d%02d%02d.00", t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(date, sizeof date, "%02d%02d%02d", t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
+  std::string body = std::string("GPRMC,") + time + ",A," + coordinate(fix.latitude, 2, 'N', 'S') + "," +
+                     coordinate(fix.longitude, 3, 'E', 'W') + ",";
+  body += fix.speedKnots ? number(*fix.speedKnots, 1) : "";
+  body += ",";
+  body += fix.courseDegrees ? number(*fix.courseDegrees, 1) : "";
+  body += std::string(",") + date + ",,,A";
+  return finish(body);
+}
+
+std::string ggaSentence(const Fix& fix) {
+  const std::tm t = utc(fix.utcSeconds);
+  char time[32];
+  std::snprintf(time, sizeof time, "%02d%02d%02d.00", t.tm_hour, t.tm_min, t.tm_sec);
+  std::string body = std::string("GPGGA,") + time + "," + coordinate(fix.latitude, 2, 'N', 'S') + "," +
+                     coordinate(fix.longitude, 3, 'E', 'W') + ",1,08,1.0,";
+  body += fix.altitudeMetres ? number(*fix.altitudeMetres, 1) + ",M" : ",M";
+  body += ",0.0,M,,";
+  return finish(body);
+}
+
+}  // namespace orvanta
