@@ -173,6 +173,9 @@ void MainWindow::buildMenus() {
   units->setObjectName(QStringLiteral("menuOptionsUnits"));
   addMenuAction(units, QStringLiteral("&Feet"), "menuOptionsUnitsFeet")->setCheckable(true);
   addMenuAction(units, QStringLiteral("&Metres"), "menuOptionsUnitsMetres")->setCheckable(true);
+  options->addSeparator()->setObjectName(QStringLiteral("menuOptionsSep2"));
+  connect(addMenuAction(options, QStringLiteral("Live Position &Feed..."), "menuOptionsPositionFeed"),
+          &QAction::triggered, this, &MainWindow::positionFeedSettingsRequested);
 
   menuBar()->addAction(QStringLiteral("&Help"))->setObjectName(QStringLiteral("menuHelp"));
   menuBar()->addAction(QStringLiteral("&About"))->setObjectName(QStringLiteral("about1"));

@@ -38,6 +38,11 @@ class MainWindow : public QMainWindow, public WindowShell {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
+ signals:
+  // Options, Live Position Feed: the program that owns the feed asks the user.
+  void positionFeedSettingsRequested();
+
+ public:
   // Makes the add-on, with this window as its shell, and binds the widgets to
   // its state; call once, before Form_Load. The window owns the add-on and
   // ends it after the widgets that mirror it: widgets never outlive models.

@@ -5,15 +5,19 @@
 #include "app/ProgramFolder.h"
 #include "host/dbus/DBusHostClient.h"
 #include "platform/qt/Installation.h"
+#include "platform/qt/PositionFeedServer.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtUserSettingsStore.h"
 #include "platform/x11/X11MapWindowDriver.h"
 #include "ui/MainWindow.h"
+#include "ui/PositionFeedDialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -77,9 +81,37 @@ int main(int argc, char* argv[]) {
   orvanta::MainWindow window;
   dialogs.setParent(&window);
 
-  orvanta::AddOn& addOn = window.createAddOn(
-      {host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow, clock, regional, clipboard},
-      folder);
+  // The live position feed: off until the user gives it a port.
+  orvanta::PositionFeedServer positionFeed;
+  const auto feedChoice = [&userSettings] {
+    orvanta::PositionFeedChoice choice;
+    choice.port = std::atoi(userSettings.getSetting("Orvanta", "PositionFeed", "Port", "0").c_str());
+    if (userSettings.getSetting("Orvanta", "PositionFeed", "Follow", "") == "displayed") {
+      choice.follow = orvanta::PositionFollower::Follow::LastDisplayed;
+    }
+    return choice;
+  };
+
+  orvanta::AddOn& addOn = window.createAddOn({host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow,
+                                              clock, regional, clipboard, &positionFeed},
+                                             folder);
+  const auto applyFeed = [&](const orvanta::PositionFeedChoice& choice) {
+    addOn.setPositionFollow(choice.follow);
+    QString problem;
+    if (!positionFeed.listenOn(static_cast<quint16>(std::clamp(choice.port, 0, 65535)), problem)) {
+      dialogs.messageBox(problem.toStdString());
+    }
+  };
+  applyFeed(feedChoice());
+  QObject::connect(&window, &orvanta::MainWindow::positionFeedSettingsRequested, &window, [&] {
+    orvanta::PositionFeedDialog dialog(feedChoice(), &window);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const orvanta::PositionFeedChoice choice = dialog.choice();
+    userSettings.saveSetting("Orvanta", "PositionFeed", "Port", std::to_string(choice.port));
+    userSettings.saveSetting("Orvanta", "PositionFeed", "Follow",
+                             choice.follow == orvanta::PositionFollower::Follow::LastDisplayed ? "displayed" : "toolbar");
+    applyFeed(choice);
+  });
   if (!addOn.Form_Load()) return 1;
   return QApplication::exec();
 }

@@ -74,7 +74,7 @@ class MainWindowTest : public QObject {
         {"&Tracking", {}},
         {"&Options",
          {"&Auto Display All", "Auto &Clear Track(s)", "&Show Objects", "&Debug Macro", "", "&Display Height Values",
-          "&Units"}},
+          "&Units", "", "Live Position &Feed..."}},
         {"&Help", {}},
         {"&About", {}},
     };

@@ -1,0 +1,43 @@
+#include "ui/PositionFeedDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+
+namespace orvanta {
+
+PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Live Position Feed"));
+  port_ = new QSpinBox;
+  port_->setObjectName(QStringLiteral("positionFeedPort"));
+  port_->setRange(0, 65535);
+  port_->setSpecialValueText(QStringLiteral("off"));
+  port_->setValue(current.port);
+  follow_ = new QComboBox;
+  follow_->setObjectName(QStringLiteral("positionFeedFollow"));
+  follow_->addItem(QStringLiteral("the station chosen under Tracking"));
+  follow_->addItem(QStringLiteral("the station displayed last"));
+  follow_->setCurrentIndex(current.follow == PositionFollower::Follow::LastDisplayed ? 1 : 0);
+
+  auto* form = new QFormLayout(this);
+  auto* about = new QLabel(QStringLiteral(
+      "Serves a station's position as a GPS does (NMEA on 127.0.0.1), for programs that follow a GPS "
+      "through gpsd: start gpsd with tcp://127.0.0.1:PORT."));
+  about->setWordWrap(true);
+  form->addRow(about);
+  form->addRow(QStringLiteral("Port on 127.0.0.1"), port_);
+  form->addRow(QStringLiteral("Follow"), follow_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  form->addRow(buttons);
+}
+
+PositionFeedChoice PositionFeedDialog::choice() const {
+  return {port_->value(),
+          follow_->currentIndex() == 1 ? PositionFollower::Follow::LastDisplayed : PositionFollower::Follow::ToolbarStation};
+}
+
+}  // namespace orvanta
