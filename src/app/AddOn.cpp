@@ -5,6 +5,7 @@
 #include "settings/PinFile.h"
 #include "stations/StationLine.h"
 #include "tracking/TrackDrawing.h"
+#include "tracking/TrackExport.h"
 #include "tracking/TrackedStationFile.h"
 
 namespace orvanta {
@@ -232,6 +233,16 @@ void AddOn::hostConnectionChanged(bool connected) {
   mUIV_.SetReady(true);
   stationList_.refreshStationList();
   mUivMap_MapRedrawn();
+}
+
+std::optional<std::string> AddOn::exportTracks(const std::string& path, const std::string& callsign) const {
+  const auto format = trackFormatFor(path);
+  if (!format) return "Tracks are written as .gpx or .kml files: " + path;
+  const auto stations = stationsToExport(trackedStations_, callsign);
+  if (stations.empty()) return callsign.empty() ? std::string("No station is tracked.") : callsign + " is not tracked.";
+  const std::string text = *format == TrackFormat::Gpx ? gpxText(stations) : kmlText(stations);
+  if (const auto error = writeFileAtomically(path, text)) return error->message;
+  return std::nullopt;
 }
 
 }  // namespace orvanta

@@ -118,6 +118,10 @@ class AddOn {
   // A mouse message from the notification-area icon.
   void notificationIconEvent(int mouseMessage);
 
+  // Writes the tracks of `callsign`, or of every tracked station when it is
+  // empty, to `path` as GPX or KML by its ending. Nothing, or what went wrong.
+  std::optional<std::string> exportTracks(const std::string& path, const std::string& callsign) const;
+
   // Which station the live position feed follows.
   void setPositionFollow(PositionFollower::Follow follow) { follower_.setFollow(follow); }
   const PositionFollower& positionFollower() const { return follower_; }

@@ -163,7 +163,8 @@ bool DisplayPipeline::translateAndPlay(const std::string& line) {
   }
 
   // A tracked station gets its waypoint before the macro plays.
-  p_.tracked.recordWaypoint(line, v.decimalLatitude, v.decimalLongitude, v.waypointHeight);
+  p_.tracked.recordWaypoint(line, v.decimalLatitude, v.decimalLongitude, v.waypointHeight, v.height_m,
+                            p_.clock.utcSeconds());
   return p_.runner.runMapMacro(v);
 }
 

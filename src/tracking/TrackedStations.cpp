@@ -96,7 +96,7 @@ void TrackedStations::clearAllStationTracks() {
 }
 
 void TrackedStations::recordWaypoint(const std::string& selectedLine, float decimalLatitude, float decimalLongitude,
-                                     float waypointHeight) {
+                                     float waypointHeight, float heightMetres, std::int64_t utcSeconds) {
   const std::string callsign = lineCallsign(selectedLine);
   const std::int16_t index = findTrackedStation(callsign);
   if (index == -1) return;
@@ -105,7 +105,8 @@ void TrackedStations::recordWaypoint(const std::string& selectedLine, float deci
     status_.setText("Station " + callsign + " Has Exceeded the Max 1000 Waypoints for tracking");
     return;
   }
-  s.waypoints[static_cast<std::size_t>(s.waypointCount)] = Waypoint{decimalLatitude, decimalLongitude, waypointHeight};
+  s.waypoints[static_cast<std::size_t>(s.waypointCount)] = Waypoint{decimalLatitude, decimalLongitude, waypointHeight, heightMetres,
+                                                                          utcSeconds};
   ++s.waypointCount;
 }
 

@@ -19,6 +19,8 @@ struct Waypoint {
   double latitude = 0.0;   // decimal degrees, north positive
   double longitude = 0.0;  // decimal degrees, east positive
   float height = 0.0f;     // feet or metres as chosen when recorded; -99999 for none
+  float heightMetres = -99999.0f;  // the same in metres, for exports; -99999 for none
+  std::int64_t utcSeconds = 0;     // when it was recorded; 0 when not known
 };
 
 struct TrackedStation {
@@ -62,7 +64,8 @@ class TrackedStations {
   void clearAllStationTracks();
   // Stores a waypoint for the station of `selectedLine` when it is tracked.
   void recordWaypoint(const std::string& selectedLine, float decimalLatitude, float decimalLongitude,
-                      float waypointHeight);
+                      float waypointHeight, float heightMetres = -99999.0f,
+                      std::int64_t utcSeconds = 0);
   // Passes the tracked callsigns to the host again and rebuilds Combo4.
   void refreshTrackedStations();
   TextControl& statusLine() { return status_; }

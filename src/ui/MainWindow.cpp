@@ -11,12 +11,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -157,6 +160,7 @@ void MainWindow::buildMenus() {
   addMenuAction(action, QStringLiteral("&Refresh List"), "ref1");
   action->addSeparator()->setObjectName(QStringLiteral("menuActionSep1"));
   addMenuAction(action, QStringLiteral("&Produce Pin File"), "pin1");
+  addMenuAction(action, QStringLiteral("Export &Tracks..."), "exportTracks");
 
   QAction* tracking = menuBar()->addAction(QStringLiteral("&Tracking"));
   tracking->setObjectName(QStringLiteral("menuTracking"));
@@ -403,6 +407,8 @@ void MainWindow::attach(AddOn& addOn) {
 
   trackingWindow_ = new TrackingWindowWidget(addOn.trackingWindow(), this);
   forward("menuTracking", [this] { trackingWindow_->showWindow(); });
+  forward("exportTracks", [this] { exportTracks(QString()); });
+  connect(trackingWindow_, &TrackingWindowWidget::exportRequested, this, &MainWindow::exportTracks);
 
   debugWindow_ = new DebugWindowWidget(addOn.debugWindow(), this);
   forward("menuOptionsDebugMacro", [&addOn] { addOn.menuOptionsDebugMacro_Click(); });
@@ -522,6 +528,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && addOn_ && !ended_) addOn_->Form_Resize(isMinimized());
+}
+
+void MainWindow::exportTracks(const QString& callsign) {
+  if (ended_) return;
+  const QString suggested = (callsign.isEmpty() ? QStringLiteral("tracks") : callsign) + QStringLiteral(".gpx");
+  const QString path = QFileDialog::getSaveFileName(
+      this, callsign.isEmpty() ? QStringLiteral("Export Tracks") : QStringLiteral("Export the Track of %1").arg(callsign),
+      QDir::home().filePath(suggested), QStringLiteral("GPX (*.gpx);;KML (*.kml)"));
+  if (path.isEmpty() || ended_) return;
+  if (const auto problem = addOn_->exportTracks(path.toStdString(), callsign.toStdString())) {
+    QMessageBox::warning(this, QString::fromUtf8(kApplicationTitle), QString::fromStdString(*problem));
+  }
 }
 
 }  // namespace orvanta

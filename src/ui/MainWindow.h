@@ -38,6 +38,10 @@ class MainWindow : public QMainWindow, public WindowShell {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
+ public slots:
+  // Asks where, then writes the tracks (of `callsign`, or all) as GPX or KML.
+  void exportTracks(const QString& callsign);
+
  signals:
   // Options, Live Position Feed: the program that owns the feed asks the user.
   void positionFeedSettingsRequested();

@@ -38,6 +38,12 @@ TrackingWindowWidget::TrackingWindowWidget(TrackingWindow& model, QWidget* paren
   List1->setGeometry(twips(120), twips(120), twips(1455), twips(2595));
   Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("Delete"), 1680, 120, 1095 + 180, 375);
   Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("Clear Track"), 1680, 600, 1095 + 180, 375);
+  exportButton = button(this, QStringLiteral("exportTrack"), QStringLiteral("Export..."), 1680, 1080, 1095 + 180, 375);
+  exportButton->setToolTip(QStringLiteral("Write the selected station's track as GPX or KML"));
+  connect(exportButton, &QPushButton::clicked, this, [this] {
+    const QListWidgetItem* item = List1->currentItem();
+    emit exportRequested(item ? item->text().trimmed() : QString());
+  });
   Text1 = new QLineEdit(this);
   Text1->setObjectName(QStringLiteral("Text1"));
   Text1->setGeometry(twips(120), twips(2880), twips(1455), twips(405));

@@ -30,6 +30,13 @@ class TrackingWindowWidget : public QDialog {
   QPushButton* Command3 = nullptr;
   QPushButton* Command5 = nullptr;
   QPushButton* Command1 = nullptr;
+  QPushButton* exportButton = nullptr;
+
+ signals:
+  // Export the selected station's track (empty: none selected, so all).
+  void exportRequested(const QString& callsign);
+
+ public:
 
  private:
   void syncList();

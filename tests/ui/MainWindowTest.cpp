@@ -70,7 +70,7 @@ class MainWindowTest : public QObject {
     start("");
     const QList<QPair<QString, QStringList>> menus = {
         {"File", {"&Minimise On StartUp", "", "E&xit"}},
-        {"A&ction", {"&Display On Map", "&Refresh List", "", "&Produce Pin File"}},
+        {"A&ction", {"&Display On Map", "&Refresh List", "", "&Produce Pin File", "Export &Tracks..."}},
         {"&Tracking", {}},
         {"&Options",
          {"&Auto Display All", "Auto &Clear Track(s)", "&Show Objects", "&Debug Macro", "", "&Display Height Values",

@@ -1,5 +1,6 @@
 #include "stations/StationLine.h"
 #include "tracking/TrackDrawing.h"
+#include "tracking/TrackExport.h"
 #include "tracking/TrackedStationFile.h"
 #include "tracking/TrackedStations.h"
 #include "tracking/TrackingToolbar.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace orvanta {
@@ -432,6 +434,51 @@ TEST_F(TrackingWindowTest, DeleteActsOnTheChosenCallsignWhateverRunsInItsYield) 
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(tracked, listed) << c.what;
   }
+}
+
+// What gpsbabel (a reader most GPS programs share) makes of a file, as CSV
+// rows of number, latitude, longitude, altitude, date, time.
+std::optional<std::string> readBack(const std::string& format, const std::string& path) {
+  const std::string command = "gpsbabel -t -i " + format + " -f '" + path + "' -o unicsv,utc=0 -F - 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+// Exported tracks read back with every point, time and height as recorded,
+// in both formats; names from the air stay text.
+TEST_F(TrackingTest, ExportedTracksReadBackWithEveryPointTimeAndHeight) {
+  if (std::system("command -v gpsbabel > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs gpsbabel";
+  table.addStationToTracking("G4<&>");
+  table.recordWaypoint(lineOf("G4<&>"), 51.5f, -0.125f, 118.f, 36.f, 1797152400);  // 2026-12-13 09:00:00 UTC
+  table.recordWaypoint(lineOf("G4<&>"), 51.25f, -0.5f, 131.f, 40.f, 1797152460);
+  table.addStationToTracking("M0XYZ");
+  table.recordWaypoint(lineOf("M0XYZ"), 50.f, -1.f, -99999.f);
+
+  testing::TempDir dir;
+  const auto one = stationsToExport(table, "G4<&>");
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(stationsToExport(table, "").size(), 2u);
+  const std::string expected =
+      "No,Latitude,Longitude,Altitude,Date,Time\r\n"
+      "1,51.500000,-0.125000,36.0,2026/12/13,09:00:00\r\n"
+      "2,51.250000,-0.500000,40.0,2026/12/13,09:01:00\r\n";
+  for (const auto& [format, text] : {std::pair{"gpx", gpxText(one)}, std::pair{"kml", kmlText(one)}}) {
+    EXPECT_NE(text.find("G4&lt;&amp;&gt;"), std::string::npos) << format;
+    dir.write(std::string("t.") + format, text);
+    EXPECT_EQ(readBack(format, dir.file(std::string("t.") + format)), expected) << format;
+  }
+  // A point without height or time leaves them out of GPX rather than inventing them.
+  const std::string gpx = gpxText(stationsToExport(table, "M0XYZ"));
+  EXPECT_NE(gpx.find("<trkpt lat=\"50.000000\" lon=\"-1.000000\"></trkpt>"), std::string::npos) << gpx;
+
+  EXPECT_EQ(trackFormatFor("a/Tracks.GPX"), TrackFormat::Gpx);
+  EXPECT_EQ(trackFormatFor("b.kml"), TrackFormat::Kml);
+  EXPECT_EQ(trackFormatFor("c.txt"), std::nullopt);
+  EXPECT_EQ(trackFormatFor(".gpx"), std::nullopt);
 }
 
 }  // namespace

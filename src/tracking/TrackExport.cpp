@@ -1,0 +1,114 @@
+#include "tracking/TrackExport.h"
+
+#include "common/Text.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace orvanta {
+
+namespace {
+
+constexpr float kNoHeight = -99999.0f;
+
+// Callsigns come from the air: they are text here, never markup.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        // XML 1.0 has no place for other control characters.
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
+    }
+  }
+  return out;
+}
+
+std::string isoTime(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return text;
+}
+
+std::string number(double value, int decimals) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+}  // namespace
+
+std::optional<TrackFormat> trackFormatFor(const std::string& fileName) {
+  const std::string upper = toUpperAscii(fileName);
+  const auto endsWith = [&](const char* end) {
+    const std::string e(end);
+    return upper.size() > e.size() && upper.compare(upper.size() - e.size(), e.size(), e) == 0;
+  };
+  if (endsWith(".GPX")) return TrackFormat::Gpx;
+  if (endsWith(".KML")) return TrackFormat::Kml;
+  return std::nullopt;
+}
+
+std::vector<const TrackedStation*> stationsToExport(const TrackedStations& table, const std::string& callsign) {
+  std::vector<const TrackedStation*> stations;
+  for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
+    const TrackedStation& s = table.slot(i);
+    if (s.inUse != -1 || (!callsign.empty() && s.callsign != callsign)) continue;
+    stations.push_back(&s);
+  }
+  return stations;
+}
+
+std::string gpxText(const std::vector<const TrackedStation*>& stations) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx version=\"1.1\" creator=\"Orvanta\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+  for (const TrackedStation* s : stations) {
+    out += "  <trk>\n    <name>" + escaped(s->callsign) + "</name>\n    <trkseg>\n";
+    for (std::int16_t i = 0; i < s->waypointCount; ++i) {
+      const Waypoint& w = s->waypoints[static_cast<std::size_t>(i)];
+      out += "      <trkpt lat=\"" + number(w.latitude, 6) + "\" lon=\"" + number(w.longitude, 6) + "\">";
+      if (w.heightMetres != kNoHeight) out += "<ele>" + number(w.heightMetres, 1) + "</ele>";
+      if (w.utcSeconds > 0) out += "<time>" + isoTime(w.utcSeconds) + "</time>";
+      out += "</trkpt>\n";
+    }
+    out += "    </trkseg>\n  </trk>\n";
+  }
+  out += "</gpx>\n";
+  return out;
+}
+
+std::string kmlText(const std::vector<const TrackedStation*>& stations) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
+      "<Document>\n  <name>Orvanta tracks</name>\n";
+  for (const TrackedStation* s : stations) {
+    out += "  <Placemark>\n    <name>" + escaped(s->callsign) + "</name>\n    <gx:Track>\n";
+    // Heights as recorded: above sea level where known.
+    out += "      <altitudeMode>absolute</altitudeMode>\n";
+    for (std::int16_t i = 0; i < s->waypointCount; ++i) {
+      const Waypoint& w = s->waypoints[static_cast<std::size_t>(i)];
+      out += "      <when>" + (w.utcSeconds > 0 ? isoTime(w.utcSeconds) : std::string()) + "</when>\n";
+    }
+    for (std::int16_t i = 0; i < s->waypointCount; ++i) {
+      const Waypoint& w = s->waypoints[static_cast<std::size_t>(i)];
+      out += "      <gx:coord>" + number(w.longitude, 6) + " " + number(w.latitude, 6) + " " +
+             number(w.heightMetres != kNoHeight ? w.heightMetres : 0.0, 1) + "</gx:coord>\n";
+    }
+    out += "    </gx:Track>\n  </Placemark>\n";
+  }
+  out += "</Document>\n</kml>\n";
+  return out;
+}
+
+}  // namespace orvanta
