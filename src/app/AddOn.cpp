@@ -1,12 +1,17 @@
 #include "app/AddOn.h"
 
 #include "common/TextFile.h"
+#include "geo/PositionText.h"
 #include "host/Registration.h"
 #include "settings/PinFile.h"
 #include "stations/StationLine.h"
 #include "tracking/TrackDrawing.h"
 #include "tracking/TrackExport.h"
 #include "tracking/TrackedStationFile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace orvanta {
 
@@ -243,6 +248,84 @@ std::optional<std::string> AddOn::exportTracks(const std::string& path, const st
   const std::string text = *format == TrackFormat::Gpx ? gpxText(stations) : kmlText(stations);
   if (const auto error = writeFileAtomically(path, text)) return error->message;
   return std::nullopt;
+}
+
+namespace {
+
+// The position of a station line in decimal degrees, from its columns or its locator.
+std::optional<std::pair<double, double>> linePosition(const std::string& line) {
+  std::string latitudeText = lineLatitudeText(line);
+  std::string longitudeText = lineLongitudeText(line);
+  if (isLocatorLine(line)) {
+    const auto locator = locatorToPosition(lineLocator(line));
+    if (!locator) return std::nullopt;
+    latitudeText = locator->latitudeText;
+    longitudeText = locator->longitudeText;
+  }
+  if (latitudeText.empty() || longitudeText.empty()) return std::nullopt;
+  return std::pair{static_cast<double>(convertLatORLontoDecimal(latitudeText)),
+                   static_cast<double>(convertLatORLontoDecimal(longitudeText))};
+}
+
+std::string fixed(double value, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// Station lines hold hundredths of a minute (about 18 m): the texts say no more.
+constexpr int kDecimalPlaces = 5;
+
+// "51 30.27N": whole degrees, then minutes to a hundredth.
+std::string degreesMinutes(double value, bool latitude) {
+  const long long hundredths = std::llround(std::fabs(value) * 6000.0);
+  char text[48];
+  std::snprintf(text, sizeof text, latitude ? "%02lld %05.2f%c" : "%03lld %05.2f%c", hundredths / 6000,
+                static_cast<double>(hundredths % 6000) / 100.0,
+                latitude ? (value < 0 ? 'S' : 'N') : (value < 0 ? 'W' : 'E'));
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> AddOn::selectedPositionText(PositionFormat format) const {
+  const std::int16_t index = List1.selectedIndex();
+  if (index < 0 || index >= List1.count()) return std::nullopt;
+  const auto position = linePosition(List1.line(index));
+  if (!position) return std::nullopt;
+  const auto [latitude, longitude] = *position;
+  if (format == PositionFormat::DecimalDegrees) {
+    return fixed(latitude, kDecimalPlaces) + ", " + fixed(longitude, kDecimalPlaces);
+  }
+  return degreesMinutes(latitude, true) + " " + degreesMinutes(longitude, false);
+}
+
+void AddOn::copyPosition(PositionFormat format) {
+  const auto text = selectedPositionText(format);
+  if (!text) {
+    Label11.setText("No position to copy: select a station with a position");
+  } else if (!services_.clipboard.setText(*text)) {
+    Label11.setText("The clipboard is busy; nothing was copied");
+  } else {
+    Label11.setText("Copied " + *text);
+  }
+}
+
+std::optional<std::string> AddOn::webMapAddress(const std::string& urlTemplate) {
+  const std::int16_t index = List1.selectedIndex();
+  const auto position = index >= 0 && index < List1.count() ? linePosition(List1.line(index)) : std::nullopt;
+  if (!position) {
+    Label11.setText("No position to show: select a station with a position");
+    return std::nullopt;
+  }
+  std::string address = urlTemplate.empty() ? std::string("geo:{lat},{lon}") : urlTemplate;
+  for (const auto& [name, value] : {std::pair{std::string("{lat}"), fixed(position->first, kDecimalPlaces)},
+                                    std::pair{std::string("{lon}"), fixed(position->second, kDecimalPlaces)}}) {
+    for (std::size_t at = address.find(name); at != std::string::npos; at = address.find(name, at + value.size())) {
+      address.replace(at, name.size(), value);
+    }
+  }
+  return address;
 }
 
 }  // namespace orvanta

@@ -122,6 +122,17 @@ class AddOn {
   // empty, to `path` as GPX or KML by its ending. Nothing, or what went wrong.
   std::optional<std::string> exportTracks(const std::string& path, const std::string& callsign) const;
 
+  // The selected station's position, for other programs.
+  enum class PositionFormat { DecimalDegrees, DegreesMinutes };
+  // Nothing when no station is selected or its line holds no position.
+  std::optional<std::string> selectedPositionText(PositionFormat format) const;
+  // Copies it to the clipboard; the status line says what happened.
+  void copyPosition(PositionFormat format);
+  // The web-map address of the selected station: `urlTemplate` with {lat} and
+  // {lon} replaced by decimal degrees (a geo: URI by default). Nothing when
+  // there is no position; the status line says why.
+  std::optional<std::string> webMapAddress(const std::string& urlTemplate);
+
   // Which station the live position feed follows.
   void setPositionFollow(PositionFollower::Follow follow) { follower_.setFollow(follow); }
   const PositionFollower& positionFollower() const { return follower_; }

@@ -161,6 +161,12 @@ void MainWindow::buildMenus() {
   action->addSeparator()->setObjectName(QStringLiteral("menuActionSep1"));
   addMenuAction(action, QStringLiteral("&Produce Pin File"), "pin1");
   addMenuAction(action, QStringLiteral("Export &Tracks..."), "exportTracks");
+  QMenu* copy = action->addMenu(QStringLiteral("Copy P&osition"));
+  copy->setObjectName(QStringLiteral("copyPosition"));
+  addMenuAction(copy, QStringLiteral("&Decimal Degrees"), "copyPositionDecimal");
+  addMenuAction(copy, QStringLiteral("Degrees and &Minutes"), "copyPositionMinutes");
+  connect(addMenuAction(action, QStringLiteral("Open in &Web Map"), "openWebMap"), &QAction::triggered, this,
+          &MainWindow::webMapRequested);
 
   QAction* tracking = menuBar()->addAction(QStringLiteral("&Tracking"));
   tracking->setObjectName(QStringLiteral("menuTracking"));
@@ -408,6 +414,8 @@ void MainWindow::attach(AddOn& addOn) {
   trackingWindow_ = new TrackingWindowWidget(addOn.trackingWindow(), this);
   forward("menuTracking", [this] { trackingWindow_->showWindow(); });
   forward("exportTracks", [this] { exportTracks(QString()); });
+  forward("copyPositionDecimal", [&addOn] { addOn.copyPosition(AddOn::PositionFormat::DecimalDegrees); });
+  forward("copyPositionMinutes", [&addOn] { addOn.copyPosition(AddOn::PositionFormat::DegreesMinutes); });
   connect(trackingWindow_, &TrackingWindowWidget::exportRequested, this, &MainWindow::exportTracks);
 
   debugWindow_ = new DebugWindowWidget(addOn.debugWindow(), this);

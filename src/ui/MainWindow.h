@@ -45,6 +45,8 @@ class MainWindow : public QMainWindow, public WindowShell {
  signals:
   // Options, Live Position Feed: the program that owns the feed asks the user.
   void positionFeedSettingsRequested();
+  // Action, Open in Web Map: the program that knows the user's web map opens it.
+  void webMapRequested();
 
  public:
   // Makes the add-on, with this window as its shell, and binds the widgets to

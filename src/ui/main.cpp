@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -103,6 +105,16 @@ int main(int argc, char* argv[]) {
     }
   };
   applyFeed(feedChoice());
+  QObject::connect(&window, &orvanta::MainWindow::webMapRequested, &window, [&] {
+    // The user's own address, with {lat} and {lon}; a geo: URI by default.
+    const auto address = addOn.webMapAddress(userSettings.getSetting("Orvanta", "WebMap", "Address", ""));
+    if (address && !QDesktopServices::openUrl(QUrl(QString::fromStdString(*address)))) {
+      dialogs.messageBox("No program here opens " + *address +
+                         ". Give a web-map address with {lat} and {lon} as Address under [WebMap] in "
+                         "~/.config/Orvanta/Orvanta.ini, for example "
+                         "https://www.openstreetmap.org/?mlat={lat}&mlon={lon}#map=14/{lat}/{lon}");
+    }
+  });
   QObject::connect(&window, &orvanta::MainWindow::positionFeedSettingsRequested, &window, [&] {
     orvanta::PositionFeedDialog dialog(feedChoice(), &window);
     if (dialog.exec() != QDialog::Accepted) return;

@@ -70,7 +70,8 @@ class MainWindowTest : public QObject {
     start("");
     const QList<QPair<QString, QStringList>> menus = {
         {"File", {"&Minimise On StartUp", "", "E&xit"}},
-        {"A&ction", {"&Display On Map", "&Refresh List", "", "&Produce Pin File", "Export &Tracks..."}},
+        {"A&ction", {"&Display On Map", "&Refresh List", "", "&Produce Pin File", "Export &Tracks...", "Copy P&osition",
+                       "Open in &Web Map"}},
         {"&Tracking", {}},
         {"&Options",
          {"&Auto Display All", "Auto &Clear Track(s)", "&Show Objects", "&Debug Macro", "", "&Display Height Values",

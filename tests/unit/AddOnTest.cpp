@@ -249,5 +249,30 @@ TEST_F(AddOnTest, LosingTheHostIsReportedAndKeepsTheList) {
   EXPECT_EQ(addOn->List1.count(), 1);
 }
 
+// The selected station's position for other programs: copied in either
+// format, or put into the user's web-map address; without one, the status says so.
+TEST_F(AddOnTest, ThePositionGoesToTheClipboardAndTheWebMap) {
+  host.stationLines = {" G4ABC-9     />        51.30.27N  000.07.50W", " G4LOC       /-                   IO91WM"};
+  ASSERT_TRUE(addOn->Form_Load());
+  addOn->List1.select(0);
+  addOn->copyPosition(AddOn::PositionFormat::DecimalDegrees);
+  // The line holds degrees, minutes and hundredths of a minute.
+  EXPECT_EQ(clipboard.text, "51.50450, -0.12500");
+  addOn->copyPosition(AddOn::PositionFormat::DegreesMinutes);
+  EXPECT_EQ(clipboard.text, "51 30.27N 000 07.50W");
+  EXPECT_EQ(addOn->webMapAddress(""), "geo:51.50450,-0.12500");
+  EXPECT_EQ(addOn->webMapAddress("https://example.org/?mlat={lat}&mlon={lon}#map=14/{lat}/{lon}"),
+            "https://example.org/?mlat=51.50450&mlon=-0.12500#map=14/51.50450/-0.12500");
+  addOn->List1.select(1);  // a locator: the middle of its square
+  EXPECT_TRUE(addOn->selectedPositionText(AddOn::PositionFormat::DecimalDegrees).has_value());
+
+  addOn->List1.select(-1);
+  clipboard.text = "kept";
+  addOn->copyPosition(AddOn::PositionFormat::DecimalDegrees);
+  EXPECT_EQ(clipboard.text, "kept");
+  EXPECT_EQ(addOn->Label11.text(), "No position to copy: select a station with a position");
+  EXPECT_EQ(addOn->webMapAddress(""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace orvanta
