@@ -12,7 +12,12 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "../fakes/ChildProcess.h"
 #include "../fakes/HostOnBus.h"
@@ -39,7 +44,26 @@ class EndToEndTest : public QObject {
   QProcess host_;
   QProcess map_;
   QProcess addOn_;
+  QProcess gpsd_;
+  QProcess gpspipe_;
   QByteArray mapOutput_;
+  quint16 feedPort_ = 0;
+  QString gpsdPath_;
+  testing::TempDir gpsdDir_;
+
+  // The positions gpsd reported, as "goto" lines of the demo map.
+  QStringList gpsdPositions() {
+    QStringList positions;
+    for (const QByteArray& line : gpspipe_.readAllStandardOutput().split('\n')) {
+      const QJsonObject report = QJsonDocument::fromJson(line).object();
+      if (report.value("class").toString() != QLatin1String("TPV") || !report.contains("lat")) continue;
+      const QString position = QStringLiteral("goto %1 %2 G4ABC-9")
+                                   .arg(QString::number(report.value("lat").toDouble(), 'g', 6),
+                                        QString::number(report.value("lon").toDouble(), 'g', 6));
+      if (positions.isEmpty() || positions.back() != position) positions << position;
+    }
+    return positions;
+  }
 
   QStringList mapPositions() {
     mapOutput_ += map_.readAllStandardOutput();
@@ -60,6 +84,18 @@ class EndToEndTest : public QObject {
     app_.write("orvanta.mps", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map\r\n");
     app_.write("orvanta.ini", "MAP=1\r\nLINE_WIDTH=2\r\nCOLOUR=1\r\nDISPLAY_HEIGHT=TRUE\r\n");
     app_.write("orvanta.sta", "G4ABC-9\r\n");
+
+    // The live position feed follows the station displayed last: the tracked one.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    feedPort_ = probe.serverPort();
+    probe.close();
+    fs::create_directories(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/Orvanta");
+    QFile settings(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Orvanta/Orvanta.ini");
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[PositionFeed]\nPort=" + QByteArray::number(feedPort_) + "\nFollow=displayed\n");
+    settings.close();
+    gpsdPath_ = QStandardPaths::findExecutable("gpsd", {"/usr/sbin", "/sbin", "/usr/bin"});
   }
 
   void trackedBeaconsDriveTheMapAndTheHostMap() {
@@ -77,12 +113,46 @@ class EndToEndTest : public QObject {
     addOn_.start(QString::fromStdString(app_.file("orvanta")), {});
     QVERIFY(addOn_.waitForStarted(5000));
 
+    // gpsd reads the add-on's position feed, gpspipe reports what gpsd makes of it.
+    if (!gpsdPath_.isEmpty()) {
+      QTRY_VERIFY_WITH_TIMEOUT([this] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, feedPort_);
+        return probe.waitForConnected(200);
+      }(), 10000);
+      const quint16 gpsdPort = [] {
+        QTcpServer free;
+        free.listen(QHostAddress::LocalHost, 0);
+        return free.serverPort();
+      }();
+      for (QProcess* p : {&gpsd_, &gpspipe_}) testing::endWithParent(*p);
+      gpsd_.start(gpsdPath_, {"-N", "-n", "-S", QString::number(gpsdPort), "-F",
+                              QString::fromStdString(gpsdDir_.file("gpsd.sock")),
+                              QStringLiteral("tcp://127.0.0.1:%1").arg(feedPort_)});
+      QVERIFY(gpsd_.waitForStarted(5000));
+      QTest::qWait(300);
+      gpspipe_.start(QStringLiteral("gpspipe"), {"-w", QStringLiteral("127.0.0.1:%1").arg(gpsdPort)});
+      QVERIFY(gpspipe_.waitForStarted(5000));
+    }
+
     // Each new position of the tracked station is typed into the map once.
     const QStringList expected = {"goto 51.5 -0.125 G4ABC-9", "goto 51.51 -0.1 G4ABC-9", "goto 51.52 -0.075 G4ABC-9",
                                   "goto 51.53 -0.05 G4ABC-9"};
     QTRY_COMPARE_WITH_TIMEOUT(mapPositions(), expected, 20000);
     QTest::qWait(1000);  // the rest of the feed: nothing more for the map
     QCOMPARE(mapPositions(), expected);
+
+    // Programs that follow a GPS follow the tracked station too: gpsd saw it
+    // move and ends where the map ends (a move before gpsd connected may be missed).
+    if (!gpsdPath_.isEmpty()) {
+      QStringList followed;
+      QTRY_VERIFY_WITH_TIMEOUT((followed += gpsdPositions(), followed.contains(expected.back())), 5000);
+      int seen = 0;
+      for (const QString& position : expected) seen += followed.contains(position) ? 1 : 0;
+      qInfo("gpsd followed: %s", qPrintable(followed.join(" | ")));
+      QVERIFY2(seen >= 2, qPrintable(followed.join(" | ")));
+      for (const QString& position : followed) QVERIFY2(expected.contains(position), qPrintable(position));
+    }
 
     // Four waypoints: the latest pass drew three segments, each labelled with its height.
     QList<QVariant> pass;
@@ -111,7 +181,7 @@ class EndToEndTest : public QObject {
   }
 
   void cleanupTestCase() {
-    for (QProcess* p : {&addOn_, &host_, &map_}) {
+    for (QProcess* p : {&gpspipe_, &gpsd_, &addOn_, &host_, &map_}) {
       if (p->state() != QProcess::NotRunning) {
         p->kill();
         p->waitForFinished(3000);
