@@ -84,17 +84,9 @@ int fail(const QString& message) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::unique_ptr<QCoreApplication> application;
-  if (asksForTextOnly(argc, argv)) {
-    application = std::make_unique<QCoreApplication>(argc, argv);
-  } else {
-    application = std::make_unique<QApplication>(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.OrvantaHost"));
-  }
+  const auto application =
+      makeApplication(argc, argv, QStringLiteral("orvanta-host"), QStringLiteral("org.orvanta.OrvantaHost"));
   QCoreApplication& app = *application;
-  QCoreApplication::setApplicationName(QStringLiteral("orvanta-host"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(

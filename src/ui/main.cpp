@@ -32,17 +32,9 @@ int refuse(const QString& message) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::unique_ptr<QCoreApplication> application;
-  if (orvanta::asksForTextOnly(argc, argv)) {
-    application = std::make_unique<QCoreApplication>(argc, argv);
-  } else {
-    application = std::make_unique<QApplication>(argc, argv);
-    // The add-on lives on in the notification area when its window hides.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
-  }
-  QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+  // Hidden behind its notification-area icon, the add-on lives on.
+  const auto application =
+      orvanta::makeApplication(argc, argv, QStringLiteral("orvanta"), QStringLiteral("org.orvanta.Orvanta"));
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("Orvanta: follows the APRS stations of the station host (orvanta-host, started on demand), "

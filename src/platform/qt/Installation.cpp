@@ -1,5 +1,6 @@
 #include "platform/qt/Installation.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +24,21 @@ bool asksForTextOnly(int argc, char* argv[]) {
     if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version") return true;
   }
   return false;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[], const QString& program,
+                                                  const QString& desktopEntry) {
+  std::unique_ptr<QCoreApplication> application;
+  if (asksForTextOnly(argc, argv)) {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(desktopEntry);
+  }
+  QCoreApplication::setApplicationName(program);
+  QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+  return application;
 }
 
 QString shippedProgramFolder() {

@@ -5,12 +5,21 @@
 // their files in <prefix>/share/orvanta, found from the program's own folder
 // so that any prefix works.
 
+#include <QCoreApplication>
 #include <QString>
+
+#include <memory>
 
 namespace orvanta {
 
 // Help and version are text only: they must work where there is no display.
 bool asksForTextOnly(int argc, char* argv[]);
+
+// The application object of one of the programs: a windowless one for help
+// and version, else one with windows that lives on when its last window
+// hides. Named `program`, with the version and its desktop entry's name.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[], const QString& program,
+                                                  const QString& desktopEntry);
 
 // The files an installed add-on copies into a new user's program folder;
 // empty when the programs are not installed.
