@@ -26,7 +26,7 @@ packages=(
   viking
   locales
   dpkg-dev file lintian desktop-file-utils appstream
-  gpsd gpsd-clients
+  gpsd gpsd-clients gpsbabel gdal-bin
 )
 
 missing=()

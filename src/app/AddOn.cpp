@@ -252,21 +252,6 @@ std::optional<std::string> AddOn::exportTracks(const std::string& path, const st
 
 namespace {
 
-// The position of a station line in decimal degrees, from its columns or its locator.
-std::optional<std::pair<double, double>> linePosition(const std::string& line) {
-  std::string latitudeText = lineLatitudeText(line);
-  std::string longitudeText = lineLongitudeText(line);
-  if (isLocatorLine(line)) {
-    const auto locator = locatorToPosition(lineLocator(line));
-    if (!locator) return std::nullopt;
-    latitudeText = locator->latitudeText;
-    longitudeText = locator->longitudeText;
-  }
-  if (latitudeText.empty() || longitudeText.empty()) return std::nullopt;
-  return std::pair{static_cast<double>(convertLatORLontoDecimal(latitudeText)),
-                   static_cast<double>(convertLatORLontoDecimal(longitudeText))};
-}
-
 std::string fixed(double value, int decimals) {
   char text[48];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -326,6 +311,16 @@ std::optional<std::string> AddOn::webMapAddress(const std::string& urlTemplate) 
     }
   }
   return address;
+}
+
+std::string AddOn::liveKml() const {
+  std::vector<StationMark> stations;
+  for (std::int16_t i = 0; i < List1.count(); ++i) {
+    const std::string& line = List1.line(i);
+    if (const auto position = linePosition(line)) stations.push_back({lineCallsign(line), position->first, position->second});
+  }
+  return liveKmlText(stations, stationsToExport(trackedStations_, ""), trackColour(baseColour(Combo3.selectedIndex()), 0),
+                     std::max(1, Combo2.selectedIndex() + 1), settings_.displayHeights());
 }
 
 }  // namespace orvanta

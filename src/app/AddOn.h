@@ -133,6 +133,9 @@ class AddOn {
   // there is no position; the status line says why.
   std::optional<std::string> webMapAddress(const std::string& urlTemplate);
 
+  // What the live KML link serves now: the list's stations and the tracks.
+  std::string liveKml() const;
+
   // Which station the live position feed follows.
   void setPositionFollow(PositionFollower::Follow follow) { follower_.setFollow(follow); }
   const PositionFollower& positionFollower() const { return follower_; }

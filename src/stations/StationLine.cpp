@@ -1,6 +1,7 @@
 #include "stations/StationLine.h"
 
 #include "common/Text.h"
+#include "geo/PositionText.h"
 
 namespace orvanta {
 
@@ -42,6 +43,20 @@ std::string beaconLine(std::string_view callsign, std::string_view latitudeText,
   line += "  ";
   line += longitudeText;
   return line;
+}
+
+std::optional<std::pair<double, double>> linePosition(const std::string& line) {
+  std::string latitudeText = lineLatitudeText(line);
+  std::string longitudeText = lineLongitudeText(line);
+  if (isLocatorLine(line)) {
+    const auto locator = locatorToPosition(lineLocator(line));
+    if (!locator) return std::nullopt;
+    latitudeText = locator->latitudeText;
+    longitudeText = locator->longitudeText;
+  }
+  if (latitudeText.empty() || longitudeText.empty()) return std::nullopt;
+  return std::pair{static_cast<double>(convertLatORLontoDecimal(latitudeText)),
+                   static_cast<double>(convertLatORLontoDecimal(longitudeText))};
 }
 
 }  // namespace orvanta

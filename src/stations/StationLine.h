@@ -17,8 +17,10 @@
 // Maidenhead locator instead of the two position texts.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvanta {
 
@@ -47,6 +49,10 @@ std::string lineColumns(std::string_view line, Columns columns);
 // Columns 2-12 without surrounding spaces and without one trailing "*":
 // a field holding "G4ABC-9*" gives "G4ABC-9".
 std::string lineCallsign(std::string_view line);
+
+// The position a line holds in decimal degrees (latitude, longitude), from its
+// columns or the middle of its locator; nothing when it holds none.
+std::optional<std::pair<double, double>> linePosition(const std::string& line);
 
 // Columns 24-32 and 35-44 (fewer characters when the line is shorter).
 std::string lineLatitudeText(std::string_view line);

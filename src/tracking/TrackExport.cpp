@@ -111,4 +111,58 @@ std::string kmlText(const std::vector<const TrackedStation*>& stations) {
   return out;
 }
 
+namespace {
+
+// KML colours are aabbggrr; the host's are red + 256 green + 65536 blue.
+std::string kmlColour(std::int32_t hostColour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "ff%02x%02x%02x", (hostColour >> 16) & 0xff, (hostColour >> 8) & 0xff,
+                hostColour & 0xff);
+  return text;
+}
+
+}  // namespace
+
+std::string liveKmlText(const std::vector<StationMark>& stations, const std::vector<const TrackedStation*>& tracks,
+                        std::int32_t hostColour, int width, bool heights) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n  <name>Orvanta</name>\n"
+      "  <Style id=\"track\"><LineStyle><color>" +
+      kmlColour(hostColour) + "</color><width>" + std::to_string(width) + "</width></LineStyle></Style>\n";
+  out += "  <Folder>\n    <name>Stations</name>\n";
+  for (const StationMark& s : stations) {
+    out += "    <Placemark><name>" + escaped(s.name) + "</name><Point><coordinates>" + number(s.longitude, 6) + "," +
+           number(s.latitude, 6) + "</coordinates></Point></Placemark>\n";
+  }
+  out += "  </Folder>\n  <Folder>\n    <name>Tracks</name>\n";
+  for (const TrackedStation* t : tracks) {
+    if (t->waypointCount < 2) continue;
+    out += "    <Placemark><name>" + escaped(t->callsign) + "</name><styleUrl>#track</styleUrl><LineString><coordinates>";
+    for (std::int16_t i = 0; i < t->waypointCount; ++i) {
+      const Waypoint& w = t->waypoints[static_cast<std::size_t>(i)];
+      out += (i ? " " : "") + number(w.longitude, 6) + "," + number(w.latitude, 6);
+    }
+    out += "</coordinates></LineString></Placemark>\n";
+    if (!heights) continue;
+    for (std::int16_t i = 0; i < t->waypointCount; ++i) {
+      const Waypoint& w = t->waypoints[static_cast<std::size_t>(i)];
+      if (w.height == kNoHeight) continue;
+      out += "    <Placemark><name>" + number(w.height, 0) + "</name><Point><coordinates>" + number(w.longitude, 6) + "," +
+             number(w.latitude, 6) + "</coordinates></Point></Placemark>\n";
+    }
+  }
+  out += "  </Folder>\n</Document>\n</kml>\n";
+  return out;
+}
+
+std::string networkLinkKml(const std::string& address) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<NetworkLink>\n  <name>Orvanta (live)</name>\n"
+         "  <Link><href>" +
+         escaped(address) +
+         "</href><refreshMode>onInterval</refreshMode><refreshInterval>5</refreshInterval></Link>\n"
+         "</NetworkLink>\n</kml>\n";
+}
+
 }  // namespace orvanta

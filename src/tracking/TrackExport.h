@@ -6,6 +6,8 @@
 
 #include "tracking/TrackedStations.h"
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,23 @@ std::optional<TrackFormat> trackFormatFor(const std::string& fileName);
 std::vector<const TrackedStation*> stationsToExport(const TrackedStations& table, const std::string& callsign);
 
 std::string gpxText(const std::vector<const TrackedStation*>& stations);
+
+// A station where it was last heard, for the live KML link.
+struct StationMark {
+  std::string name;
+  double latitude = 0;
+  double longitude = 0;
+};
+
+// What the live KML link serves: every station as a point, every track as a
+// line in the colour and width the host's map draws it, its heights as
+// labels when `heights` is set. The style's colour and width entries are the
+// tracking toolbar's choices.
+std::string liveKmlText(const std::vector<StationMark>& stations, const std::vector<const TrackedStation*>& tracks,
+                        std::int32_t hostColour, int width, bool heights);
+
+// The small file a KML program opens once: it fetches `address` every few seconds.
+std::string networkLinkKml(const std::string& address);
 std::string kmlText(const std::vector<const TrackedStation*>& stations);
 
 }  // namespace orvanta

@@ -184,7 +184,7 @@ void MainWindow::buildMenus() {
   addMenuAction(units, QStringLiteral("&Feet"), "menuOptionsUnitsFeet")->setCheckable(true);
   addMenuAction(units, QStringLiteral("&Metres"), "menuOptionsUnitsMetres")->setCheckable(true);
   options->addSeparator()->setObjectName(QStringLiteral("menuOptionsSep2"));
-  connect(addMenuAction(options, QStringLiteral("Live Position &Feed..."), "menuOptionsPositionFeed"),
+  connect(addMenuAction(options, QStringLiteral("Live &Links..."), "menuOptionsLiveLinks"),
           &QAction::triggered, this, &MainWindow::positionFeedSettingsRequested);
 
   menuBar()->addAction(QStringLiteral("&Help"))->setObjectName(QStringLiteral("menuHelp"));

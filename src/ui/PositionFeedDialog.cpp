@@ -9,7 +9,7 @@
 namespace orvanta {
 
 PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Live Position Feed"));
+  setWindowTitle(QStringLiteral("Live Links"));
   port_ = new QSpinBox;
   port_->setObjectName(QStringLiteral("positionFeedPort"));
   port_->setRange(0, 65535);
@@ -21,6 +21,12 @@ PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, QWidge
   follow_->addItem(QStringLiteral("the station displayed last"));
   follow_->setCurrentIndex(current.follow == PositionFollower::Follow::LastDisplayed ? 1 : 0);
 
+  kmlPort_ = new QSpinBox;
+  kmlPort_->setObjectName(QStringLiteral("kmlLinkPort"));
+  kmlPort_->setRange(0, 65535);
+  kmlPort_->setSpecialValueText(QStringLiteral("off"));
+  kmlPort_->setValue(current.kmlPort);
+
   auto* form = new QFormLayout(this);
   auto* about = new QLabel(QStringLiteral(
       "Serves a station's position as a GPS does (NMEA on 127.0.0.1), for programs that follow a GPS "
@@ -29,6 +35,12 @@ PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, QWidge
   form->addRow(about);
   form->addRow(QStringLiteral("Port on 127.0.0.1"), port_);
   form->addRow(QStringLiteral("Follow"), follow_);
+  auto* kmlAbout = new QLabel(QStringLiteral(
+      "Serves the stations and tracks as KML on 127.0.0.1; open orvanta-live.kml from Orvanta's folder once in a "
+      "KML program (Google Earth, Marble) and it keeps up."));
+  kmlAbout->setWordWrap(true);
+  form->addRow(kmlAbout);
+  form->addRow(QStringLiteral("KML link port on 127.0.0.1"), kmlPort_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -37,7 +49,8 @@ PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, QWidge
 
 PositionFeedChoice PositionFeedDialog::choice() const {
   return {port_->value(),
-          follow_->currentIndex() == 1 ? PositionFollower::Follow::LastDisplayed : PositionFollower::Follow::ToolbarStation};
+          follow_->currentIndex() == 1 ? PositionFollower::Follow::LastDisplayed : PositionFollower::Follow::ToolbarStation,
+          kmlPort_->value()};
 }
 
 }  // namespace orvanta

@@ -1,7 +1,7 @@
 #pragma once
 
-// Options, Live Position Feed: the port on 127.0.0.1 (0: off) and which
-// station the feed follows.
+// Options, Live Links: the live position feed's port on 127.0.0.1 (0: off)
+// and the station it follows, and the live KML link's port.
 
 #include "app/PositionFollower.h"
 
@@ -15,6 +15,7 @@ namespace orvanta {
 struct PositionFeedChoice {
   int port = 0;
   PositionFollower::Follow follow = PositionFollower::Follow::ToolbarStation;
+  int kmlPort = 0;
 };
 
 class PositionFeedDialog : public QDialog {
@@ -27,6 +28,7 @@ class PositionFeedDialog : public QDialog {
  private:
   QSpinBox* port_;
   QComboBox* follow_;
+  QSpinBox* kmlPort_;
 };
 
 }  // namespace orvanta

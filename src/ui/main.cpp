@@ -3,12 +3,15 @@
 
 #include "app/AddOn.h"
 #include "app/ProgramFolder.h"
+#include "common/TextFile.h"
 #include "host/dbus/DBusHostClient.h"
 #include "platform/qt/Installation.h"
+#include "platform/qt/KmlLinkServer.h"
 #include "platform/qt/PositionFeedServer.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtUserSettingsStore.h"
 #include "platform/x11/X11MapWindowDriver.h"
+#include "tracking/TrackExport.h"
 #include "ui/MainWindow.h"
 #include "ui/PositionFeedDialog.h"
 
@@ -83,17 +86,29 @@ int main(int argc, char* argv[]) {
     if (userSettings.getSetting("Orvanta", "PositionFeed", "Follow", "") == "displayed") {
       choice.follow = orvanta::PositionFollower::Follow::LastDisplayed;
     }
+    choice.kmlPort = std::atoi(userSettings.getSetting("Orvanta", "LiveKml", "Port", "0").c_str());
     return choice;
   };
 
   orvanta::AddOn& addOn = window.createAddOn({host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow,
                                               clock, regional, clipboard, &positionFeed},
                                              folder);
+  orvanta::KmlLinkServer kmlLink([&addOn] { return addOn.liveKml(); });
   const auto applyFeed = [&](const orvanta::PositionFeedChoice& choice) {
     addOn.setPositionFollow(choice.follow);
     QString problem;
     if (!positionFeed.listenOn(static_cast<quint16>(std::clamp(choice.port, 0, 65535)), problem)) {
       dialogs.messageBox(problem.toStdString());
+    }
+    if (!kmlLink.listenOn(static_cast<quint16>(std::clamp(choice.kmlPort, 0, 65535)), problem)) {
+      dialogs.messageBox(problem.toStdString());
+    } else if (kmlLink.port() != 0) {
+      // The file a KML program opens once to follow the link.
+      const std::string file = orvanta::joinPath(folder, "orvanta-live.kml");
+      if (const auto error =
+              orvanta::writeFileAtomically(file, orvanta::networkLinkKml(kmlLink.address().toStdString()))) {
+        dialogs.messageBox(error->message);
+      }
     }
   };
   applyFeed(feedChoice());
@@ -112,6 +127,7 @@ int main(int argc, char* argv[]) {
     if (dialog.exec() != QDialog::Accepted) return;
     const orvanta::PositionFeedChoice choice = dialog.choice();
     userSettings.saveSetting("Orvanta", "PositionFeed", "Port", std::to_string(choice.port));
+    userSettings.saveSetting("Orvanta", "LiveKml", "Port", std::to_string(choice.kmlPort));
     userSettings.saveSetting("Orvanta", "PositionFeed", "Follow",
                              choice.follow == orvanta::PositionFollower::Follow::LastDisplayed ? "displayed" : "toolbar");
     applyFeed(choice);

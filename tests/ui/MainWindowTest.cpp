@@ -75,7 +75,7 @@ class MainWindowTest : public QObject {
         {"&Tracking", {}},
         {"&Options",
          {"&Auto Display All", "Auto &Clear Track(s)", "&Show Objects", "&Debug Macro", "", "&Display Height Values",
-          "&Units", "", "Live Position &Feed..."}},
+          "&Units", "", "Live &Links..."}},
         {"&Help", {}},
         {"&About", {}},
     };
