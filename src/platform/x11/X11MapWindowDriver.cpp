@@ -24,7 +24,10 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kActivationWait = std::chrono::milliseconds(2000);
 constexpr auto kPingWait = std::chrono::milliseconds(2000);
-constexpr auto kDialogWait = std::chrono::milliseconds(1500);
+// How long a window the keys opened may take to get the focus. It is waited
+// for only when one appeared; on a loaded machine the window manager can take
+// well over a second to map and focus it.
+constexpr auto kDialogWait = std::chrono::milliseconds(4000);
 constexpr auto kDialogFocusGrace = std::chrono::milliseconds(300);
 constexpr const char* kFocusMoved = "the focus has moved away from the map window; the macro was stopped";
 
