@@ -1,5 +1,6 @@
 #include "app/AddOn.h"
 
+#include "common/Numbers.h"
 #include "common/TextFile.h"
 #include "geo/PositionText.h"
 #include "host/Registration.h"
@@ -9,6 +10,7 @@
 #include "tracking/TrackExport.h"
 #include "tracking/TrackedStationFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -252,11 +254,7 @@ std::optional<std::string> AddOn::exportTracks(const std::string& path, const st
 
 namespace {
 
-std::string fixed(double value, int decimals) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+std::string fixed(double value, int decimals) { return fixedText(value, decimals); }
 
 // Station lines hold hundredths of a minute (about 18 m): the texts say no more.
 constexpr int kDecimalPlaces = 5;
@@ -264,11 +262,11 @@ constexpr int kDecimalPlaces = 5;
 // "51 30.27N": whole degrees, then minutes to a hundredth.
 std::string degreesMinutes(double value, bool latitude) {
   const long long hundredths = std::llround(std::fabs(value) * 6000.0);
-  char text[48];
-  std::snprintf(text, sizeof text, latitude ? "%02lld %05.2f%c" : "%03lld %05.2f%c", hundredths / 6000,
-                static_cast<double>(hundredths % 6000) / 100.0,
-                latitude ? (value < 0 ? 'S' : 'N') : (value < 0 ? 'W' : 'E'));
-  return text;
+  char degrees[16];
+  std::snprintf(degrees, sizeof degrees, latitude ? "%02lld " : "%03lld ", hundredths / 6000);
+  std::string minutes = fixedText(static_cast<double>(hundredths % 6000) / 100.0, 2);
+  minutes.insert(0, 5 - std::min<std::size_t>(5, minutes.size()), '0');
+  return degrees + minutes + (latitude ? (value < 0 ? 'S' : 'N') : (value < 0 ? 'W' : 'E'));
 }
 
 }  // namespace

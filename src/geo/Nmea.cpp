@@ -1,5 +1,8 @@
 #include "geo/Nmea.h"
 
+#include "common/Numbers.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -16,8 +19,10 @@ std::string coordinate(double degrees, int degreeDigits, char positive, char neg
   const long long whole = units / (60 * 10000);
   const double minutes = static_cast<double>(units % (60 * 10000)) / 10000.0;
   char text[32];
-  std::snprintf(text, sizeof text, "%0*lld%07.4f,%c", degreeDigits, whole, minutes, degrees < 0 ? negative : positive);
-  return text;
+  std::snprintf(text, sizeof text, "%0*lld", degreeDigits, whole);
+  std::string minutesText = fixedText(minutes, 4);
+  minutesText.insert(0, 7 - std::min<std::size_t>(7, minutesText.size()), '0');
+  return text + minutesText + "," + (degrees < 0 ? negative : positive);
 }
 
 std::tm utc(std::int64_t seconds) {
@@ -29,11 +34,8 @@ std::tm utc(std::int64_t seconds) {
 
 std::string finish(const std::string& body) { return "$" + body + "*" + nmeaChecksum(body) + "\r\n"; }
 
-std::string number(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+// Whatever the process's locale: a GPS writes a point.
+std::string number(double value, int decimals) { return fixedText(value, decimals); }
 
 }  // namespace
 

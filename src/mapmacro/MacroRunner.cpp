@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "common/TextFile.h"
+#include "geo/Utm.h"
 #include "mapmacro/KeyNotation.h"
 
 #include <algorithm>
@@ -58,6 +59,32 @@ const Placeholder kPlaceholders[] = {
      [](const PlaceholderValues& v, const std::tm&, RegionalFormats& r) { return numberText(v.height_m, r); }},
     {"$height_ft$", nullptr,
      [](const PlaceholderValues& v, const std::tm&, RegionalFormats& r) { return numberText(v.height_ft, r); }},
+    // Added later; the tokens above behave as they always have. Signed
+    // decimal degrees with a point, whatever the regional settings.
+    {"$decLat$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) { return fixedText(v.decimalLatitude, 6); }},
+    {"$decLon$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) { return fixedText(v.decimalLongitude, 6); }},
+    {"$locator$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) {
+       return maidenheadLocator(v.decimalLatitude, v.decimalLongitude);
+     }},
+    // UTM on WGS84; empty beyond 80 S and 84 N.
+    {"$utmZone$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) {
+       const auto utm = toUtm(v.decimalLatitude, v.decimalLongitude);
+       return utm ? std::to_string(utm->zone) + utm->band : std::string();
+     }},
+    {"$utmEasting$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) {
+       const auto utm = toUtm(v.decimalLatitude, v.decimalLongitude);
+       return utm ? fixedText(utm->easting, 0) : std::string();
+     }},
+    {"$utmNorthing$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) {
+       const auto utm = toUtm(v.decimalLatitude, v.decimalLongitude);
+       return utm ? fixedText(utm->northing, 0) : std::string();
+     }},
 };
 
 }  // namespace

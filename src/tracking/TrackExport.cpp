@@ -1,5 +1,6 @@
 #include "tracking/TrackExport.h"
 
+#include "common/Numbers.h"
 #include "common/Text.h"
 
 #include <cstdio>
@@ -39,11 +40,8 @@ std::string isoTime(std::int64_t seconds) {
   return text;
 }
 
-std::string number(double value, int decimals) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+// Whatever the process's locale: XML numbers have a point.
+std::string number(double value, int decimals) { return fixedText(value, decimals); }
 
 }  // namespace
 

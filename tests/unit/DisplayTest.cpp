@@ -106,6 +106,15 @@ TEST_F(DisplayTest, WorkedExampleMemberByMember) {
   EXPECT_EQ(addOn->Label11.text(), "");
 }
 
+// The placeholders added after the first 24: one line that uses them all.
+TEST_F(DisplayTest, AddedPlaceholdersGiveDecimalDegreesLocatorAndUtm) {
+  dir.write("map.mac", "$decLat$ $decLon$ $locator$ $utmZone$ $utmEasting$ $utmNorthing$\r\n");
+  addOn->Command2_Click();
+  ASSERT_EQ(mapWindow.sent.size(), 1u);
+  // UTM as PROJ's cs2cs gives it for 51.5075 N 0.125 W: 699510.067 5710182.509 in zone 30.
+  EXPECT_EQ(typed(mapWindow.sent[0]), "51.507500 -0.125000 IO91wm51 30U 699510 5710182");
+}
+
 TEST_F(DisplayTest, FeetFollowTheSetting) {
   addOn->settings().menuOptionsUnitsFeet_Click();
   addOn->Command2_Click();
