@@ -8,38 +8,46 @@
 
 namespace orvanta {
 
+namespace {
+
+// A port on 127.0.0.1; 0 is "off".
+QSpinBox* portBox(const QString& name, int port) {
+  auto* box = new QSpinBox;
+  box->setObjectName(name);
+  box->setRange(0, 65535);
+  box->setSpecialValueText(QStringLiteral("off"));
+  box->setValue(port);
+  return box;
+}
+
+QLabel* about(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
 PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Live Links"));
-  port_ = new QSpinBox;
-  port_->setObjectName(QStringLiteral("positionFeedPort"));
-  port_->setRange(0, 65535);
-  port_->setSpecialValueText(QStringLiteral("off"));
-  port_->setValue(current.port);
+  port_ = portBox(QStringLiteral("positionFeedPort"), current.port);
   follow_ = new QComboBox;
   follow_->setObjectName(QStringLiteral("positionFeedFollow"));
   follow_->addItem(QStringLiteral("the station chosen under Tracking"));
   follow_->addItem(QStringLiteral("the station displayed last"));
   follow_->setCurrentIndex(current.follow == PositionFollower::Follow::LastDisplayed ? 1 : 0);
 
-  kmlPort_ = new QSpinBox;
-  kmlPort_->setObjectName(QStringLiteral("kmlLinkPort"));
-  kmlPort_->setRange(0, 65535);
-  kmlPort_->setSpecialValueText(QStringLiteral("off"));
-  kmlPort_->setValue(current.kmlPort);
+  kmlPort_ = portBox(QStringLiteral("kmlLinkPort"), current.kmlPort);
 
   auto* form = new QFormLayout(this);
-  auto* about = new QLabel(QStringLiteral(
+  form->addRow(about(QStringLiteral(
       "Serves a station's position as a GPS does (NMEA on 127.0.0.1), for programs that follow a GPS "
-      "through gpsd: start gpsd with tcp://127.0.0.1:PORT."));
-  about->setWordWrap(true);
-  form->addRow(about);
+      "through gpsd: start gpsd with tcp://127.0.0.1:PORT.")));
   form->addRow(QStringLiteral("Port on 127.0.0.1"), port_);
   form->addRow(QStringLiteral("Follow"), follow_);
-  auto* kmlAbout = new QLabel(QStringLiteral(
+  form->addRow(about(QStringLiteral(
       "Serves the stations and tracks as KML on 127.0.0.1; open orvanta-live.kml from Orvanta's folder once in a "
-      "KML program (Google Earth, Marble) and it keeps up."));
-  kmlAbout->setWordWrap(true);
-  form->addRow(kmlAbout);
+      "KML program (Google Earth, Marble) and it keeps up.")));
   form->addRow(QStringLiteral("KML link port on 127.0.0.1"), kmlPort_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
