@@ -75,11 +75,12 @@ int main(int argc, char* argv[]) {
   orvanta::QtClock clock;
   orvanta::QtRegionalFormats regional;
   orvanta::QtClipboard clipboard;
+  // The live position feed: off until the user gives it a port. Made before
+  // the window, it outlives the add-on the window owns.
+  orvanta::PositionFeedServer positionFeed;
   orvanta::MainWindow window;
   dialogs.setParent(&window);
 
-  // The live position feed: off until the user gives it a port.
-  orvanta::PositionFeedServer positionFeed;
   const auto feedChoice = [&userSettings] {
     orvanta::PositionFeedChoice choice;
     choice.port = std::atoi(userSettings.getSetting("Orvanta", "PositionFeed", "Port", "0").c_str());
