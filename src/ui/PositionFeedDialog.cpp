@@ -43,12 +43,12 @@ PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, QWidge
   form->addRow(about(QStringLiteral(
       "Serves a station's position as a GPS does (NMEA on 127.0.0.1), for programs that follow a GPS "
       "through gpsd: start gpsd with tcp://127.0.0.1:PORT.")));
-  form->addRow(QStringLiteral("Port on 127.0.0.1"), port_);
+  form->addRow(QStringLiteral("Position feed port"), port_);
   form->addRow(QStringLiteral("Follow"), follow_);
   form->addRow(about(QStringLiteral(
       "Serves the stations and tracks as KML on 127.0.0.1; open orvanta-live.kml from Orvanta's folder once in a "
       "KML program (Google Earth, Marble) and it keeps up.")));
-  form->addRow(QStringLiteral("KML link port on 127.0.0.1"), kmlPort_);
+  form->addRow(QStringLiteral("KML link port"), kmlPort_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
