@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "common/TextFile.h"
+#include "geo/OsGrid.h"
 #include "geo/Utm.h"
 #include "mapmacro/KeyNotation.h"
 
@@ -26,6 +27,11 @@ struct Placeholder {
 
 std::string numberText(float value, RegionalFormats& regional) {
   return generalNumberText(value, regional.decimalSeparator());
+}
+
+std::string gridRef(const PlaceholderValues& v, int figures) {
+  const auto grid = toOsGrid(v.decimalLatitude, v.decimalLongitude);
+  return grid ? osGridReference(*grid, figures) : std::string();
 }
 
 const Placeholder kPlaceholders[] = {
@@ -85,6 +91,11 @@ const Placeholder kPlaceholders[] = {
        const auto utm = toUtm(v.decimalLatitude, v.decimalLongitude);
        return utm ? fixedText(utm->northing, 0) : std::string();
      }},
+    // National Grid references with letters; empty off the grid.
+    {"$gridRef6$", nullptr, [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) { return gridRef(v, 6); }},
+    {"$gridRef8$", nullptr, [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) { return gridRef(v, 8); }},
+    {"$gridRef10$", nullptr,
+     [](const PlaceholderValues& v, const std::tm&, RegionalFormats&) { return gridRef(v, 10); }},
 };
 
 }  // namespace

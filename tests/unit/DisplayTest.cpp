@@ -107,12 +107,14 @@ TEST_F(DisplayTest, WorkedExampleMemberByMember) {
 }
 
 // The placeholders added after the first 24: one line that uses them all.
-TEST_F(DisplayTest, AddedPlaceholdersGiveDecimalDegreesLocatorAndUtm) {
-  dir.write("map.mac", "$decLat$ $decLon$ $locator$ $utmZone$ $utmEasting$ $utmNorthing$\r\n");
+TEST_F(DisplayTest, AddedPlaceholdersGiveDecimalDegreesLocatorUtmAndGridReferences) {
+  dir.write("map.mac", "$decLat$ $decLon$ $locator$ $utmZone$ $utmEasting$ $utmNorthing$ $gridRef6$|$gridRef8$|$gridRef10$\r\n");
   addOn->Command2_Click();
   ASSERT_EQ(mapWindow.sent.size(), 1u);
   // UTM as PROJ's cs2cs gives it for 51.5075 N 0.125 W: 699510.067 5710182.509 in zone 30.
-  EXPECT_EQ(typed(mapWindow.sent[0]), "51.507500 -0.125000 IO91wm51 30U 699510 5710182");
+  // The National Grid as cs2cs EPSG:4326 EPSG:27700 gives it: 530222.769 180396.189.
+  EXPECT_EQ(typed(mapWindow.sent[0]),
+            "51.507500 -0.125000 IO91wm51 30U 699510 5710182 TQ 302 803|TQ 3022 8039|TQ 30222 80396");
 }
 
 TEST_F(DisplayTest, FeetFollowTheSetting) {

@@ -1,3 +1,4 @@
+#include "geo/OsGrid.h"
 #include "geo/Utm.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,36 @@ TEST(Utm, LocatorsHaveEightCharacters) {
   EXPECT_EQ(maidenheadLocator(-33.8568, 151.2153), "QF56od54");
   EXPECT_EQ(maidenheadLocator(90.0, 180.0), "RR99xx99");  // the corner stays inside the grid
   EXPECT_EQ(maidenheadLocator(-90.0, -180.0), "AA00aa00");
+}
+
+// The National Grid as PROJ computes EPSG:27700 from WGS84 without the OSTN15
+// grid (cs2cs EPSG:4326 EPSG:27700): the same Helmert transformation, so the
+// two agree to millimetres; both are a few metres from OSTN15.
+TEST(OsGrid, AgreesWithProjAndWritesReferences) {
+  struct Case {
+    double latitude, longitude, easting, northing;
+    const char* six;
+  } cases[] = {
+      {51.5007, -0.1246, 530269.902, 179640.717, "TQ 302 796"},  // Westminster
+      {50.0664, -5.7147, 134266.164, 25088.196, "SW 342 250"},   // Land's End
+      {58.6373, -3.0689, 338044.050, 972651.028, "ND 380 726"},  // John o' Groats
+      {54.9, -2.0, 400098.019, 556141.429, "NZ 000 561"},        // just east of the central meridian
+      {49.9, -6.3, 91329.125, 8845.072, "SV 913 088"},           // the Scillies, the grid's south-west square
+      {60.8, -0.8, 465410.615, 1213604.866, "HP 654 136"},       // Unst, the far north
+  };
+  for (const Case& c : cases) {
+    const auto grid = toOsGrid(c.latitude, c.longitude);
+    ASSERT_TRUE(grid) << c.six;
+    EXPECT_NEAR(grid->easting, c.easting, 0.01) << c.six;
+    EXPECT_NEAR(grid->northing, c.northing, 0.01) << c.six;
+    EXPECT_EQ(osGridReference(*grid, 6), c.six);
+  }
+  const OsGridPosition bigBen{530269.902, 179640.717};
+  EXPECT_EQ(osGridReference(bigBen, 8), "TQ 3026 7964");
+  EXPECT_EQ(osGridReference(bigBen, 10), "TQ 30269 79640");
+  EXPECT_EQ(osGridReference(bigBen, 7), "");
+  EXPECT_FALSE(toOsGrid(48.8566, 2.3522));  // Paris: off the grid
+  EXPECT_EQ(osGridReference({700000.0, 100.0}, 6), "");
 }
 
 }  // namespace
