@@ -106,6 +106,8 @@ class PositionFeedTest : public QObject {
       report = waitForFix(pipe, fix.latitude, fix.longitude, 50);
     }
     QVERIFY2(report, "gpsd did not follow the move");
+    // A figure for the record, not a bound: how long the move took to reach gpspipe.
+    qInfo("the move reached gpspipe after %lld ms", static_cast<long long>(timer.elapsed()));
 
     pipe.kill();
     pipe.waitForFinished();
