@@ -139,6 +139,9 @@ class PositionFeedTest : public QObject {
       }
     }
     QCOMPARE(feed.clientCount(), 1);
+    // Asked to listen where it listens already, it keeps the client.
+    QVERIFY(feed.listenOn(feed.port(), error));
+    QCOMPARE(feed.clientCount(), 1);
     // The reading client goes on getting fixes.
     fix.latitude = 52.5;
     feed.publish(fix);

@@ -28,6 +28,7 @@ KmlLinkServer::KmlLinkServer(std::function<std::string()> content, QObject* pare
 }
 
 bool KmlLinkServer::listenOn(quint16 port, QString& error) {
+  if (port != 0 && server_->isListening() && server_->serverPort() == port) return true;
   server_->close();
   if (port == 0) return true;
   // This machine only: the link shows where stations are to whoever asks.

@@ -33,6 +33,8 @@ PositionFeedServer::PositionFeedServer(QObject* parent)
 }
 
 bool PositionFeedServer::listenOn(quint16 port, QString& error) {
+  // The same port again (the user changed only what to follow): gpsd stays connected.
+  if (port != 0 && server_->isListening() && server_->serverPort() == port) return true;
   for (QTcpSocket* client : std::exchange(clients_, {})) {
     client->disconnect(this);
     client->abort();

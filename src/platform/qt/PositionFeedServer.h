@@ -29,7 +29,9 @@ class PositionFeedServer : public QObject, public PositionFeed {
 
   explicit PositionFeedServer(QObject* parent = nullptr);
 
-  // Listens on 127.0.0.1:port; port 0 stops the feed. False, with the reason, when the port cannot be had.
+  // Listens on 127.0.0.1:port, keeping its clients when it listens there
+  // already; port 0 stops the feed. False, with the reason, when the port
+  // cannot be had.
   bool listenOn(quint16 port, QString& error);
   quint16 port() const;
   int clientCount() const { return static_cast<int>(clients_.size()); }
