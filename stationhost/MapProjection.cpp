@@ -1,18 +1,18 @@
 #include "MapProjection.h"
 
+#include "common/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace orvanta::host {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // The sphere web Mercator projects from: WGS84's equatorial radius.
 constexpr double kMercatorRadiusMetres = 6378137.0;
 
-double radians(double degrees) { return degrees * kPi / 180.0; }
-double degrees(double radians) { return radians * 180.0 / kPi; }
 
 }  // namespace
 
@@ -22,12 +22,12 @@ PixelPoint worldPixel(GeoPoint position, double zoom) {
   const double size = worldSize(zoom);
   const double latitude = radians(std::clamp(position.latitude, -kMaxMercatorLatitude, kMaxMercatorLatitude));
   return {(position.longitude + 180.0) / 360.0 * size,
-          (1.0 - std::log(std::tan(latitude) + 1.0 / std::cos(latitude)) / kPi) / 2.0 * size};
+          (1.0 - std::log(std::tan(latitude) + 1.0 / std::cos(latitude)) / std::numbers::pi) / 2.0 * size};
 }
 
 GeoPoint positionOfWorldPixel(PixelPoint pixel, double zoom) {
   const double size = worldSize(zoom);
-  const double n = kPi * (1.0 - 2.0 * pixel.y / size);
+  const double n = std::numbers::pi * (1.0 - 2.0 * pixel.y / size);
   return {degrees(std::atan(std::sinh(n))), pixel.x / size * 360.0 - 180.0};
 }
 
@@ -71,7 +71,7 @@ void Viewport::zoomAbout(double steps, PixelPoint anchor) {
 }
 
 double Viewport::metresPerPixel() const {
-  return std::cos(radians(centre_.latitude)) * 2.0 * kPi * kMercatorRadiusMetres / worldSize(zoom_);
+  return std::cos(radians(centre_.latitude)) * 2.0 * std::numbers::pi * kMercatorRadiusMetres / worldSize(zoom_);
 }
 
 ScaleBar scaleBarFor(double metresPerPixel, double maxPixels) {

@@ -32,6 +32,8 @@ const QColor kSea(0xc6, 0xdc, 0xe8);
 const QColor kLand(0xee, 0xec, 0xde);
 const QColor kCoast(0x6f, 0x8f, 0xa8);
 const QColor kBorder(0xb4, 0xa8, 0xa0);
+const QColor kObjectColour(0x30, 0x90, 0x30);
+const QColor kStationColour(0xd0, 0x30, 0x30);
 
 // Host colours are red + 256 green + 65536 blue.
 QColor hostColour(std::int32_t colour) {
@@ -276,7 +278,7 @@ void MapView::paintSymbol(QPainter& p, QPointF at, const StoredStation& station)
   } else {
     // A symbol the map has no icon for: a disc with its code, so it can still be told apart.
     p.setPen(QPen(Qt::black, 1));
-    p.setBrush(station.isObject ? QColor(0x30, 0x90, 0x30) : QColor(0xd0, 0x30, 0x30));
+    p.setBrush(station.isObject ? kObjectColour : kStationColour);
     p.drawEllipse(box.center(), kSymbolSize / 2.0 - 2, kSymbolSize / 2.0 - 2);
     const char code = station.symbolCode;
     mark = code > ' ' && code < 0x7f ? QLatin1Char(code) : QLatin1Char('?');
@@ -318,9 +320,7 @@ void MapView::paintEvent(QPaintEvent*) {
   // names (thousands of names are a grey blot and cost a second to draw).
   struct Shown {
     QPointF at;
-    const std::string* name;
     const StoredStation* station;
-    bool isObject;
   };
   std::vector<Shown> shown;
   const QRect around = rect().adjusted(-50, -50, 50, 50);
@@ -328,35 +328,33 @@ void MapView::paintEvent(QPaintEvent*) {
     for (const auto& [name, station] : *list) {
       if (!station.hasPosition) continue;
       const QPointF at = toScreen(station.latitudeMinutes / 60.0, station.longitudeMinutes / 60.0);
-      if (around.contains(at.toPoint())) shown.push_back({at, &name, &station, station.isObject});
+      if (around.contains(at.toPoint())) shown.push_back({at, &station});
     }
   }
-  const QColor objectColour(0x30, 0x90, 0x30);
-  const QColor stationColour(0xd0, 0x30, 0x30);
   if (shown.size() <= kNamedStationsUpTo) {
     const QFont nameFont(QStringLiteral("Sans"), 8);
     for (const Shown& s : shown) {
       paintSymbol(p, s.at, *s.station);
       // Names on a light halo, readable over land, sea and tracks.
-      const QString name = QString::fromStdString(*s.name);
+      const QString name = QString::fromStdString(s.station->callsign);
       QPainterPath text;
       text.addText(s.at + QPointF(kSymbolSize / 2.0 + 2, 4), nameFont, name);
       p.setPen(QPen(QColor(255, 255, 255, 200), 3));
       p.setBrush(Qt::NoBrush);
       p.drawPath(text);
       p.setPen(Qt::NoPen);
-      p.setBrush(s.isObject ? objectColour.darker(130) : Qt::black);
+      p.setBrush(s.station->isObject ? kObjectColour.darker(130) : Qt::black);
       p.drawPath(text);
     }
   } else {
     p.setRenderHint(QPainter::Antialiasing, false);
     QList<QRectF> objects;
     QList<QRectF> stations;
-    for (const Shown& s : shown) (s.isObject ? objects : stations).append(QRectF(s.at - QPointF(2, 2), QSizeF(4, 4)));
+    for (const Shown& s : shown) (s.station->isObject ? objects : stations).append(QRectF(s.at - QPointF(2, 2), QSizeF(4, 4)));
     p.setPen(Qt::NoPen);
-    p.setBrush(objectColour);
+    p.setBrush(kObjectColour);
     p.drawRects(objects);
-    p.setBrush(stationColour);
+    p.setBrush(kStationColour);
     p.drawRects(stations);
   }
 

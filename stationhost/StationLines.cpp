@@ -13,9 +13,7 @@ namespace {
 // The mean Earth radius (IUGG's R1, 6371.0088 km, to the kilometre): on a
 // sphere, distances come out within about half a percent of the ellipsoid's.
 constexpr double kEarthRadiusKm = 6371.0;
-constexpr double kPi = 3.14159265358979323846;
 
-double radians(double degrees) { return degrees * kPi / 180.0; }
 
 // Puts `text` into the line's columns (the layout's one home is the add-on's
 // StationLine.h), left- or right-aligned and cut to fit; the line grows with
@@ -72,8 +70,8 @@ int bearingDegrees(const HomePosition& from, const HomePosition& to) {
   const double dLambda = radians(to.longitude - from.longitude);
   const double y = std::sin(dLambda) * std::cos(phi2);
   const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
-  const double degrees = std::atan2(y, x) * 180.0 / kPi;
-  return static_cast<int>(std::lround(std::fmod(degrees + 360.0, 360.0))) % 360;
+  const double bearing = degrees(std::atan2(y, x));
+  return static_cast<int>(std::lround(std::fmod(bearing + 360.0, 360.0))) % 360;
 }
 
 std::string formatStationLine(const StoredStation& station, const HomePosition& home,

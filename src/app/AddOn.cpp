@@ -56,7 +56,9 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
     toolbar_.Combo4_Click();
     HostStation where;
     where.Callsign = toolbar_.Combo4.text();
-    const bool known = !where.Callsign.empty() && services_.host.FindStation(where);
+    // Asked of the host only when the feed follows this choice.
+    const bool wanted = services_.positionFeed && follower_.follow() == PositionFollower::Follow::ToolbarStation;
+    const bool known = wanted && !where.Callsign.empty() && services_.host.FindStation(where);
     follower_.toolbarChose(where.Callsign, known ? &where : nullptr, services_.clock.utcSeconds());
   };
 
@@ -254,8 +256,6 @@ std::optional<std::string> AddOn::exportTracks(const std::string& path, const st
 
 namespace {
 
-std::string fixed(double value, int decimals) { return fixedText(value, decimals); }
-
 // Station lines hold hundredths of a minute (about 18 m): the texts say no more.
 constexpr int kDecimalPlaces = 5;
 
@@ -271,14 +271,18 @@ std::string degreesMinutes(double value, bool latitude) {
 
 }  // namespace
 
-std::optional<std::string> AddOn::selectedPositionText(PositionFormat format) const {
+std::optional<std::pair<double, double>> AddOn::selectedPosition() const {
   const std::int16_t index = List1.selectedIndex();
   if (index < 0 || index >= List1.count()) return std::nullopt;
-  const auto position = linePosition(List1.line(index));
+  return linePosition(List1.line(index));
+}
+
+std::optional<std::string> AddOn::selectedPositionText(PositionFormat format) const {
+  const auto position = selectedPosition();
   if (!position) return std::nullopt;
   const auto [latitude, longitude] = *position;
   if (format == PositionFormat::DecimalDegrees) {
-    return fixed(latitude, kDecimalPlaces) + ", " + fixed(longitude, kDecimalPlaces);
+    return fixedText(latitude, kDecimalPlaces) + ", " + fixedText(longitude, kDecimalPlaces);
   }
   return degreesMinutes(latitude, true) + " " + degreesMinutes(longitude, false);
 }
@@ -295,15 +299,14 @@ void AddOn::copyPosition(PositionFormat format) {
 }
 
 std::optional<std::string> AddOn::webMapAddress(const std::string& urlTemplate) {
-  const std::int16_t index = List1.selectedIndex();
-  const auto position = index >= 0 && index < List1.count() ? linePosition(List1.line(index)) : std::nullopt;
+  const auto position = selectedPosition();
   if (!position) {
     Label11.setText("No position to show: select a station with a position");
     return std::nullopt;
   }
   std::string address = urlTemplate.empty() ? std::string("geo:{lat},{lon}") : urlTemplate;
-  for (const auto& [name, value] : {std::pair{std::string("{lat}"), fixed(position->first, kDecimalPlaces)},
-                                    std::pair{std::string("{lon}"), fixed(position->second, kDecimalPlaces)}}) {
+  for (const auto& [name, value] : {std::pair{std::string("{lat}"), fixedText(position->first, kDecimalPlaces)},
+                                    std::pair{std::string("{lon}"), fixedText(position->second, kDecimalPlaces)}}) {
     for (std::size_t at = address.find(name); at != std::string::npos; at = address.find(name, at + value.size())) {
       address.replace(at, name.size(), value);
     }

@@ -147,6 +147,8 @@ class AddOn {
 
  private:
   void Timer2_Timer();
+  // The selected line's position, where it holds one.
+  std::optional<std::pair<double, double>> selectedPosition() const;
   // Every ending goes through here: running macros and walks stop at their
   // next line, and host events are no longer handled.
   void endAddOn();

@@ -5,11 +5,15 @@
 // Nothing here looks at the process locale; a decimal separator is passed in
 // where a text is meant for the user's region.
 
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvanta {
+
+constexpr double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+constexpr double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 // `value` rounded to `places` decimal places (0 to 20). The decision is taken
 // on the exact binary value, so only values that are truly halfway go to the

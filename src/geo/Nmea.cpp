@@ -34,9 +34,6 @@ std::tm utc(std::int64_t seconds) {
 
 std::string finish(const std::string& body) { return "$" + body + "*" + nmeaChecksum(body) + "\r\n"; }
 
-// Whatever the process's locale: a GPS writes a point.
-std::string number(double value, int decimals) { return fixedText(value, decimals); }
-
 }  // namespace
 
 std::string nmeaChecksum(std::string_view body) {
@@ -55,9 +52,9 @@ std::string rmcSentence(const Fix& fix) {
   std::snprintf(date, sizeof date, "%02d%02d%02d", t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
   std::string body = std::string("GPRMC,") + time + ",A," + coordinate(fix.latitude, 2, 'N', 'S') + "," +
                      coordinate(fix.longitude, 3, 'E', 'W') + ",";
-  body += fix.speedKnots ? number(*fix.speedKnots, 1) : "";
+  body += fix.speedKnots ? fixedText(*fix.speedKnots, 1) : "";
   body += ",";
-  body += fix.courseDegrees ? number(*fix.courseDegrees, 1) : "";
+  body += fix.courseDegrees ? fixedText(*fix.courseDegrees, 1) : "";
   body += std::string(",") + date + ",,,A";
   return finish(body);
 }
@@ -68,7 +65,7 @@ std::string ggaSentence(const Fix& fix) {
   std::snprintf(time, sizeof time, "%02d%02d%02d.00", t.tm_hour, t.tm_min, t.tm_sec);
   std::string body = std::string("GPGGA,") + time + "," + coordinate(fix.latitude, 2, 'N', 'S') + "," +
                      coordinate(fix.longitude, 3, 'E', 'W') + ",1,08,1.0,";
-  body += fix.altitudeMetres ? number(*fix.altitudeMetres, 1) + ",M" : ",M";
+  body += fix.altitudeMetres ? fixedText(*fix.altitudeMetres, 1) + ",M" : ",M";
   body += ",0.0,M,,";
   return finish(body);
 }

@@ -1,13 +1,14 @@
 #include "geo/OsGrid.h"
 
+#include "common/Numbers.h"
+
 #include <cmath>
+#include <cstdio>
 
 namespace orvanta {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-double radians(double degrees) { return degrees * kPi / 180.0; }
 double arcSeconds(double seconds) { return radians(seconds / 3600.0); }
 
 struct Ellipsoid {
@@ -36,6 +37,10 @@ void toGeodetic(const Cartesian& c, const Ellipsoid& e, double& phi, double& lam
     const double nu = e.a / std::sqrt(1.0 - e2 * std::sin(phi) * std::sin(phi));
     phi = std::atan2(c.z + e2 * nu * std::sin(phi), p);
   }
+}
+
+bool onGrid(const OsGridPosition& p) {
+  return p.easting >= 0 && p.easting < 700000 && p.northing >= 0 && p.northing < 1300000;
 }
 
 }  // namespace
@@ -79,17 +84,12 @@ std::optional<OsGridPosition> toOsGrid(double latitude, double longitude) {
   const double dl = lambda - lambda0;
   OsGridPosition grid{e0 + iv * dl + v * std::pow(dl, 3) + vi * std::pow(dl, 5),
                       i + ii * dl * dl + iii * std::pow(dl, 4) + iiia * std::pow(dl, 6)};
-  if (!(grid.easting >= 0 && grid.easting < 700000 && grid.northing >= 0 && grid.northing < 1300000)) {
-    return std::nullopt;
-  }
+  if (!onGrid(grid)) return std::nullopt;
   return grid;
 }
 
 std::string osGridReference(const OsGridPosition& position, int figures) {
-  if (figures != 6 && figures != 8 && figures != 10) return {};
-  if (!(position.easting >= 0 && position.easting < 700000 && position.northing >= 0 && position.northing < 1300000)) {
-    return {};
-  }
+  if ((figures != 6 && figures != 8 && figures != 10) || !onGrid(position)) return {};
   const long long e = static_cast<long long>(std::floor(position.easting));
   const long long n = static_cast<long long>(std::floor(position.northing));
   const long long e100k = e / 100000, n100k = n / 100000;

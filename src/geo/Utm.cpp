@@ -1,5 +1,7 @@
 #include "geo/Utm.h"
 
+#include "common/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // WGS84.
 constexpr double kA = 6378137.0;
 constexpr double kF = 1.0 / 298.257223563;
@@ -15,7 +16,6 @@ constexpr double kScale = 0.9996;
 constexpr double kFalseEasting = 500000.0;
 constexpr double kFalseNorthingSouth = 10000000.0;
 
-double radians(double degrees) { return degrees * kPi / 180.0; }
 
 }  // namespace
 

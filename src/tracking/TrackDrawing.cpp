@@ -51,7 +51,7 @@ void drawTracks(const TrackedStations& table, HostMap& map, const TrackStyle& st
   std::int16_t n = 0;
   for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
     const TrackedStation& s = table.slot(i);
-    if (s.inUse != -1) continue;
+    if (!s.isTracked()) continue;
     for (int j = 0; j + 1 < s.waypointCount; ++j) {
       const Waypoint& from = s.waypoints[static_cast<std::size_t>(j)];
       const Waypoint& to = s.waypoints[static_cast<std::size_t>(j) + 1];

@@ -10,8 +10,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr float kNoHeight = -99999.0f;
-
 // Callsigns come from the air: they are text here, never markup.
 std::string escaped(const std::string& text) {
   std::string out;
@@ -40,9 +38,6 @@ std::string isoTime(std::int64_t seconds) {
   return text;
 }
 
-// Whatever the process's locale: XML numbers have a point.
-std::string number(double value, int decimals) { return fixedText(value, decimals); }
-
 }  // namespace
 
 std::optional<TrackFormat> trackFormatFor(const std::string& fileName) {
@@ -60,7 +55,7 @@ std::vector<const TrackedStation*> stationsToExport(const TrackedStations& table
   std::vector<const TrackedStation*> stations;
   for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
     const TrackedStation& s = table.slot(i);
-    if (s.inUse != -1 || (!callsign.empty() && s.callsign != callsign)) continue;
+    if (!s.isTracked() || (!callsign.empty() && s.callsign != callsign)) continue;
     stations.push_back(&s);
   }
   return stations;
@@ -74,8 +69,8 @@ std::string gpxText(const std::vector<const TrackedStation*>& stations) {
     out += "  <trk>\n    <name>" + escaped(s->callsign) + "</name>\n    <trkseg>\n";
     for (std::int16_t i = 0; i < s->waypointCount; ++i) {
       const Waypoint& w = s->waypoints[static_cast<std::size_t>(i)];
-      out += "      <trkpt lat=\"" + number(w.latitude, 6) + "\" lon=\"" + number(w.longitude, 6) + "\">";
-      if (w.heightMetres != kNoHeight) out += "<ele>" + number(w.heightMetres, 1) + "</ele>";
+      out += "      <trkpt lat=\"" + fixedText(w.latitude, 6) + "\" lon=\"" + fixedText(w.longitude, 6) + "\">";
+      if (w.heightMetres != kNoValue) out += "<ele>" + fixedText(w.heightMetres, 1) + "</ele>";
       if (w.utcSeconds > 0) out += "<time>" + isoTime(w.utcSeconds) + "</time>";
       out += "</trkpt>\n";
     }
@@ -100,8 +95,8 @@ std::string kmlText(const std::vector<const TrackedStation*>& stations) {
     }
     for (std::int16_t i = 0; i < s->waypointCount; ++i) {
       const Waypoint& w = s->waypoints[static_cast<std::size_t>(i)];
-      out += "      <gx:coord>" + number(w.longitude, 6) + " " + number(w.latitude, 6) + " " +
-             number(w.heightMetres != kNoHeight ? w.heightMetres : 0.0, 1) + "</gx:coord>\n";
+      out += "      <gx:coord>" + fixedText(w.longitude, 6) + " " + fixedText(w.latitude, 6) + " " +
+             fixedText(w.heightMetres != kNoValue ? w.heightMetres : 0.0, 1) + "</gx:coord>\n";
     }
     out += "    </gx:Track>\n  </Placemark>\n";
   }
@@ -130,8 +125,8 @@ std::string liveKmlText(const std::vector<StationMark>& stations, const std::vec
       kmlColour(hostColour) + "</color><width>" + std::to_string(width) + "</width></LineStyle></Style>\n";
   out += "  <Folder>\n    <name>Stations</name>\n";
   for (const StationMark& s : stations) {
-    out += "    <Placemark><name>" + escaped(s.name) + "</name><Point><coordinates>" + number(s.longitude, 6) + "," +
-           number(s.latitude, 6) + "</coordinates></Point></Placemark>\n";
+    out += "    <Placemark><name>" + escaped(s.name) + "</name><Point><coordinates>" + fixedText(s.longitude, 6) + "," +
+           fixedText(s.latitude, 6) + "</coordinates></Point></Placemark>\n";
   }
   out += "  </Folder>\n  <Folder>\n    <name>Tracks</name>\n";
   for (const TrackedStation* t : tracks) {
@@ -139,15 +134,15 @@ std::string liveKmlText(const std::vector<StationMark>& stations, const std::vec
     out += "    <Placemark><name>" + escaped(t->callsign) + "</name><styleUrl>#track</styleUrl><LineString><coordinates>";
     for (std::int16_t i = 0; i < t->waypointCount; ++i) {
       const Waypoint& w = t->waypoints[static_cast<std::size_t>(i)];
-      out += (i ? " " : "") + number(w.longitude, 6) + "," + number(w.latitude, 6);
+      out += (i ? " " : "") + fixedText(w.longitude, 6) + "," + fixedText(w.latitude, 6);
     }
     out += "</coordinates></LineString></Placemark>\n";
     if (!heights) continue;
     for (std::int16_t i = 0; i < t->waypointCount; ++i) {
       const Waypoint& w = t->waypoints[static_cast<std::size_t>(i)];
-      if (w.height == kNoHeight) continue;
-      out += "    <Placemark><name>" + number(w.height, 0) + "</name><Point><coordinates>" + number(w.longitude, 6) + "," +
-             number(w.latitude, 6) + "</coordinates></Point></Placemark>\n";
+      if (w.height == kNoValue) continue;
+      out += "    <Placemark><name>" + fixedText(w.height, 0) + "</name><Point><coordinates>" + fixedText(w.longitude, 6) + "," +
+             fixedText(w.latitude, 6) + "</coordinates></Point></Placemark>\n";
     }
   }
   out += "  </Folder>\n</Document>\n</kml>\n";

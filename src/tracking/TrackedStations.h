@@ -19,7 +19,7 @@ struct Waypoint {
   double latitude = 0.0;   // decimal degrees, north positive
   double longitude = 0.0;  // decimal degrees, east positive
   float height = 0.0f;     // feet or metres as chosen when recorded; -99999 for none
-  float heightMetres = -99999.0f;  // the same in metres, for exports; -99999 for none
+  float heightMetres = kNoValue;  // the same in metres, for exports
   std::int64_t utcSeconds = 0;     // when it was recorded; 0 when not known
 };
 
@@ -30,6 +30,7 @@ struct TrackedStation {
   std::array<Waypoint, kMaxWaypoints> waypoints{};
   std::int16_t waypointCount = 0;
   std::int16_t inUse = 0;  // -1 tracked, 0 free
+  bool isTracked() const { return inUse == -1; }
   std::string lastPosition;
 };
 
@@ -64,7 +65,7 @@ class TrackedStations {
   void clearAllStationTracks();
   // Stores a waypoint for the station of `selectedLine` when it is tracked.
   void recordWaypoint(const std::string& selectedLine, float decimalLatitude, float decimalLongitude,
-                      float waypointHeight, float heightMetres = -99999.0f,
+                      float waypointHeight, float heightMetres = kNoValue,
                       std::int64_t utcSeconds = 0);
   // Passes the tracked callsigns to the host again and rebuilds Combo4.
   void refreshTrackedStations();
