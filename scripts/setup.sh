@@ -27,6 +27,7 @@ packages=(
   locales
   dpkg-dev file lintian desktop-file-utils appstream
   gpsd gpsd-clients gpsbabel gdal-bin
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

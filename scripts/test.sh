@@ -28,10 +28,10 @@ else
 fi
 
 run_ctest() {
-  # The package is built without sanitizers whatever this run's build is:
-  # its test runs once, in the plain run.
+  # The package and the Windows build are made without sanitizers whatever
+  # this run's build is: their tests run once, in the plain run.
   local skip=()
-  [ -n "$sanitize" ] && skip=(-LE package)
+  [ -n "$sanitize" ] && skip=(-LE 'package|windows')
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "${skip[@]}" "$@"
 }
 

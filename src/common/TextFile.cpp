@@ -23,7 +23,7 @@ std::string reason(int error) { return std::strerror(error); }
 }  // namespace
 
 std::variant<std::vector<std::string>, FileError> readTextLines(const std::string& path, std::size_t maxLineLength) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fileSystemPath(path), std::ios::binary);
   if (!in) {
     return FileError{"Cannot read " + path + ": " + reason(errno)};
   }
@@ -67,12 +67,12 @@ std::optional<FileError> writeFileAtomically(const std::string& path, std::strin
 }
 
 int removeStaleTemporaryFiles(const std::string& path) {
-  const fs::path target(path);
-  const std::string stem = target.filename().string() + ".tmp";
+  const fs::path target = fileSystemPath(path);
+  const std::string stem = utf8Path(target.filename()) + ".tmp";
   std::error_code ec;
   int removed = 0;
   for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = utf8Path(entry.path().filename());
     if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
     const std::string digits = name.substr(stem.size());
     if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
@@ -85,18 +85,45 @@ int removeStaleTemporaryFiles(const std::string& path) {
 
 bool fileExists(const std::string& path) {
   std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  return fs::is_regular_file(fileSystemPath(path), ec);
 }
 
 std::optional<std::string> findFileIgnoringCase(const std::string& folder, const std::string& name) {
   if (fileExists(joinPath(folder, name))) return name;
   std::error_code ec;
   const std::string wanted = toUpperAscii(name);
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string candidate = entry.path().filename().string();
+  for (const auto& entry : fs::directory_iterator(fileSystemPath(folder), ec)) {
+    const std::string candidate = utf8Path(entry.path().filename());
     if (toUpperAscii(candidate) == wanted && entry.is_regular_file(ec)) return candidate;
   }
   return std::nullopt;
+}
+
+// Where the file system's form is not UTF-8, a text that is not valid in the
+// other form is converted letter by letter, with '?' for the rest: a name
+// with '?' is found nowhere on Windows, so the caller's own error follows.
+template <typename Text>
+Text asciiOnly(const auto& text) {
+  Text out;
+  for (const auto c : text) out += static_cast<typename Text::value_type>(c >= 0 && c < 0x80 ? c : '?');
+  return out;
+}
+
+fs::path fileSystemPath(std::string_view utf8) {
+  try {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+  } catch (const fs::filesystem_error&) {
+    return fs::path(asciiOnly<fs::path::string_type>(utf8));
+  }
+}
+
+std::string utf8Path(const fs::path& path) {
+  try {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  } catch (const fs::filesystem_error&) {
+    return asciiOnly<std::string>(path.native());
+  }
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {

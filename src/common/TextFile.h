@@ -6,6 +6,7 @@
 // over it, so a crash or a full disk never leaves a half-written file and the
 // previous file survives any failure.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ bool fileExists(const std::string& path);
 // The name of an entry of `folder` that equals `name` ignoring letter case,
 // preferring the exact spelling; nothing when there is none.
 std::optional<std::string> findFileIgnoringCase(const std::string& folder, const std::string& name);
+
+// The add-on holds every path as UTF-8. These two are the only crossings to
+// the file system's own form, which on Windows is UTF-16: a path handed to
+// std::filesystem or a stream as a plain string would go through the ANSI
+// code page there, and a folder named in another script would not be found.
+std::filesystem::path fileSystemPath(std::string_view utf8);
+std::string utf8Path(const std::filesystem::path& path);
 
 // folder + the platform separator + name.
 std::string joinPath(const std::string& folder, const std::string& name);

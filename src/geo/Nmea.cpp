@@ -1,11 +1,11 @@
 #include "geo/Nmea.h"
 
 #include "common/Numbers.h"
+#include "common/UtcTime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace orvanta {
 
@@ -25,13 +25,6 @@ std::string coordinate(double degrees, int degreeDigits, char positive, char neg
   return text + minutesText + "," + (degrees < 0 ? negative : positive);
 }
 
-std::tm utc(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm out{};
-  gmtime_r(&t, &out);
-  return out;
-}
-
 std::string finish(const std::string& body) { return "$" + body + "*" + nmeaChecksum(body) + "\r\n"; }
 
 }  // namespace
@@ -45,11 +38,11 @@ std::string nmeaChecksum(std::string_view body) {
 }
 
 std::string rmcSentence(const Fix& fix) {
-  const std::tm t = utc(fix.utcSeconds);
+  const UtcTime t = utcTime(fix.utcSeconds);
   char time[32];
   char date[32];
-  std::snprintf(time, sizeof time, "%02d%02d%02d.00", t.tm_hour, t.tm_min, t.tm_sec);
-  std::snprintf(date, sizeof date, "%02d%02d%02d", t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
+  std::snprintf(time, sizeof time, "%02d%02d%02d.00", t.hour, t.minute, t.second);
+  std::snprintf(date, sizeof date, "%02d%02d%02d", t.day, t.month, t.year % 100);
   std::string body = std::string("GPRMC,") + time + ",A," + coordinate(fix.latitude, 2, 'N', 'S') + "," +
                      coordinate(fix.longitude, 3, 'E', 'W') + ",";
   body += fix.speedKnots ? fixedText(*fix.speedKnots, 1) : "";
@@ -60,9 +53,9 @@ std::string rmcSentence(const Fix& fix) {
 }
 
 std::string ggaSentence(const Fix& fix) {
-  const std::tm t = utc(fix.utcSeconds);
+  const UtcTime t = utcTime(fix.utcSeconds);
   char time[32];
-  std::snprintf(time, sizeof time, "%02d%02d%02d.00", t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(time, sizeof time, "%02d%02d%02d.00", t.hour, t.minute, t.second);
   std::string body = std::string("GPGGA,") + time + "," + coordinate(fix.latitude, 2, 'N', 'S') + "," +
                      coordinate(fix.longitude, 3, 'E', 'W') + ",1,08,1.0,";
   body += fix.altitudeMetres ? fixedText(*fix.altitudeMetres, 1) + ",M" : ",M";

@@ -1,8 +1,7 @@
 #include "host/Registration.h"
 
+#include "common/SystemText.h"
 #include "common/TextFile.h"
-
-#include <filesystem>
 
 namespace orvanta {
 
@@ -14,9 +13,11 @@ std::string registerWithHost(UserSettingsStore& store, const std::string& applic
   const std::string path = folder + "ORVANTA.XTR";
   if (fileExists(path)) return {};
 
-  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
-  const std::string executable = applicationDir + separator + "ORVANTA.EXE";
-  if (const auto error = writeTextLinesAtomically(path, {"Orvanta", "\"" + executable + "\"", "False", "False"})) {
+  // In the platform's own spelling: Qt names folders with "/" on Windows too.
+  const std::string folderText = utf8Path(fileSystemPath(applicationDir).make_preferred());
+  const std::string executable = joinPath(folderText, "ORVANTA.EXE");
+  const std::string command = inSystemCodePage("\"" + executable + "\"");
+  if (const auto error = writeTextLinesAtomically(path, {"Orvanta", command, "False", "False"})) {
     return "The add-on could not register itself with the station host. " + error->message;
   }
   return {};

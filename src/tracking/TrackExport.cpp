@@ -2,9 +2,9 @@
 
 #include "common/Numbers.h"
 #include "common/Text.h"
+#include "common/UtcTime.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace orvanta {
 
@@ -29,12 +29,10 @@ std::string escaped(const std::string& text) {
 }
 
 std::string isoTime(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
+  const UtcTime utc = utcTime(seconds);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month, utc.day, utc.hour,
+                utc.minute, utc.second);
   return text;
 }
 

@@ -138,12 +138,18 @@ TEST(LocatorToPosition, OverflowAndShortTextsAreFailuresTheCallerSees) {
 class UnderGermanLocale : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    // The C runtime's locale is the only one there; printf and strtod follow it.
+    if (!std::setlocale(LC_ALL, "German_Germany.1252")) GTEST_SKIP() << "no German locale";
+#else
     try {
       std::locale::global(std::locale("de_DE.UTF-8"));
     } catch (const std::runtime_error&) {
       GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     }
     std::setlocale(LC_ALL, "de_DE.UTF-8");
+#endif
+    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
   }
   void TearDown() override {
     std::locale::global(std::locale::classic());

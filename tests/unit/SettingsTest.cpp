@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace orvanta {
 namespace {
@@ -108,7 +110,12 @@ TEST_F(SettingsTest, NameInAnotherCaseCountsAsPresent) {
   dir.write("Orvanta.INI", "MAP=3\r\n");
   settings.loadINI();
   EXPECT_EQ(settings.texts().MAP, "3");
-  EXPECT_FALSE(dir.exists("orvanta.ini"));  // not replaced by a default file
+  // Not replaced by a default file: the one file keeps the user's spelling.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(fileSystemPath(dir.path()))) {
+    names.push_back(utf8Path(entry.path().filename()));
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Orvanta.INI"});
 }
 
 TEST_F(SettingsTest, OptionMenusSave) {
@@ -134,7 +141,11 @@ TEST_F(SettingsTest, OptionMenusSave) {
 }
 
 TEST_F(SettingsTest, UnwritableFolderKeepsTheOldFileAndSaysSo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes into folders marked read-only";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+#endif
   dir.write("orvanta.ini", "MAP=2\r\n");
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   settings.saveINI();

@@ -1,0 +1,137 @@
+// The Win32 map-window driver against a key target program of our own, in
+// real windows (under wine in the Linux build).
+
+#include "platform/win32/Win32MapWindowDriver.h"
+
+#include "common/TextFile.h"
+#include "mapmacro/KeyNotation.h"
+#include "platform/win32/WideText.h"
+
+#include "../fakes/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <variant>
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::wstring besideThisProgram(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.find_last_of(L"\\/") + 1) + name;
+}
+
+std::vector<KeyAction> keysOf(std::string_view line) {
+  auto parsed = parseKeyNotation(line);
+  if (const auto* error = std::get_if<NotationError>(&parsed)) ADD_FAILURE() << error->message;
+  return std::get<std::vector<KeyAction>>(parsed);
+}
+
+class KeyTarget {
+ public:
+  explicit KeyTarget(const std::string& report, const std::string& title = "Orvanta Key Target") : report_(report) {
+    std::wstring command = L"\"" + besideThisProgram(L"orvanta_win32_key_target.exe") + L"\" \"" +
+                           win32::widen(report) + L"\" \"" + win32::widen(title) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+      ADD_FAILURE() << "cannot start the key target: " << win32::errorText(GetLastError());
+      return;
+    }
+    for (int i = 0; i < 1000 && !fileExists(report_ + ".ready"); ++i) std::this_thread::sleep_for(10ms);
+  }
+  ~KeyTarget() {
+    if (!process_.hProcess) return;
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, 5000);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+  KeyTarget(const KeyTarget&) = delete;
+  KeyTarget& operator=(const KeyTarget&) = delete;
+
+  // What the target reported after its start.
+  std::vector<std::string> reports() const {
+    auto read = readTextLines(report_);
+    auto* lines = std::get_if<std::vector<std::string>>(&read);
+    return lines ? *lines : std::vector<std::string>{};
+  }
+
+ private:
+  std::string report_;
+  PROCESS_INFORMATION process_{};
+};
+
+class Win32DriverTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  KeyTarget target{dir.file("keys.txt")};
+  Win32MapWindowDriver driver;
+
+  void activate() { ASSERT_TRUE(driver.activateWindow("Orvanta Key Target")); }
+};
+
+TEST_F(Win32DriverTest, TargetGetsExactlyWhatTheMacroTypedAndHasHandledItOnReturn) {
+  activate();
+  ASSERT_EQ(driver.sendKeys(keysOf("goto 51.5 -0.12 TEST~")), std::nullopt);
+  // No waiting here: the driver returns once the target has handled the keys.
+  std::vector<std::string> expected;
+  for (const char c : std::string("goto 51.5 -0.12 TEST")) expected.push_back(std::string("main ") + c);
+  expected.push_back("main <Return>");
+  EXPECT_EQ(target.reports(), expected);
+
+  // Letters outside any keyboard layout, named keys, and keys with modifiers.
+  ASSERT_EQ(driver.sendKeys(keysOf("\xC3\x98\xE2\x86\x92\xF0\x9F\x98\x80{LEFT 2}{F5}+a^c{TAB}")), std::nullopt);
+  const auto all = target.reports();
+  ASSERT_EQ(all.size(), expected.size() + 9);
+  EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(expected.size()), all.end()),
+            (std::vector<std::string>{"main \xC3\x98", "main \xE2\x86\x92", "main \xF0\x9F\x98\x80", "main <Left>",
+                                      "main <Left>", "main <F5>", "main A", "main <Ctrl+C>", "main <Tab>"}));
+}
+
+TEST_F(Win32DriverTest, WindowsAreFoundByTitleOrItsBeginning) {
+  EXPECT_FALSE(driver.activateWindow("No Such Window Anywhere"));
+  EXPECT_EQ(driver.sendKeys(keysOf("a")), std::optional<std::string>("no map window has been activated"));
+  EXPECT_EQ(driver.findWindows("Orvanta Key Target").size(), 1u);
+  ASSERT_TRUE(driver.activateWindow("Orvanta Key"));
+  ASSERT_EQ(driver.sendKeys(keysOf("x")), std::nullopt);
+  EXPECT_EQ(target.reports(), std::vector<std::string>{"main x"});
+}
+
+TEST_F(Win32DriverTest, DialogTheMacroOpensTakesTheNextLine) {
+  activate();
+  ASSERT_EQ(driver.sendKeys(keysOf("%g")), std::nullopt);
+  ASSERT_EQ(driver.sendKeys(keysOf("ab")), std::nullopt);
+  ASSERT_EQ(driver.sendKeys(keysOf("{ESC}")), std::nullopt);
+  ASSERT_EQ(driver.sendKeys(keysOf("c")), std::nullopt);
+  EXPECT_EQ(target.reports(),
+            (std::vector<std::string>{"main <Alt+G>", "dialog a", "dialog b", "dialog <Escape>", "main c"}));
+}
+
+TEST_F(Win32DriverTest, WindowThatTookTheFocusReceivesNothing) {
+  activate();
+  ASSERT_EQ(driver.sendKeys(keysOf("a")), std::nullopt);
+  // Another program's window takes the focus, as the user's click would.
+  KeyTarget other(dir.file("other.txt"), "Another Program");
+  Win32MapWindowDriver user;
+  ASSERT_TRUE(user.activateWindow("Another Program"));
+  const auto refused = driver.sendKeys(keysOf("bcd~"));
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find("focus has moved"), std::string::npos) << *refused;
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(other.reports(), std::vector<std::string>{});
+  EXPECT_EQ(target.reports(), std::vector<std::string>{"main a"});
+  // Activated again, the map window takes the next macro.
+  activate();
+  ASSERT_EQ(driver.sendKeys(keysOf("e")), std::nullopt);
+  EXPECT_EQ(target.reports(), (std::vector<std::string>{"main a", "main e"}));
+}
+
+}  // namespace
+}  // namespace orvanta
