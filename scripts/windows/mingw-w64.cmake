@@ -10,6 +10,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The programs carry their runtime: no libstdc++/libgcc/winpthread DLLs to ship.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Our programs carry their runtime: no libstdc++/libgcc/winpthread DLLs to
+# ship. Qt's own build (scripts/windows/build-qt.sh) turns this off: its DLLs
+# share one runtime.
+if(NOT DEFINED ORVANTA_STATIC_RUNTIME OR ORVANTA_STATIC_RUNTIME)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
