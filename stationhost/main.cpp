@@ -1,16 +1,26 @@
 // orvanta-host: the station host. It hears APRS position reports, keeps the
-// heard stations, shows them on its map and serves the add-on on the session bus.
+// heard stations, shows them on its map and serves the add-on on the session
+// bus (Linux) or its local link (Windows, and Linux with --local-link).
 
 #include "FeedSettings.h"
 #include "FeedSettingsDialog.h"
 #include "Feeds.h"
-#include "HostBusService.h"
+#include "HostLinkService.h"
+#include "host/local/LocalFrames.h"
 #include "HostModel.h"
 #include "HostWindow.h"
 #include "MapView.h"
 #include "app/ProgramFolder.h"
 #include "platform/qt/Installation.h"
+
+#ifdef ORVANTA_WITH_DBUS
+#include "HostBusService.h"
+#endif
+#ifdef Q_OS_WIN
+#include "platform/win32/RegistryUserSettingsStore.h"
+#else
 #include "platform/qt/QtUserSettingsStore.h"
+#endif
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,23 +31,28 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <csignal>
 #include <memory>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 using namespace orvanta;
 using namespace orvanta::host;
 
 namespace {
 
+#ifdef Q_OS_UNIX
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int) {
   const char byte = 1;
   [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
+#endif
 
 bool parseHome(const QString& text, HomePosition& home) {
   const QStringList parts = text.split(QLatin1Char(','));
@@ -125,9 +140,12 @@ int main(int argc, char* argv[]) {
       QStringLiteral("Map tiles from this server for this run: an http(s) address with {z}, {x} and {y}, or \"none\"."),
       QStringLiteral("url"));
   const QCommandLineOption noWindowOption(QStringLiteral("no-window"), QStringLiteral("Run without showing the window."));
+  const QCommandLineOption localLinkOption(
+      QStringLiteral("local-link"),
+      QStringLiteral("Serve add-ons on the local link (a local socket) too; without a session bus, there alone."));
   parser.addOptions({feedOption, intervalOption, loopOption, kissOption, aprsIsOption, callsignOption, filterOption,
                      passcodeOption, homeOption, expiryOption, waitReadyOption, syntheticOption, tilesOption,
-                     noWindowOption});
+                     noWindowOption, localLinkOption});
   parser.process(app);
 
   // The settings file, then what the command line says for this run only.
@@ -187,8 +205,17 @@ int main(int argc, char* argv[]) {
   HostModel model(settings.home, settings.expiryMinutes);
   fillSynthetic(model, std::clamp(parser.value(syntheticOption).toInt(), 0, 100000));
 
+  HostLinkService link(model);
+#ifdef ORVANTA_WITH_DBUS
   HostBusService service(model);
-  if (!service.registerOnBus(error)) return fail(error) - 1;
+  const bool localLink = parser.isSet(localLinkOption);
+  if (!service.registerOnBus(error)) {
+    if (!localLink) return fail(error) - 1;
+    std::fprintf(stderr, "orvanta-host: %s The local link alone serves.\n", qPrintable(error));
+  }
+#else
+  const bool localLink = true;
+#endif
 
   Feeds feeds(model);
   const bool waitReady = parser.isSet(waitReadyOption);
@@ -201,16 +228,25 @@ int main(int argc, char* argv[]) {
       chooseProgramFolder(QApplication::applicationDirPath().toStdString(), shippedProgramFolder().toStdString(),
                           userDataFolder(QStringLiteral("orvanta-host")).toStdString()));
   if (programFolder == QApplication::applicationDirPath() || (!programFolder.isEmpty() && QDir().mkpath(programFolder))) {
-    QtUserSettingsStore().saveSetting("Peak Systems", "UI-View32", "Program Folder",
-                                      (programFolder + QDir::separator()).toStdString());
+#ifdef Q_OS_WIN
+    RegistryUserSettingsStore store;
+#else
+    QtUserSettingsStore store;
+#endif
+    store.saveSetting("Peak Systems", "UI-View32", "Program Folder",
+                      QDir::toNativeSeparators(programFolder + QLatin1Char('/')).toStdString());
   } else {
     std::fprintf(stderr, "orvanta-host: no folder of its own under the home folder (%s); add-ons cannot register\n",
                  qPrintable(programFolder));
   }
 
   HostWindow window(model, feeds);
+#ifdef ORVANTA_WITH_DBUS
   QObject::connect(&window.map(), &MapView::mapRedrawn, &service, &HostBusService::MapRedrawn);
   QObject::connect(&window.map(), &MapView::mapHasChanged, &service, &HostBusService::MapHasChanged);
+#endif
+  QObject::connect(&window.map(), &MapView::mapRedrawn, &link, &HostLinkService::MapRedrawn);
+  QObject::connect(&window.map(), &MapView::mapHasChanged, &link, &HostLinkService::MapHasChanged);
   const auto applyTiles = [&window](const FeedSettings& s) {
     if (window.map().setTileSource(s.showTiles ? s.tileUrl : QString(), s.tileAttribution)) return true;
     window.map().setTileSource(QString(), QString());
@@ -248,20 +284,28 @@ int main(int argc, char* argv[]) {
     // exit(), not quit(): quit() asks the windows first, and ours turn that into this path.
     QTimer::singleShot(200, &app, [] { QCoreApplication::exit(0); });
   };
+  QObject::connect(&link, &HostLinkService::quitRequested, &app, quit);
+#ifdef ORVANTA_WITH_DBUS
   QObject::connect(&service, &HostBusService::quitRequested, &app, quit);
+#endif
   QObject::connect(&window, &HostWindow::quitRequested, &app, quit);
 
+#ifdef Q_OS_UNIX
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, quit);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
   }
+#endif
 
   QTimer expiry;
   QObject::connect(&expiry, &QTimer::timeout, &model, &HostModel::expireStations);
   expiry.start(30000);
 
+  // Listening last: an add-on that connects is answered at once, not after
+  // the window has been built.
+  if (localLink && !link.listen(hostlink::serverName(), error)) return fail(error) - 1;
   if (!parser.isSet(noWindowOption)) window.show();
   return app.exec();
 }

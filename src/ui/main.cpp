@@ -1,16 +1,26 @@
 // orvanta: the add-on. It needs the station host on the session bus, which
-// starts it on demand where it is installed.
+// starts it on demand where it is installed, or with --local-link on the
+// host's local link, where the add-on starts the host beside it.
 
 #include "app/AddOn.h"
 #include "app/ProgramFolder.h"
 #include "common/TextFile.h"
-#include "host/dbus/DBusHostClient.h"
+#include "host/local/LocalHostClient.h"
 #include "platform/qt/Installation.h"
 #include "platform/qt/KmlLinkServer.h"
 #include "platform/qt/PositionFeedServer.h"
 #include "platform/qt/QtServices.h"
+
+#ifdef ORVANTA_WITH_DBUS
+#include "host/dbus/DBusHostClient.h"
+#endif
+#ifdef Q_OS_WIN
+#include "platform/win32/RegistryUserSettingsStore.h"
+#include "platform/win32/Win32MapWindowDriver.h"
+#else
 #include "platform/qt/QtUserSettingsStore.h"
 #include "platform/x11/X11MapWindowDriver.h"
+#endif
 #include "tracking/TrackExport.h"
 #include "ui/MainWindow.h"
 #include "ui/PositionFeedDialog.h"
@@ -44,6 +54,10 @@ int main(int argc, char* argv[]) {
                      "shows them in your mapping program and tracks moving ones."));
   parser.addHelpOption();
   parser.addVersionOption();
+  const QCommandLineOption localLinkOption(
+      QStringLiteral("local-link"),
+      QStringLiteral("Reach the station host over its local link (a local socket) instead of the session bus."));
+  parser.addOption(localLinkOption);
   parser.process(*application);
 
   const std::string applicationDir = QCoreApplication::applicationDirPath().toStdString();
@@ -58,20 +72,48 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  orvanta::DBusHostClient host;
-  // Like any session service, the host is started when it is not running.
-  if (!host.isConnected() && !host.startHost()) {
-    return refuse(host.lastError() + QStringLiteral("\n\nStart the station host first, then Orvanta again:\n"
-                                                   "    orvanta-host &\n"
-                                                   "or, from the source folder, scripts/run.sh to start both."));
+  std::unique_ptr<orvanta::HostAutomation> hostLink;
+  QString hostProblem;
+#ifdef ORVANTA_WITH_DBUS
+  const bool localLink = parser.isSet(localLinkOption);
+#else
+  const bool localLink = true;
+#endif
+  if (localLink) {
+    // The host beside the add-on, started when none answers.
+    auto local = std::make_unique<orvanta::LocalHostClient>();
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/orvanta-host");
+    if (!local->isConnected() && !local->startHost(program, {QStringLiteral("--local-link")})) {
+      hostProblem = local->lastError();
+    }
+    hostLink = std::move(local);
   }
+#ifdef ORVANTA_WITH_DBUS
+  else {
+    auto bus = std::make_unique<orvanta::DBusHostClient>();
+    // Like any session service, the host is started when it is not running.
+    if (!bus->isConnected() && !bus->startHost()) hostProblem = bus->lastError();
+    hostLink = std::move(bus);
+  }
+#endif
+  if (!hostProblem.isEmpty()) {
+    return refuse(hostProblem + QStringLiteral("\n\nStart the station host first, then Orvanta again:\n"
+                                               "    orvanta-host &\n"
+                                               "or, from the source folder, scripts/run.sh to start both."));
+  }
+  orvanta::HostAutomation& host = *hostLink;
 
   orvanta::QtDialogs dialogs;
   orvanta::QtEventLoop eventLoop;
   orvanta::QtTimerFactory timers;
-  orvanta::QtUserSettingsStore userSettings;
   orvanta::QtHelpViewer help;
+#ifdef Q_OS_WIN
+  orvanta::RegistryUserSettingsStore userSettings;
+  orvanta::Win32MapWindowDriver mapWindow;
+#else
+  orvanta::QtUserSettingsStore userSettings;
   orvanta::X11MapWindowDriver mapWindow;
+#endif
   orvanta::QtClock clock;
   orvanta::QtRegionalFormats regional;
   orvanta::QtClipboard clipboard;

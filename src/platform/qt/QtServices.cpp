@@ -115,9 +115,18 @@ std::optional<std::string> QtHelpViewer::showHelp(const std::string& helpFile) {
 }
 
 std::tm QtClock::now() {
-  const std::time_t t = std::time(nullptr);
+  // Through Qt: the C library's thread-safe local time is spelt differently on each platform.
+  const QDateTime now = QDateTime::currentDateTime();
   std::tm local{};
-  localtime_r(&t, &local);
+  local.tm_year = now.date().year() - 1900;
+  local.tm_mon = now.date().month() - 1;
+  local.tm_mday = now.date().day();
+  local.tm_hour = now.time().hour();
+  local.tm_min = now.time().minute();
+  local.tm_sec = now.time().second();
+  local.tm_wday = now.date().dayOfWeek() % 7;
+  local.tm_yday = now.date().dayOfYear() - 1;
+  local.tm_isdst = now.isDaylightTime() ? 1 : 0;
   return local;
 }
 

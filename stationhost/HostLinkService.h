@@ -1,0 +1,60 @@
+#pragma once
+
+// The station host's automation interface on the local link
+// (host/local/LocalFrames.h): the methods and signals of the bus interface,
+// for peers without a session bus. Only processes of the host's own user may
+// connect; a peer that sends what the link cannot read is disconnected.
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace orvanta::hostlink {
+struct Frame;
+}
+
+namespace orvanta::host {
+
+class HostModel;
+
+class HostLinkService : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit HostLinkService(HostModel& model, QObject* parent = nullptr);
+  ~HostLinkService() override;
+
+  // Listens at `name`; false with a reason when another host listens there
+  // or the name cannot be taken.
+  bool listen(const QString& name, QString& error);
+  QString name() const;
+
+  // Signals of the interface, to every connected peer.
+  void MapHasChanged();
+  void MapRedrawn();
+
+ signals:
+  void quitRequested();
+
+ private:
+  struct Peer {
+    QByteArray buffer;
+  };
+  void accept();
+  void read(QLocalSocket* socket);
+  void answer(QLocalSocket* socket, const hostlink::Frame& call);
+  void broadcast(const QString& member, const QVariantList& args);
+
+  HostModel& model_;
+  QLocalServer* server_ = nullptr;
+  QHash<QLocalSocket*, Peer> peers_;
+  QHash<QString, int> lookups_;
+};
+
+}  // namespace orvanta::host
