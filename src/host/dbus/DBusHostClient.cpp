@@ -21,9 +21,6 @@ namespace orvanta {
 
 namespace {
 
-// Past this size a batch goes at once rather than waiting for the event loop.
-constexpr std::size_t kMaxPendingBytes = 16 * 1024 * 1024;
-
 QDBusConnection bus() { return QDBusConnection::sessionBus(); }
 
 // A list from the host, at most as many lines as 16-bit counts can hold.
@@ -247,37 +244,11 @@ void DBusHostClient::ClearDrawings() {
 
 void DBusHostClient::SetReady(bool ready) { call(QStringLiteral("SetReady"), {ready}); }
 
-void DBusHostClient::SetLineWidth(std::int16_t width) {
-  pending_.addWidth(width);
-  queued();
+void DBusHostClient::flushLater() {
+  QTimer::singleShot(0, this, [this] { flushDrawings(); });
 }
 
-void DBusHostClient::DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour,
-                              std::int16_t reserved) {
-  pending_.addLine(lon1, lat1, lon2, lat2, colour, reserved);
-  queued();
-}
-
-void DBusHostClient::DrawText(const std::string& text, float lon, float lat, std::int32_t colour,
-                              const std::string& font, std::int16_t size, bool transparent, bool bold,
-                              bool italic, bool underline) {
-  pending_.addText(text, lon, lat, colour, font, size, transparent, bold, italic, underline);
-  queued();
-}
-
-void DBusHostClient::queued() {
-  if (pending_.size() >= kMaxPendingBytes) {
-    flushDrawings();
-  } else if (!flushScheduled_) {
-    flushScheduled_ = true;
-    QTimer::singleShot(0, this, [this] { flushDrawings(); });
-  }
-}
-
-void DBusHostClient::flushDrawings() {
-  flushScheduled_ = false;
-  if (pending_.empty()) return;
-  const auto& bytes = pending_.bytes();
+void DBusHostClient::sendBatch(std::span<const std::uint8_t> bytes) {
   QDBusMessage message =
       QDBusMessage::createMethodCall(hostbus::kService, hostbus::kPath, hostbus::kInterface, "Draw");
   QDBusUnixFileDescriptor file;
@@ -304,7 +275,6 @@ void DBusHostClient::flushDrawings() {
   } else {
     bus().send(message);
   }
-  pending_.clear();
 }
 
 void DBusHostClient::onNotifyBeacon(const QString& callsign, double latitude, double longitude) {

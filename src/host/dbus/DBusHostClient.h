@@ -8,7 +8,7 @@
 // queued and sent as one batch when control returns to the event loop, or
 // before any other call so that the host sees every call in order.
 
-#include "host/DrawBatch.h"
+#include "host/BatchedHostMap.h"
 #include "host/HostAutomation.h"
 #include "host/dbus/HostLines.h"
 
@@ -22,7 +22,7 @@ class QTimer;
 
 namespace orvanta {
 
-class DBusHostClient final : public QObject, public HostAutomation, public HostMap {
+class DBusHostClient final : public QObject, public HostAutomation, public BatchedHostMap {
   Q_OBJECT
 
  public:
@@ -50,16 +50,7 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   void SetReady(bool ready) override;
   void setEvents(HostAutomation::Events events) override { events_ = std::move(events); }
 
-  // HostMap
-  void SetLineWidth(std::int16_t width) override;
-  void DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour,
-                std::int16_t reserved) override;
-  void DrawText(const std::string& text, float lon, float lat, std::int32_t colour, const std::string& font,
-                std::int16_t size, bool transparent, bool bold, bool italic, bool underline) override;
-  void setEvents(HostMap::Events events) override { mapEvents_ = std::move(events); }
-
-  // Sends queued drawing calls now.
-  void flushDrawings();
+  using BatchedHostMap::setEvents;
 
  private slots:
   void onNotifyBeacon(const QString& callsign, double latitude, double longitude);
@@ -75,10 +66,10 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   void onDrawRefused(const QDBusError& error);
 
  private:
+  void sendBatch(std::span<const std::uint8_t> batch) override;
+  void flushLater() override;
   // A call that waits for the reply, at most the protocol's timeout.
   QDBusMessage call(const QString& method, const QList<QVariant>& arguments = {});
-  // Sends the drawings written so far once the event loop turns, or at once when they are many.
-  void queued();
   void setConnected(bool connected);
   // Asks a host that stopped answering whether it answers again.
   void probe();
@@ -88,7 +79,6 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   bool readLines(const QString& fileMethod, const QString& listMethod, hostbus::HostLines& into);
 
   HostAutomation::Events events_;
-  HostMap::Events mapEvents_;
   QDBusServiceWatcher* watcher_ = nullptr;
   bool connected_ = false;
   bool notifiedConnected_ = false;
@@ -101,8 +91,6 @@ class DBusHostClient final : public QObject, public HostAutomation, public HostM
   // Whether the host takes and gives large payloads as sealed files; unknown
   // until it answers, and again after it went away (another host may come).
   std::optional<bool> hostTakesFiles_;
-  DrawBatchWriter pending_;
-  bool flushScheduled_ = false;
 };
 
 }  // namespace orvanta

@@ -14,8 +14,6 @@ namespace orvanta {
 
 namespace {
 
-// Past this size a batch goes at once rather than waiting for the event loop.
-constexpr std::size_t kMaxPendingBytes = 16 * 1024 * 1024;
 // A list from the host, at most as many lines as 16-bit counts can hold.
 constexpr qsizetype kMaxLines = std::numeric_limits<std::int16_t>::max();
 constexpr int kHostStartWaitMs = 10000;
@@ -295,44 +293,16 @@ void LocalHostClient::ClearDrawings() {
 
 void LocalHostClient::SetReady(bool ready) { call(QStringLiteral("SetReady"), {ready}); }
 
-void LocalHostClient::SetLineWidth(std::int16_t width) {
-  pending_.addWidth(width);
-  queued();
+void LocalHostClient::flushLater() {
+  QTimer::singleShot(0, this, [this] { flushDrawings(); });
 }
 
-void LocalHostClient::DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour,
-                               std::int16_t reserved) {
-  pending_.addLine(lon1, lat1, lon2, lat2, colour, reserved);
-  queued();
-}
-
-void LocalHostClient::DrawText(const std::string& text, float lon, float lat, std::int32_t colour,
-                               const std::string& font, std::int16_t size, bool transparent, bool bold, bool italic,
-                               bool underline) {
-  pending_.addText(text, lon, lat, colour, font, size, transparent, bold, italic, underline);
-  queued();
-}
-
-void LocalHostClient::queued() {
-  if (pending_.size() >= kMaxPendingBytes) {
-    flushDrawings();
-  } else if (!flushScheduled_) {
-    flushScheduled_ = true;
-    QTimer::singleShot(0, this, [this] { flushDrawings(); });
-  }
-}
-
-void LocalHostClient::flushDrawings() {
-  flushScheduled_ = false;
-  if (pending_.empty()) return;
-  const auto& bytes = pending_.bytes();
+void LocalHostClient::sendBatch(std::span<const std::uint8_t> batch) {
   // Frames on one link arrive in order: drawings and later calls stay in
   // sequence without waiting for the reply.
-  if (connected_ && !unanswered_) {
-    send({hostlink::Kind::Call, nextSerial_++, QStringLiteral("Draw"),
-          {QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))}});
-  }
-  pending_.clear();
+  if (!connected_ || unanswered_) return;
+  send({hostlink::Kind::Call, nextSerial_++, QStringLiteral("Draw"),
+        {QByteArray(reinterpret_cast<const char*>(batch.data()), static_cast<qsizetype>(batch.size()))}});
 }
 
 }  // namespace orvanta

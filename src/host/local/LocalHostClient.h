@@ -6,7 +6,7 @@
 // for its reply; those are handed on at the next turn of the event loop, never
 // in the middle of the call.
 
-#include "host/DrawBatch.h"
+#include "host/BatchedHostMap.h"
 #include "host/HostAutomation.h"
 #include "host/local/LocalFrames.h"
 
@@ -22,7 +22,7 @@ class QTimer;
 
 namespace orvanta {
 
-class LocalHostClient final : public QObject, public HostAutomation, public HostMap {
+class LocalHostClient final : public QObject, public HostAutomation, public BatchedHostMap {
   Q_OBJECT
 
  public:
@@ -51,21 +51,14 @@ class LocalHostClient final : public QObject, public HostAutomation, public Host
   void SetReady(bool ready) override;
   void setEvents(HostAutomation::Events events) override { events_ = std::move(events); }
 
-  // HostMap
-  void SetLineWidth(std::int16_t width) override;
-  void DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour,
-                std::int16_t reserved) override;
-  void DrawText(const std::string& text, float lon, float lat, std::int32_t colour, const std::string& font,
-                std::int16_t size, bool transparent, bool bold, bool italic, bool underline) override;
-  void setEvents(HostMap::Events events) override { mapEvents_ = std::move(events); }
-
-  // Sends queued drawing calls now.
-  void flushDrawings();
+  using BatchedHostMap::setEvents;
 
   // A call and its reply's arguments; nothing when it failed (lastError says why).
   std::optional<QVariantList> call(const QString& member, const QVariantList& args = {});
 
  private:
+  void sendBatch(std::span<const std::uint8_t> batch) override;
+  void flushLater() override;
   void tryConnect();
   void setConnected(bool connected);
   void send(const hostlink::Frame& frame);
@@ -74,7 +67,6 @@ class LocalHostClient final : public QObject, public HostAutomation, public Host
   void handle(const hostlink::Frame& frame);
   void deliverSignals();
   void fireSignal(const hostlink::Frame& frame);
-  void queued();
 
   QString serverName_;
   QLocalSocket* socket_ = nullptr;
@@ -87,7 +79,6 @@ class LocalHostClient final : public QObject, public HostAutomation, public Host
   bool deliveryScheduled_ = false;
 
   HostAutomation::Events events_;
-  HostMap::Events mapEvents_;
   bool connected_ = false;
   bool notifiedConnected_ = false;
   // A call went unanswered: calls fail at once until a ping is answered.
@@ -97,8 +88,6 @@ class LocalHostClient final : public QObject, public HostAutomation, public Host
   bool lastCallFailed_ = false;
   QString lastError_;
   QStringList stationLines_;
-  DrawBatchWriter pending_;
-  bool flushScheduled_ = false;
 };
 
 }  // namespace orvanta

@@ -18,13 +18,14 @@ inline std::wstring widen(std::string_view utf8) {
   return wide;
 }
 
-inline std::string narrow(std::wstring_view wide) {
+// In UTF-8, or in another code page (the ANSI one: CP_ACP).
+inline std::string narrow(std::wstring_view wide, UINT codePage = CP_UTF8) {
   if (wide.empty()) return {};
   const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
-  return utf8;
+      WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  return text;
 }
 
 // The system's words for an error code, without the trailing line break.
