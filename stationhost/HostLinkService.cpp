@@ -9,7 +9,11 @@
 
 #include <span>
 
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_WIN)
+#include "platform/win32/ProcessUser.h"
+
+#include <windows.h>
+#elif defined(Q_OS_UNIX)
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -32,6 +36,10 @@ bool sameUser(QLocalSocket* socket) {
   socklen_t size = sizeof peer;
   return ::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
          peer.uid == ::getuid();
+#elif defined(Q_OS_WIN)
+  ULONG client = 0;
+  return GetNamedPipeClientProcessId(reinterpret_cast<HANDLE>(socket->socketDescriptor()), &client) &&
+         win32::runsAsThisUser(client);
 #else
   Q_UNUSED(socket);
   return true;

@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#ifdef Q_OS_WIN
+#include "platform/win32/ProcessUser.h"
+#endif
+
 namespace orvanta::hostlink {
 
 namespace {
@@ -161,8 +165,9 @@ Taken takeFrame(QByteArray& buffer, Frame& frame, QString& error) {
 
 QString serverName() {
 #ifdef Q_OS_WIN
-  // QLocalServer makes this \\.\pipe\orvanta-host-<user>, open to that user only.
-  return QStringLiteral("orvanta-host-") + qEnvironmentVariable("USERNAME");
+  // QLocalServer makes this \\.\pipe\orvanta-host-<user's SID>, open to that
+  // user only; both sides check who runs the other end.
+  return QStringLiteral("orvanta-host-") + QString::fromStdString(win32::currentUserSid());
 #else
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   return QDir(runtime).filePath(QStringLiteral("orvanta-host.socket"));

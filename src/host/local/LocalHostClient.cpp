@@ -10,6 +10,12 @@
 
 #include <limits>
 
+#ifdef Q_OS_WIN
+#include "platform/win32/ProcessUser.h"
+
+#include <windows.h>
+#endif
+
 namespace orvanta {
 
 namespace {
@@ -74,6 +80,16 @@ void LocalHostClient::tryConnect() {
   unanswered_ = false;
   socket_->connectToServer(serverName_);
   if (socket_->state() == QLocalSocket::ConnectingState) socket_->waitForConnected(hostbus::kCallTimeoutMs);
+#ifdef Q_OS_WIN
+  // Any user may make a pipe of any name first: the host must be one of ours.
+  ULONG server = 0;
+  if (socket_->state() == QLocalSocket::ConnectedState &&
+      !(GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket_->socketDescriptor()), &server) &&
+        win32::runsAsThisUser(server))) {
+    socket_->abort();
+    lastError_ = QStringLiteral("The station host's pipe is held by a program of another user; it was not used.");
+  }
+#endif
   if (socket_->state() == QLocalSocket::ConnectedState) {
     retryTimer_->stop();
     setConnected(true);
