@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
+#ifdef ORVANTA_WITH_SVG
 #include <QSvgRenderer>
+#endif
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -258,10 +260,16 @@ const QPixmap& MapView::symbolIcon(std::string_view name) {
     QPixmap icon(QSize(kSymbolSize, kSymbolSize) * ratio);
     icon.setDevicePixelRatio(ratio);
     icon.fill(Qt::transparent);
-    QSvgRenderer svg(QStringLiteral(":/symbols/%1.svg").arg(key));
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
+#ifdef ORVANTA_WITH_SVG
+    QSvgRenderer svg(QStringLiteral(":/symbols/%1.svg").arg(key));
     svg.render(&painter, QRectF(0, 0, kSymbolSize, kSymbolSize));
+#else
+    // Rendered large beforehand, under the same name.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, kSymbolSize, kSymbolSize), QImage(QStringLiteral(":/symbols/%1.svg").arg(key)));
+#endif
     it = symbolIcons_.insert(key, icon);
   }
   return *it;

@@ -11,12 +11,14 @@
 # its prefix/ is what scripts/windows/build.sh builds against.
 # ORVANTA_QT_JOBS: parallel jobs (default: all cores).
 set -euo pipefail
+shopt -s inherit_errexit
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cache=${ORVANTA_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/orvanta/qt6-windows}
 prefix=$cache/prefix
 jobs=${ORVANTA_QT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-if [ -f "$prefix/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; then
+if [ -f "$prefix/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ] ||
+   { [ -f "$prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ] && [ -f "$cache/no-qtsvg" ]; }; then
   echo "build-qt: Qt for Windows is ready in $prefix"
   exit 0
 fi
@@ -36,14 +38,19 @@ apt_private=(-o "Dir::Etc::SourceList=$cache/apt/sources.list" -o "Dir::Etc::Sou
              -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
 apt-get "${apt_private[@]}" -q update > "$cache/apt-update.log"
 
-fetch() {  # source package -> unpacked folder of its upstream tarball
+fetch() {  # source package -> unpacked folder of its upstream tarball; nothing when it cannot be had
   local package=$1
-  (cd "$cache/src" && ls "${package}"_*.orig.tar.* > /dev/null 2>&1 ||
-    apt-get "${apt_private[@]}" -q source --download-only "$package" > "$cache/apt-source-$package.log")
+  if ! ls "$cache/src/${package}"_*.orig.tar.* > /dev/null 2>&1 &&
+     ! (cd "$cache/src" && apt-get "${apt_private[@]}" -q source --download-only "$package" \
+          > "$cache/apt-source-$package.log" 2>&1); then
+    echo "build-qt: the sources of $package could not be fetched (see $cache/apt-source-$package.log)" >&2
+    return 0
+  fi
   local tarball
   tarball=$(ls "$cache/src/${package}"_*.orig.tar.* | head -1)
   local folder=$cache/src/$package
-  if [ ! -d "$folder" ]; then
+  if [ ! -f "$folder/CMakeLists.txt" ]; then
+    rm -rf "$folder" "$folder.tmp"
     mkdir -p "$folder.tmp"
     tar -xf "$tarball" -C "$folder.tmp" --strip-components=1
     mv "$folder.tmp" "$folder"
@@ -52,6 +59,7 @@ fetch() {  # source package -> unpacked folder of its upstream tarball
 }
 
 qtbase=$(fetch qt6-base)
+[ -n "$qtbase" ] || exit 1
 qtsvg=$(fetch qt6-svg)
 
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -69,6 +77,12 @@ if [ ! -f "$prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ]; then
     > "$cache/configure-qtbase.log" 2>&1 || { tail -40 "$cache/configure-qtbase.log" >&2; exit 1; }
   cmake --build "$cache/build-qtbase" -j "$jobs"
   cmake --install "$cache/build-qtbase" > /dev/null
+fi
+if [ -z "$qtsvg" ]; then
+  # The programs then carry their SVG pictures as PNGs (scripts/windows/build.sh).
+  touch "$cache/no-qtsvg"
+  echo "build-qt: Qt for Windows is ready in $prefix, without Qt SVG"
+  exit 0
 fi
 cmake -S "$qtsvg" -B "$cache/build-qtsvg" "${common[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
   > "$cache/configure-qtsvg.log" 2>&1 || { tail -40 "$cache/configure-qtsvg.log" >&2; exit 1; }
