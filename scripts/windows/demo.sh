@@ -30,11 +30,11 @@ trap '/usr/lib/wine/wineserver64 -k > /dev/null 2>&1 || true; kill $xvfb 2> /dev
 export DISPLAY=$display
 sleep 1
 cd "$run"
-"$wine" orvanta-demo-map.exe > "$root/demo-map.log" 2>&1 &
+"$wine" orvanta-demo-map.exe > "$root/demo-map.log" 2>&1 & disown
 sleep 8
-"$wine" orvanta-host.exe --interval 300 > "$root/demo-host.log" 2>&1 &
+"$wine" orvanta-host.exe --interval 300 > "$root/demo-host.log" 2>&1 & disown
 sleep 8
-"$wine" orvanta.exe > "$root/demo-addon.log" 2>&1 &
+"$wine" orvanta.exe > "$root/demo-addon.log" 2>&1 & disown
 sleep "$seconds"
 import -display "$display" -window root "$root/demo.png"
 echo "demo: screenshot $root/demo.png"

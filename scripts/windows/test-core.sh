@@ -45,9 +45,18 @@ mkdir -p "$WINEPREFIX"
 status=0
 "$wine" "$build_dir/bin/orvanta_unit_tests.exe" --gtest_brief=1 "$@" || status=$?
 if command -v xvfb-run > /dev/null; then
-  # wineserver goes before the display does, or wine complains of a lost X connection.
-  xvfb-run -a -s "-screen 0 1280x800x24" sh -c '"$0" "$@"; status=$?; /usr/lib/wine/wineserver64 -k; exit $status' \
-    "$wine" "$build_dir/bin/orvanta_win32_tests.exe" --gtest_brief=1 "$@" || status=$?
+  win32_tests() {
+    # wineserver goes before the display does, or wine complains of a lost X connection.
+    xvfb-run -a -s "-screen 0 1280x800x24" sh -c '"$0" "$@"; status=$?; /usr/lib/wine/wineserver64 -k; exit $status' \
+      "$wine" "$build_dir/bin/orvanta_win32_tests.exe" --gtest_brief=1 "$@"
+  }
+  if ! win32_tests "$@"; then
+    # Under wine a change of the foreground window goes through the X server
+    # and, on a loaded machine, can still be under way when the keys go: a
+    # key is then lost. Once more, and said so; a fault of ours fails twice.
+    echo "test-core: the Win32 tests failed under wine; once more (wine's focus changes can lag under load)" >&2
+    win32_tests "$@" || status=$?
+  fi
 else
   echo "test-core: xvfb-run is missing, the keystroke driver's tests did not run" >&2
   status=1

@@ -3,6 +3,7 @@
 // the typed text, or the key's name in angle brackets for keys that type
 // nothing ("<Return>", "<Left>", "<Alt+G>"). Alt+G opens a "Go to" window, as
 // map programs do, whose keys are reported as "dialog"; Escape closes it.
+// Alt+L opens it too, but only a few turns of the message loop later.
 // The second argument, when given, is the main window's title. Once the
 // window is up, an empty file named as the report with ".ready" appears.
 
@@ -77,6 +78,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       } else if ((ctrl || alt) && ((wParam >= 'A' && wParam <= 'Z') || (wParam >= '0' && wParam <= '9'))) {
         say(window, std::string("<") + (ctrl ? "Ctrl+" : "") + (alt ? "Alt+" : "") + static_cast<char>(wParam) + ">");
         if (alt && wParam == 'G') openDialog();
+        if (alt && wParam == 'L') PostMessageW(window, WM_APP, 3, 0);
       }
       return 0;
     }
@@ -94,13 +96,19 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       say(window, utf8(text));
       return 0;
     }
+    case WM_APP:
+      if (wParam > 0) {
+        PostMessageW(window, WM_APP, wParam - 1, 0);
+      } else {
+        openDialog();
+      }
+      return 0;
     case WM_SYSCHAR:
     case WM_SYSKEYUP:
       return 0;  // Alt with a letter: reported at the key; no beep, no menu mode
     case WM_DESTROY:
       if (window == dialogWindow) {
-        dialogWindow = nullptr;
-        SetForegroundWindow(mainWindow);
+        dialogWindow = nullptr;  // the system hands the focus back to the owner
       } else {
         PostQuitMessage(0);
       }

@@ -112,6 +112,14 @@ TEST_F(Win32DriverTest, DialogTheMacroOpensTakesTheNextLine) {
   ASSERT_EQ(driver.sendKeys(keysOf("c")), std::nullopt);
   EXPECT_EQ(target.reports(),
             (std::vector<std::string>{"main <Alt+G>", "dialog a", "dialog b", "dialog <Escape>", "main c"}));
+
+  // A dialog the program opens a few turns of its loop after the key.
+  ASSERT_EQ(driver.sendKeys(keysOf("%l")), std::nullopt);
+  ASSERT_EQ(driver.sendKeys(keysOf("d")), std::nullopt);
+  const auto all = target.reports();
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(all[5], "main <Alt+L>");
+  EXPECT_EQ(all[6], "dialog d");
 }
 
 TEST_F(Win32DriverTest, WindowThatTookTheFocusReceivesNothing) {

@@ -17,6 +17,9 @@ constexpr auto kActivationWait = std::chrono::milliseconds(2000);
 // closed or while one opens, before the line counts as refused.
 constexpr auto kSettleWait = std::chrono::milliseconds(500);
 constexpr UINT kRoundTripWaitMs = 2000;
+// How long the foreground must stay on one window after a dialog opened or
+// closed before keys follow.
+constexpr auto kDialogSettle = std::chrono::milliseconds(150);
 constexpr std::size_t kKeysPerRun = 32;
 constexpr const char* kFocusMoved = "the focus has moved away from the map window; the macro was stopped";
 constexpr const char* kInputHeld = "an open menu, a drag or a screen lock holds the keyboard; the macro was stopped";
@@ -139,6 +142,8 @@ std::string titleOf(HWND window) {
 struct Win32MapWindowDriver::Impl {
   HWND target = nullptr;
   DWORD targetProcess = 0;
+  // The foreground when the last line ended.
+  HWND lastForeground = nullptr;
 
   // The foreground is the map window or another window of its program.
   bool foregroundIsOurs() const {
@@ -146,13 +151,29 @@ struct Win32MapWindowDriver::Impl {
     return foreground && processOf(foreground) == targetProcess;
   }
 
+  // Waits until the program has the foreground and has taken it: its thread
+  // has handled the activation (a round trip after it) and still holds the
+  // foreground afterwards. Keys sent before that can reach the window that is
+  // losing the foreground, or none (seen under wine, where the change goes
+  // through the X server).
   bool waitForForeground(std::chrono::milliseconds limit) const {
     const auto end = SteadyClock::now() + limit;
-    while (!foregroundIsOurs()) {
+    for (;;) {
+      const HWND foreground = GetForegroundWindow();
+      if (foreground && processOf(foreground) == targetProcess) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        DWORD_PTR result = 0;
+        if (GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &info) && info.hwndActive &&
+            info.hwndFocus &&
+            SendMessageTimeoutW(foreground, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRoundTripWaitMs, &result) &&
+            GetForegroundWindow() == foreground) {
+          return true;
+        }
+      }
       if (SteadyClock::now() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
   }
 
   // Only the thread that owns the foreground may hand it on; for the call,
@@ -274,7 +295,24 @@ std::optional<std::string> Win32MapWindowDriver::sendKeys(const std::vector<KeyA
     }
     if (!w.foregroundIsOurs()) return std::string(kFocusMoved);
   }
-  if (!w.keyboardFocusSettled(kSettleWait) || !w.foregroundIsOurs()) return std::string(kFocusMoved);
+  if (!w.keyboardFocusSettled(kSettleWait) || !w.waitForForeground(kSettleWait)) return std::string(kFocusMoved);
+  // A window of the program opened or closed since the last line (a dialog):
+  // the change must have settled, which takes a moment where it goes through
+  // a window system of its own (wine's X server).
+  if (GetForegroundWindow() != w.lastForeground) {
+    HWND settled = GetForegroundWindow();
+    const auto end = SteadyClock::now() + kSettleWait;
+    for (auto stableSince = SteadyClock::now(); SteadyClock::now() - stableSince < kDialogSettle;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const HWND now = GetForegroundWindow();
+      if (now != settled) {
+        settled = now;
+        stableSince = SteadyClock::now();
+      }
+      if (SteadyClock::now() >= end) break;
+    }
+    if (!w.waitForForeground(kSettleWait)) return std::string(kFocusMoved);
+  }
 
   std::vector<INPUT> events;
   std::size_t sinceAsked = 0;
@@ -306,6 +344,7 @@ std::optional<std::string> Win32MapWindowDriver::sendKeys(const std::vector<KeyA
     i += run;
     sinceAsked += run;
   }
+  w.lastForeground = GetForegroundWindow();
   return std::nullopt;
 }
 
