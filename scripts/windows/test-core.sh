@@ -46,9 +46,15 @@ status=0
 "$wine" "$build_dir/bin/orvanta_unit_tests.exe" --gtest_brief=1 "$@" || status=$?
 if command -v xvfb-run > /dev/null; then
   win32_tests() {
-    # wineserver goes before the display does, or wine complains of a lost X connection.
-    xvfb-run -a -s "-screen 0 1280x800x24" sh -c '"$0" "$@"; status=$?; /usr/lib/wine/wineserver64 -k; exit $status' \
-      "$wine" "$build_dir/bin/orvanta_win32_tests.exe" --gtest_brief=1 "$@"
+    # A small window manager, as on a desktop: without one, wine waits up to
+    # two seconds for each window it hides. wineserver goes before the display
+    # does, or wine complains of a lost X connection.
+    xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
+      evilwm -fn fixed > /dev/null 2>&1 & wm=$!
+      sleep 0.5
+      "$0" "$@"; status=$?
+      /usr/lib/wine/wineserver64 -k; kill $wm 2> /dev/null
+      exit $status' "$wine" "$build_dir/bin/orvanta_win32_tests.exe" --gtest_brief=1 "$@"
   }
   if ! win32_tests "$@"; then
     # Under wine a change of the foreground window goes through the X server

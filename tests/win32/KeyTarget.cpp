@@ -3,7 +3,8 @@
 // the typed text, or the key's name in angle brackets for keys that type
 // nothing ("<Return>", "<Left>", "<Alt+G>"). Alt+G opens a "Go to" window, as
 // map programs do, whose keys are reported as "dialog"; Escape closes it.
-// Alt+L opens it too, but only a few turns of the message loop later.
+// Alt+L opens it too, but only a few turns of the message loop later; Alt+T
+// makes it at once and shows it 300 ms later.
 // The second argument, when given, is the main window's title. Once the
 // window is up, an empty file named as the report with ".ready" appears.
 
@@ -58,12 +59,21 @@ const char* keyName(WPARAM key) {
   return nullptr;
 }
 
-void openDialog() {
-  if (dialogWindow) return;
-  dialogWindow = CreateWindowExW(0, L"OrvantaKeyTarget", L"Go to", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 120, 300, 120,
-                                 mainWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
+void showDialog() {
+  ShowWindow(dialogWindow, SW_SHOW);
   SetForegroundWindow(dialogWindow);
   SetFocus(dialogWindow);
+}
+
+void openDialog(bool showLater = false) {
+  if (dialogWindow) return;
+  dialogWindow = CreateWindowExW(0, L"OrvantaKeyTarget", L"Go to", WS_OVERLAPPEDWINDOW, 120, 120, 300, 120,
+                                 mainWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (showLater) {
+    SetTimer(mainWindow, 1, 300, nullptr);
+  } else {
+    showDialog();
+  }
 }
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -79,6 +89,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         say(window, std::string("<") + (ctrl ? "Ctrl+" : "") + (alt ? "Alt+" : "") + static_cast<char>(wParam) + ">");
         if (alt && wParam == 'G') openDialog();
         if (alt && wParam == 'L') PostMessageW(window, WM_APP, 3, 0);
+        if (alt && wParam == 'T') openDialog(true);
       }
       return 0;
     }
@@ -96,6 +107,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       say(window, utf8(text));
       return 0;
     }
+    case WM_TIMER:
+      KillTimer(window, wParam);
+      if (dialogWindow) showDialog();
+      return 0;
     case WM_APP:
       if (wParam > 0) {
         PostMessageW(window, WM_APP, wParam - 1, 0);
@@ -140,9 +155,6 @@ int wmain(int argc, wchar_t** argv) {
   if (std::FILE* ready = _wfopen((std::wstring(argv[1]) + L".ready").c_str(), L"w")) std::fclose(ready);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && message.hwnd != mainWindow && message.hwnd != dialogWindow) {
-      std::fprintf(report, "DEBUG stray %p msg %x wp %x\n", (void*)message.hwnd, message.message, (unsigned)message.wParam); std::fflush(report);
-    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -116,10 +116,16 @@ TEST_F(Win32DriverTest, DialogTheMacroOpensTakesTheNextLine) {
   // A dialog the program opens a few turns of its loop after the key.
   ASSERT_EQ(driver.sendKeys(keysOf("%l")), std::nullopt);
   ASSERT_EQ(driver.sendKeys(keysOf("d")), std::nullopt);
+  // And one it makes at once but shows only a while later.
+  ASSERT_EQ(driver.sendKeys(keysOf("{ESC}%t")), std::nullopt);
+  ASSERT_EQ(driver.sendKeys(keysOf("e")), std::nullopt);
   const auto all = target.reports();
-  ASSERT_EQ(all.size(), 7u);
+  ASSERT_EQ(all.size(), 10u);
   EXPECT_EQ(all[5], "main <Alt+L>");
   EXPECT_EQ(all[6], "dialog d");
+  EXPECT_EQ(all[7], "dialog <Escape>");
+  EXPECT_EQ(all[8], "main <Alt+T>");
+  EXPECT_EQ(all[9], "dialog e");
 }
 
 TEST_F(Win32DriverTest, WindowThatTookTheFocusReceivesNothing) {

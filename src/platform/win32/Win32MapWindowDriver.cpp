@@ -3,6 +3,7 @@
 #include "mapmacro/KeyNotation.h"
 #include "platform/win32/WideText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -17,6 +18,9 @@ constexpr auto kActivationWait = std::chrono::milliseconds(2000);
 // closed or while one opens, before the line counts as refused.
 constexpr auto kSettleWait = std::chrono::milliseconds(500);
 constexpr UINT kRoundTripWaitMs = 2000;
+// How long a window the keys made may take to be shown and take the
+// foreground; it is waited for only when one was made.
+constexpr auto kDialogWait = std::chrono::milliseconds(4000);
 // How long the foreground must stay on one window after a dialog opened or
 // closed before keys follow.
 constexpr auto kDialogSettle = std::chrono::milliseconds(150);
@@ -144,6 +148,49 @@ struct Win32MapWindowDriver::Impl {
   DWORD targetProcess = 0;
   // The foreground when the last line ended.
   HWND lastForeground = nullptr;
+  // Windows of the program that the last line's keys made and that were not
+  // shown yet when it ended: a dialog on its way.
+  std::vector<HWND> coming;
+
+  // The program's top-level windows, shown or not.
+  std::vector<HWND> windowsOfProgram() const {
+    struct Search {
+      DWORD process;
+      std::vector<HWND> windows;
+    } search{targetProcess, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          if (processOf(window) == s->process) s->windows.push_back(window);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.windows;
+  }
+
+  // Waits, before the next line, until a window the last line made has been
+  // shown and has the foreground; one shown that the system left in the
+  // background is given it.
+  void awaitComing() {
+    if (coming.empty()) return;
+    const auto end = SteadyClock::now() + kDialogWait;
+    HWND shown = nullptr;
+    while (!shown && SteadyClock::now() < end) {
+      std::erase_if(coming, [](HWND w) { return !IsWindow(w); });
+      if (coming.empty()) break;
+      for (const HWND w : coming) {
+        if (IsWindowVisible(w)) shown = w;
+      }
+      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    coming.clear();
+    if (!shown) return;
+    const auto settle = SteadyClock::now() + kSettleWait;
+    while (GetForegroundWindow() != shown && SteadyClock::now() < settle) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (GetForegroundWindow() != shown && IsWindowVisible(shown)) bringToFront(shown);
+  }
 
   // The foreground is the map window or another window of its program.
   bool foregroundIsOurs() const {
@@ -178,14 +225,15 @@ struct Win32MapWindowDriver::Impl {
 
   // Only the thread that owns the foreground may hand it on; for the call,
   // ours shares that thread's input state, as a task switcher does.
-  void bringToFront() const {
-    if (IsIconic(target)) ShowWindow(target, SW_RESTORE);
+  void bringToFront() const { bringToFront(target); }
+  void bringToFront(HWND window) const {
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
     const HWND foreground = GetForegroundWindow();
     const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
     const DWORD self = GetCurrentThreadId();
     const bool attached = foregroundThread && foregroundThread != self && AttachThreadInput(self, foregroundThread, TRUE);
-    BringWindowToTop(target);
-    SetForegroundWindow(target);
+    BringWindowToTop(window);
+    SetForegroundWindow(window);
     if (attached) AttachThreadInput(self, foregroundThread, FALSE);
   }
 
@@ -267,6 +315,9 @@ std::vector<void*> Win32MapWindowDriver::findWindows(const std::string& title) c
 bool Win32MapWindowDriver::activateWindow(const std::string& title) {
   if (title.empty()) return false;
   Impl& w = *impl_;
+  // A new macro begins: a window the last one's final line may still open is
+  // not waited for.
+  w.coming.clear();
   // The window of the last activation, while it still carries exactly this
   // title, spares a walk through every window on the screen.
   const bool same = w.target && IsWindow(w.target) && titleOf(w.target) == title;
@@ -285,6 +336,7 @@ std::optional<std::string> Win32MapWindowDriver::sendKeys(const std::vector<KeyA
                                                           const std::function<bool()>& keepGoing) {
   Impl& w = *impl_;
   if (!w.target || !IsWindow(w.target)) return std::string("no map window has been activated");
+  w.awaitComing();
   if (!w.foregroundIsOurs()) {
     // Nobody's foreground (a dialog of the map program has just closed, or
     // one is opening): the map program keeps or gets it back. A window of
@@ -314,6 +366,7 @@ std::optional<std::string> Win32MapWindowDriver::sendKeys(const std::vector<KeyA
     if (!w.waitForForeground(kSettleWait)) return std::string(kFocusMoved);
   }
 
+  const std::vector<HWND> before = w.windowsOfProgram();
   std::vector<INPUT> events;
   std::size_t sinceAsked = 0;
   for (std::size_t i = 0; i < keys.size();) {
@@ -345,6 +398,13 @@ std::optional<std::string> Win32MapWindowDriver::sendKeys(const std::vector<KeyA
     sinceAsked += run;
   }
   w.lastForeground = GetForegroundWindow();
+  // A window the keys made but the program has not shown yet: the next line
+  // waits for it (the last line of a macro waits for nothing).
+  for (const HWND made : w.windowsOfProgram()) {
+    if (std::find(before.begin(), before.end(), made) == before.end() && !IsWindowVisible(made)) {
+      w.coming.push_back(made);
+    }
+  }
   return std::nullopt;
 }
 
