@@ -102,6 +102,8 @@ void HostLinkService::accept() {
       peers_.remove(socket);
       socket->deleteLater();
     });
+    // What came before the connection above is read too.
+    if (socket->bytesAvailable() > 0) read(socket);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "../fakes/ChildProcess.h"
 
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -191,6 +192,21 @@ class LocalLinkTest : public QObject {
     QVERIFY(huge.waitForDisconnected(3000));
 
     QCOMPARE(client_->StationLineCount(), 3);
+  }
+
+  // The add-on reads what comes over the link as warily as the host does.
+  void aHostSendingWhatTheLinkCannotReadIsLeft() {
+    QLocalServer fake;
+    const QString name = runtime_.filePath(QStringLiteral("fake.socket"));
+    QVERIFY(fake.listen(name));
+    LocalHostClient client(name);
+    QVERIFY(client.isConnected());
+    QVERIFY(fake.waitForNewConnection(3000));
+    QLocalSocket* peer = fake.nextPendingConnection();
+    peer->write(QByteArray("\xff\xff\xff\xff", 4));
+    peer->flush();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isConnected(), 5000);
+    QVERIFY2(client.lastError().contains("more than the link takes"), qPrintable(client.lastError()));
   }
 
   void hostClosingIsSignalledAndCallsFailAtOnce() {

@@ -183,9 +183,10 @@ void LocalHostClient::readFrames() {
     const auto taken = hostlink::takeFrame(buffer_, frame, error);
     if (taken == hostlink::Taken::NeedMore) return;
     if (taken == hostlink::Taken::Malformed) {
-      lastError_ = QStringLiteral("The station host sent %1; the link was closed.").arg(error);
       buffer_.clear();
       socket_->abort();
+      // After the abort, whose "closed" this reason replaces.
+      lastError_ = QStringLiteral("The station host sent %1; the link was closed.").arg(error);
       return;
     }
     handle(frame);
