@@ -67,15 +67,17 @@ HostLinkService::HostLinkService(HostModel& model, QObject* parent) : QObject(pa
 
 HostLinkService::~HostLinkService() = default;
 
-bool HostLinkService::listen(const QString& name, QString& error) {
-  // A host that answers there is another one; a name nobody answers at is
-  // what a host that crashed left behind.
+bool HostLinkService::answersAt(const QString& name, QString& error) {
   QLocalSocket probe;
   probe.connectToServer(name);
-  if (probe.waitForConnected(500)) {
-    error = QStringLiteral("Another station host already listens at %1.").arg(name);
-    return false;
-  }
+  if (!probe.waitForConnected(500)) return false;
+  error = QStringLiteral("Another station host already listens at %1.").arg(name);
+  return true;
+}
+
+bool HostLinkService::listen(const QString& name, QString& error) {
+  // A name nobody answers at is what a host that crashed left behind.
+  if (answersAt(name, error)) return false;
   QLocalServer::removeServer(name);
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -87,13 +89,16 @@ bool HostLinkService::listen(const QString& name, QString& error) {
   return true;
 }
 
-QString HostLinkService::name() const { return server_ ? server_->fullServerName() : QString(); }
+void HostLinkService::drop(QLocalSocket* socket) {
+  peers_.remove(socket);
+  socket->abort();
+  socket->deleteLater();
+}
 
 void HostLinkService::accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     if (!sameUser(socket)) {
-      socket->abort();
-      socket->deleteLater();
+      drop(socket);
       continue;
     }
     peers_.insert(socket, {});
@@ -118,9 +123,7 @@ void HostLinkService::read(QLocalSocket* socket) {
     if (taken == hostlink::Taken::NeedMore) return;
     if (taken == hostlink::Taken::Malformed) {
       // Nothing after a frame it cannot read can be trusted to start a frame.
-      peers_.remove(socket);
-      socket->abort();
-      socket->deleteLater();
+      drop(socket);
       return;
     }
     if (frame.kind == Kind::Call) answer(socket, frame);
@@ -134,14 +137,7 @@ void HostLinkService::answer(QLocalSocket* socket, const Frame& call) {
   using T = QMetaType::Type;
   const QString& m = call.member;
   const QVariantList& a = call.args;
-  const auto is = [&a](std::initializer_list<T> types) {
-    if (a.size() != static_cast<qsizetype>(types.size())) return false;
-    qsizetype i = 0;
-    for (const auto type : types) {
-      if (a.at(i++).metaType().id() != type) return false;
-    }
-    return true;
-  };
+  const auto is = [&a](std::initializer_list<T> types) { return hostlink::argumentsAre(a, types); };
   Frame reply{Kind::Reply, call.serial, m, {}};
   const auto refuse = [&reply](const QString& why) {
     reply.kind = Kind::Error;
@@ -210,9 +206,7 @@ void HostLinkService::broadcast(const QString& member, const QVariantList& args)
   const QByteArray frame = hostlink::encodeFrame({Kind::Signal, 0, member, args});
   for (QLocalSocket* socket : peers_.keys()) {
     if (socket->bytesToWrite() > kMaxBacklogBytes) {
-      peers_.remove(socket);
-      socket->abort();
-      socket->deleteLater();
+      drop(socket);
       continue;
     }
     socket->write(frame);

@@ -30,10 +30,12 @@ class HostLinkService : public QObject {
   explicit HostLinkService(HostModel& model, QObject* parent = nullptr);
   ~HostLinkService() override;
 
+  // Whether another host answers at `name` (then `error` says so): checked
+  // before a host starts its feeds and window, and again by listen().
+  static bool answersAt(const QString& name, QString& error);
   // Listens at `name`; false with a reason when another host listens there
   // or the name cannot be taken.
   bool listen(const QString& name, QString& error);
-  QString name() const;
 
   // Signals of the interface, to every connected peer.
   void MapHasChanged();
@@ -47,6 +49,8 @@ class HostLinkService : public QObject {
     QByteArray buffer;
   };
   void accept();
+  // Lets a peer go: refused, unreadable, or no longer reading.
+  void drop(QLocalSocket* socket);
   void read(QLocalSocket* socket);
   void answer(QLocalSocket* socket, const hostlink::Frame& call);
   void broadcast(const QString& member, const QVariantList& args);

@@ -16,11 +16,7 @@
 #ifdef ORVANTA_WITH_DBUS
 #include "HostBusService.h"
 #endif
-#ifdef Q_OS_WIN
-#include "platform/win32/RegistryUserSettingsStore.h"
-#else
-#include "platform/qt/QtUserSettingsStore.h"
-#endif
+#include "platform/PlatformUserSettingsStore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -207,14 +203,18 @@ int main(int argc, char* argv[]) {
 
   HostLinkService link(model);
 #ifdef ORVANTA_WITH_DBUS
-  HostBusService service(model);
   const bool localLink = parser.isSet(localLinkOption);
+#else
+  const bool localLink = true;
+#endif
+  // Another host on the local link is found before this one starts its feeds.
+  if (localLink && HostLinkService::answersAt(hostlink::serverName(), error)) return fail(error) - 1;
+#ifdef ORVANTA_WITH_DBUS
+  HostBusService service(model);
   if (!service.registerOnBus(error)) {
     if (!localLink) return fail(error) - 1;
     std::fprintf(stderr, "orvanta-host: %s The local link alone serves.\n", qPrintable(error));
   }
-#else
-  const bool localLink = true;
 #endif
 
   Feeds feeds(model);
@@ -228,12 +228,7 @@ int main(int argc, char* argv[]) {
       chooseProgramFolder(QApplication::applicationDirPath().toStdString(), shippedProgramFolder().toStdString(),
                           userDataFolder(QStringLiteral("orvanta-host")).toStdString()));
   if (programFolder == QApplication::applicationDirPath() || (!programFolder.isEmpty() && QDir().mkpath(programFolder))) {
-#ifdef Q_OS_WIN
-    RegistryUserSettingsStore store;
-#else
-    QtUserSettingsStore store;
-#endif
-    store.saveSetting("Peak Systems", "UI-View32", "Program Folder",
+    PlatformUserSettingsStore().saveSetting("Peak Systems", "UI-View32", "Program Folder",
                       QDir::toNativeSeparators(programFolder + QLatin1Char('/')).toStdString());
   } else {
     std::fprintf(stderr, "orvanta-host: no folder of its own under the home folder (%s); add-ons cannot register\n",

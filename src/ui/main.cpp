@@ -14,11 +14,10 @@
 #ifdef ORVANTA_WITH_DBUS
 #include "host/dbus/DBusHostClient.h"
 #endif
+#include "platform/PlatformUserSettingsStore.h"
 #ifdef Q_OS_WIN
-#include "platform/win32/RegistryUserSettingsStore.h"
 #include "platform/win32/Win32MapWindowDriver.h"
 #else
-#include "platform/qt/QtUserSettingsStore.h"
 #include "platform/x11/X11MapWindowDriver.h"
 #endif
 #include "tracking/TrackExport.h"
@@ -107,11 +106,10 @@ int main(int argc, char* argv[]) {
   orvanta::QtEventLoop eventLoop;
   orvanta::QtTimerFactory timers;
   orvanta::QtHelpViewer help;
+  orvanta::PlatformUserSettingsStore userSettings;
 #ifdef Q_OS_WIN
-  orvanta::RegistryUserSettingsStore userSettings;
   orvanta::Win32MapWindowDriver mapWindow;
 #else
-  orvanta::QtUserSettingsStore userSettings;
   orvanta::X11MapWindowDriver mapWindow;
 #endif
   orvanta::QtClock clock;

@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace orvanta::hostlink {
 
@@ -36,6 +37,10 @@ struct Frame {
 QByteArray encodeFrame(const Frame& frame);
 
 enum class Taken { Frame, NeedMore, Malformed };
+
+// Whether `args` are exactly these types, in this order: what a member of the
+// interface takes or gives.
+bool argumentsAre(const QVariantList& args, std::initializer_list<QMetaType::Type> types);
 
 // Takes the first whole frame off the front of `buffer`. Malformed: the
 // buffer cannot be read as frames of this link; `error` says why.

@@ -29,15 +29,6 @@ void fire(const F& handler, Args&&... args) {
   if (handler) handler(std::forward<Args>(args)...);
 }
 
-bool typesAre(const QVariantList& args, std::initializer_list<QMetaType::Type> types) {
-  if (args.size() != static_cast<qsizetype>(types.size())) return false;
-  qsizetype i = 0;
-  for (const auto type : types) {
-    if (args.at(i++).metaType().id() != type) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 LocalHostClient::LocalHostClient(QString serverName, QObject* parent)
@@ -65,7 +56,7 @@ LocalHostClient::LocalHostClient(QString serverName, QObject* parent)
 
   tryConnect();
   notifiedConnected_ = connected_;
-  if (!connected_) lastError_ = QStringLiteral("The station host (orvanta-host) is not running.");
+  if (!connected_ && lastError_.isEmpty()) lastError_ = QStringLiteral("The station host (orvanta-host) is not running.");
 }
 
 LocalHostClient::~LocalHostClient() {
@@ -233,11 +224,11 @@ void LocalHostClient::fireSignal(const hostlink::Frame& frame) {
   using T = QMetaType::Type;
   const QString& m = frame.member;
   const QVariantList& a = frame.args;
-  if (m == QLatin1String("NotifyBeacon") && typesAre(a, {T::QString, T::Double, T::Double})) {
+  if (m == QLatin1String("NotifyBeacon") && hostlink::argumentsAre(a, {T::QString, T::Double, T::Double})) {
     fire(events_.NotifyBeacon, a[0].toString().toStdString(), static_cast<float>(a[1].toDouble()),
          static_cast<float>(a[2].toDouble()));
   } else if (m == QLatin1String("NotifyBeaconData") &&
-             typesAre(a, {T::QString, T::Double, T::Double, T::Double, T::Short, T::Double})) {
+             hostlink::argumentsAre(a, {T::QString, T::Double, T::Double, T::Double, T::Short, T::Double})) {
     HostStation station;
     station.Callsign = a[0].toString().toStdString();
     station.Latitude = static_cast<float>(a[1].toDouble());
@@ -246,7 +237,7 @@ void LocalHostClient::fireSignal(const hostlink::Frame& frame) {
     station.Course = a[4].value<short>();
     station.Altitude = static_cast<float>(a[5].toDouble());
     fire(events_.NotifyBeaconData, station);
-  } else if (m == QLatin1String("NotifyDelete") && typesAre(a, {T::QString})) {
+  } else if (m == QLatin1String("NotifyDelete") && hostlink::argumentsAre(a, {T::QString})) {
     fire(events_.NotifyDelete, a[0].toString().toStdString());
   } else if (m == QLatin1String("NotifyDeleteAllStations")) {
     fire(events_.NotifyDeleteAllStations);
@@ -262,7 +253,7 @@ void LocalHostClient::fireSignal(const hostlink::Frame& frame) {
 std::int16_t LocalHostClient::StationLineCount() {
   stationLines_.clear();
   const auto reply = call(QStringLiteral("StationLines"));
-  if (!reply || !typesAre(*reply, {QMetaType::QStringList})) return 0;
+  if (!reply || !hostlink::argumentsAre(*reply, {QMetaType::QStringList})) return 0;
   stationLines_ = reply->constFirst().toStringList().mid(0, kMaxLines);
   return static_cast<std::int16_t>(stationLines_.size());
 }
@@ -274,7 +265,7 @@ std::string LocalHostClient::StationLine(std::int16_t index) {
 
 std::optional<std::vector<std::string>> LocalHostClient::ObjectLines() {
   const auto reply = call(QStringLiteral("ObjectLines"));
-  if (!reply || !typesAre(*reply, {QMetaType::QStringList})) return std::nullopt;
+  if (!reply || !hostlink::argumentsAre(*reply, {QMetaType::QStringList})) return std::nullopt;
   std::vector<std::string> lines;
   for (const QString& line : reply->constFirst().toStringList().mid(0, kMaxLines)) lines.push_back(line.toStdString());
   return lines;
@@ -283,7 +274,7 @@ std::optional<std::vector<std::string>> LocalHostClient::ObjectLines() {
 bool LocalHostClient::FindStation(HostStation& station) {
   using T = QMetaType::Type;
   const auto reply = call(QStringLiteral("FindStation"), {QString::fromStdString(station.Callsign)});
-  if (!reply || !typesAre(*reply, {T::Bool, T::Double, T::Double, T::Double, T::Short, T::Double}) ||
+  if (!reply || !hostlink::argumentsAre(*reply, {T::Bool, T::Double, T::Double, T::Double, T::Short, T::Double}) ||
       !reply->at(0).toBool()) {
     return false;
   }
@@ -299,7 +290,7 @@ void LocalHostClient::ClearTrackedCallsigns() { call(QStringLiteral("ClearTracke
 
 std::int16_t LocalHostClient::AddTrackedCallsign(const std::string& callsign) {
   const auto reply = call(QStringLiteral("AddTrackedCallsign"), {QString::fromStdString(callsign)});
-  if (!reply || !typesAre(*reply, {QMetaType::Short})) return 0;
+  if (!reply || !hostlink::argumentsAre(*reply, {QMetaType::Short})) return 0;
   return reply->constFirst().value<short>();
 }
 

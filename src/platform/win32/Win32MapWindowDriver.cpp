@@ -126,6 +126,17 @@ void appendAction(std::vector<INPUT>& out, const KeyAction& action) {
   }
 }
 
+// Asks `done` every few milliseconds until it holds or `limit` has passed.
+template <typename Done>
+bool pollUntil(std::chrono::milliseconds limit, Done done) {
+  const auto end = SteadyClock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (SteadyClock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 DWORD processOf(HWND window) {
   DWORD pid = 0;
   if (window) GetWindowThreadProcessId(window, &pid);
@@ -173,23 +184,34 @@ struct Win32MapWindowDriver::Impl {
   // background is given it.
   void awaitComing() {
     if (coming.empty()) return;
-    const auto end = SteadyClock::now() + kDialogWait;
     HWND shown = nullptr;
-    while (!shown && SteadyClock::now() < end) {
+    pollUntil(kDialogWait, [&] {
       std::erase_if(coming, [](HWND w) { return !IsWindow(w); });
-      if (coming.empty()) break;
       for (const HWND w : coming) {
         if (IsWindowVisible(w)) shown = w;
       }
-      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      return shown || coming.empty();
+    });
     coming.clear();
     if (!shown) return;
-    const auto settle = SteadyClock::now() + kSettleWait;
-    while (GetForegroundWindow() != shown && SteadyClock::now() < settle) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!pollUntil(kSettleWait, [shown] { return GetForegroundWindow() == shown; }) && IsWindowVisible(shown)) {
+      bringToFront(shown);
     }
-    if (GetForegroundWindow() != shown && IsWindowVisible(shown)) bringToFront(shown);
+  }
+
+  // After a dialog opened or closed: until the foreground has stayed on one
+  // window for a moment, which takes a while where the change goes through
+  // a window system of its own (wine's X server).
+  void awaitSettledForeground() const {
+    HWND settled = GetForegroundWindow();
+    auto stableSince = SteadyClock::now();
+    pollUntil(kSettleWait, [&] {
+      if (const HWND now = GetForegroundWindow(); now != settled) {
+        settled = now;
+        stableSince = SteadyClock::now();
+      }
+      return SteadyClock::now() - stableSince >= kDialogSettle;
+    });
   }
 
   // The foreground is the map window or another window of its program.
@@ -203,24 +225,20 @@ struct Win32MapWindowDriver::Impl {
   // foreground afterwards. Keys sent before that can reach the window that is
   // losing the foreground, or none (seen under wine, where the change goes
   // through the X server).
+  // The focus window is part of it: keys sent while a closing dialog hands
+  // the focus back to its owner reach no window at all.
   bool waitForForeground(std::chrono::milliseconds limit) const {
-    const auto end = SteadyClock::now() + limit;
-    for (;;) {
+    return pollUntil(limit, [this] {
       const HWND foreground = GetForegroundWindow();
-      if (foreground && processOf(foreground) == targetProcess) {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        DWORD_PTR result = 0;
-        if (GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &info) && info.hwndActive &&
-            info.hwndFocus &&
-            SendMessageTimeoutW(foreground, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRoundTripWaitMs, &result) &&
-            GetForegroundWindow() == foreground) {
-          return true;
-        }
-      }
-      if (SteadyClock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      if (!foreground || processOf(foreground) != targetProcess) return false;
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      DWORD_PTR result = 0;
+      return GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &info) && info.hwndActive &&
+             info.hwndFocus &&
+             SendMessageTimeoutW(foreground, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRoundTripWaitMs, &result) &&
+             GetForegroundWindow() == foreground;
+    });
   }
 
   // Only the thread that owns the foreground may hand it on; for the call,
@@ -235,23 +253,6 @@ struct Win32MapWindowDriver::Impl {
     BringWindowToTop(window);
     SetForegroundWindow(window);
     if (attached) AttachThreadInput(self, foregroundThread, FALSE);
-  }
-
-  // The foreground's window that takes key presses. Nothing for a moment
-  // while a dialog closes and its owner takes the focus back: keys sent then
-  // reach no window at all.
-  bool keyboardFocusSettled(std::chrono::milliseconds limit) const {
-    const auto end = SteadyClock::now() + limit;
-    for (;;) {
-      GUITHREADINFO info{};
-      info.cbSize = sizeof info;
-      const HWND foreground = GetForegroundWindow();
-      if (foreground && GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &info) && info.hwndFocus) {
-        return true;
-      }
-      if (SteadyClock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
   }
 
   // A window being moved or sized, or the mouse captured by another program
@@ -274,11 +275,13 @@ struct Win32MapWindowDriver::Impl {
   void waitProcessed(std::size_t events) const {
     for (std::size_t i = 0; i <= events; ++i) {
       const HWND foreground = GetForegroundWindow();
-      const HWND window = foreground && processOf(foreground) == targetProcess ? foreground : target;
+      HWND window = foreground && processOf(foreground) == targetProcess ? foreground : target;
       DWORD_PTR result = 0;
-      if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRoundTripWaitMs, &result)) continue;
-      if (IsWindow(window) || window == target) return;  // hung or gone: nothing more to wait for
-      --i;
+      while (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRoundTripWaitMs, &result)) {
+        // Hung, or the map window gone: nothing more to wait for.
+        if (window == target || IsWindow(window)) return;
+        window = target;
+      }
     }
   }
 };
@@ -347,24 +350,9 @@ std::optional<std::string> Win32MapWindowDriver::sendKeys(const std::vector<KeyA
     }
     if (!w.foregroundIsOurs()) return std::string(kFocusMoved);
   }
-  if (!w.keyboardFocusSettled(kSettleWait) || !w.waitForForeground(kSettleWait)) return std::string(kFocusMoved);
-  // A window of the program opened or closed since the last line (a dialog):
-  // the change must have settled, which takes a moment where it goes through
-  // a window system of its own (wine's X server).
-  if (GetForegroundWindow() != w.lastForeground) {
-    HWND settled = GetForegroundWindow();
-    const auto end = SteadyClock::now() + kSettleWait;
-    for (auto stableSince = SteadyClock::now(); SteadyClock::now() - stableSince < kDialogSettle;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      const HWND now = GetForegroundWindow();
-      if (now != settled) {
-        settled = now;
-        stableSince = SteadyClock::now();
-      }
-      if (SteadyClock::now() >= end) break;
-    }
-    if (!w.waitForForeground(kSettleWait)) return std::string(kFocusMoved);
-  }
+  // A window of the program opened or closed since the last line (a dialog).
+  if (GetForegroundWindow() != w.lastForeground) w.awaitSettledForeground();
+  if (!w.waitForForeground(kSettleWait)) return std::string(kFocusMoved);
 
   const std::vector<HWND> before = w.windowsOfProgram();
   std::vector<INPUT> events;
