@@ -20,6 +20,7 @@ namespace orvanta {
 namespace {
 
 constexpr int kMinimiseDelayMs = 3000;
+constexpr int kHeldBackCheckMs = 250;
 constexpr std::int16_t kStartWidthIndex = 4;   // width 5
 constexpr std::int16_t kStartColourIndex = 4;  // black
 
@@ -31,6 +32,7 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       applicationDir_(std::move(applicationDir)),
       timer1_(services.timers.createTimer()),
       timer2_(services.timers.createTimer()),
+      heldBackTimer_(services.timers.createTimer()),
       follower_(services.positionFeed),
       stationList_(List1, caption, services.host, services.dialogs, services.eventLoop),
       settings_(applicationDir_, menus, StoredChoices{Combo1, Combo2, Combo3}, services.dialogs),
@@ -46,7 +48,9 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
                                               [this] { return settings_.asFeet(); }, ending_,
                                               [this](const HostStation& where) {
                                                 follower_.displayed(where, services_.clock.utcSeconds());
-                                              }}),
+                                              },
+                                              [this] { return userBusy(); },
+                                              [this] { heldBackTimer_->setEnabled(true); }}),
       beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
                                             displayPipeline_, *timer1_, services.eventLoop, [this] { mUivMap_MapRedrawn(); },
                                             ending_}) {
@@ -66,6 +70,12 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
   timer1_->onTick = [this] { stationList_.refreshStationList(); };
   timer1_->setInterval(kRefreshIntervalMs);
   timer1_->setEnabled(true);
+  heldBackTimer_->onTick = [this] {
+    displayPipeline_.playHeldBack();
+    if (!displayPipeline_.hasHeldBack()) heldBackTimer_->setEnabled(false);
+  };
+  heldBackTimer_->setInterval(kHeldBackCheckMs);
+  heldBackTimer_->setEnabled(false);
   timer2_->onTick = [this] { Timer2_Timer(); };
   timer2_->setInterval(kMinimiseDelayMs);
   timer2_->setEnabled(true);
@@ -142,6 +152,10 @@ bool AddOn::Form_Load() {
   mUIV_.SetReady(true);
   return true;
 }
+
+// Keys the add-on types by itself would take the keyboard from someone at
+// work: typing or clicking anywhere, or in a dialog of ours.
+bool AddOn::userBusy() { return services_.mapWindow.userInputRecently() || services_.shell.dialogOpen(); }
 
 void AddOn::Timer2_Timer() {
   timer2_->setInterval(0);

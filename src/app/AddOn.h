@@ -71,6 +71,8 @@ class AddOn {
   const std::string& helpFile() const { return helpFile_; }
   Timer& Timer1() { return *timer1_; }
   Timer& Timer2() { return *timer2_; }
+  // Looks every moment whether the user has paused, while displays wait for it.
+  Timer& heldBackTimer() { return *heldBackTimer_; }
 
   StationList& stations() { return stationList_; }
   MapCatalogue& catalogue() { return catalogue_; }
@@ -147,6 +149,7 @@ class AddOn {
 
  private:
   void Timer2_Timer();
+  bool userBusy();
   // The selected line's position, where it holds one.
   std::optional<std::pair<double, double>> selectedPosition() const;
   // Every ending goes through here: running macros and walks stop at their
@@ -162,6 +165,7 @@ class AddOn {
   Ending ending_;
   std::unique_ptr<Timer> timer1_;
   std::unique_ptr<Timer> timer2_;
+  std::unique_ptr<Timer> heldBackTimer_;
 
   PositionFollower follower_;
   StationList stationList_;

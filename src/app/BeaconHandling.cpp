@@ -81,7 +81,7 @@ void BeaconHandling::showBeaconData(const std::vector<HostStation>& stations) {
       // Display pressed during the macro's yields acts on the user's station.
       const std::string line = beaconLine(cStn.Callsign, latitude, longitude);
       p_.list.addItem(line);
-      p_.display.displayLine(line);
+      p_.display.displayLine(line, DisplayPipeline::Request::Unattended);
       p_.stations.refreshStationList();
     } else {
       updateTrackedDisplay(cStn.Callsign);
@@ -120,7 +120,7 @@ void BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
     const bool found = p_.host.FindStation(station);
     p_.toolbar.showBeaconInfo(callsign, station, found);
     p_.tracked.slot(slot).lastPosition = key;
-    p_.display.displayLine(line);
+    p_.display.displayLine(line, DisplayPipeline::Request::Unattended);
   }
 
   if (--walks_ > 0) return;

@@ -14,6 +14,9 @@ std::string trimSpaces(std::string_view text);
 // `text` with a-z made A-Z; other bytes unchanged.
 std::string toUpperAscii(std::string_view text);
 
+// The characters (code points) of UTF-8 `text`, not its bytes.
+std::size_t characterCount(std::string_view text);
+
 // True when `line` is empty once spaces are removed (a tab is content).
 bool isBlankLine(std::string_view line);
 

@@ -19,21 +19,37 @@ constexpr std::size_t kGridTextLength = 6;
 
 void DisplayPipeline::displaySelectedStation() { displayLine(p_.list.selectedText()); }
 
-void DisplayPipeline::displayLine(const std::string& line) {
+void DisplayPipeline::displayLine(const std::string& line, Request request) {
   if (isBlankLine(line) || p_.ending.requested()) return;
   if (running_) {
-    waiting_.push_back(line);
+    waiting_.emplace_back(line, request);
     return;
   }
   running_ = true;
-  display(line);
+  display(line, request);
+  playWaiting();
+}
+
+void DisplayPipeline::playWaiting() {
   while (!waiting_.empty() && !p_.ending.requested()) {
-    const std::string next = waiting_.front();
+    const auto [next, request] = waiting_.front();
     waiting_.pop_front();
-    display(next);
+    display(next, request);
   }
   waiting_.clear();
   running_ = false;
+}
+
+void DisplayPipeline::playHeldBack() {
+  if (running_ || held_.empty() || p_.ending.requested() || userBusy()) return;
+  running_ = true;
+  // Each one checks again: the user may have begun to type during the last.
+  while (!held_.empty() && !p_.ending.requested() && !userBusy()) {
+    values_ = held_.front();
+    held_.erase(held_.begin());
+    p_.runner.runMapMacro(values_, MacroRunner::Focus::GiveBack);
+  }
+  playWaiting();
 }
 
 void DisplayPipeline::stop() {
@@ -51,7 +67,7 @@ void DisplayPipeline::displayAllStations() {
   for (std::size_t i = 0; i < lines.size() && !p_.ending.requested() && !stopAll_; ++i) {
     // A station the host has dropped meanwhile is shown as it stood.
     const std::int16_t now = refs[i].callsign.empty() ? std::int16_t{-1} : finder.find(refs[i]);
-    displayLine(now >= 0 ? p_.list.line(now) : lines[i]);
+    displayLine(now >= 0 ? p_.list.line(now) : lines[i], Request::User);
   }
   // With no line selected before, or gone, the last one is left selected.
   if (!p_.stations.restoreListIndex() && p_.list.count() > 0) {
@@ -59,8 +75,8 @@ void DisplayPipeline::displayAllStations() {
   }
 }
 
-void DisplayPipeline::display(const std::string& line) {
-  if (!translateAndPlay(line)) p_.statusLine.setText(kTranslationError);
+void DisplayPipeline::display(const std::string& line, Request request) {
+  if (!translateAndPlay(line, request)) p_.statusLine.setText(kTranslationError);
 }
 
 bool DisplayPipeline::splitPositionText(const std::string& text, std::string& degree, std::string& minutes,
@@ -91,7 +107,7 @@ void DisplayPipeline::decimalTexts(float value, float& stored, std::string& sign
   fraction = text.substr(point + 1);
 }
 
-bool DisplayPipeline::translateAndPlay(const std::string& line) {
+bool DisplayPipeline::translateAndPlay(const std::string& line, Request request) {
   PlaceholderValues& v = values_;
 
   // The position texts, from the line's columns or from its locator.
@@ -165,7 +181,21 @@ bool DisplayPipeline::translateAndPlay(const std::string& line) {
   // A tracked station gets its waypoint before the macro plays.
   p_.tracked.recordWaypoint(line, v.decimalLatitude, v.decimalLongitude, v.waypointHeight, v.height_m,
                             p_.clock.utcSeconds());
-  return p_.runner.runMapMacro(v);
+  if (request == Request::User) return p_.runner.runMapMacro(v);
+  if (userBusy()) {
+    // The keys wait for the user to pause; a later position of the same
+    // station takes the place of this one.
+    const auto same = std::find_if(held_.begin(), held_.end(),
+                                   [&](const PlaceholderValues& h) { return h.callsign == v.callsign; });
+    if (same != held_.end()) {
+      *same = v;
+    } else {
+      held_.push_back(v);
+    }
+    if (p_.heldBack) p_.heldBack();
+    return true;
+  }
+  return p_.runner.runMapMacro(v, MacroRunner::Focus::GiveBack);
 }
 
 }  // namespace orvanta

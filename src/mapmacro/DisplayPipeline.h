@@ -13,9 +13,12 @@
 #include "stations/StationList.h"
 #include "tracking/TrackedStations.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvanta {
 
@@ -36,7 +39,16 @@ class DisplayPipeline {
     const Ending& ending;
     // Told of each station displayed, as the host knows it.
     std::function<void(const HostStation&)> displayed = {};
+    // The user is at work elsewhere (typing, clicking, a dialog of ours
+    // open): a display nobody asked for just now keeps its keys back.
+    std::function<bool()> userBusy = {};
+    // Told when a display's keys were held back, so that playHeldBack is called later.
+    std::function<void()> heldBack = {};
   };
+
+  // Who asked for a display: the user (a button, a menu), or the add-on by
+  // itself (a tracked station that moved, Auto Display All).
+  enum class Request : std::uint8_t { User, Unattended };
 
   explicit DisplayPipeline(Parts parts) : p_(std::move(parts)) {}
 
@@ -44,8 +56,14 @@ class DisplayPipeline {
   // yield lines), the request waits with its line and runs when the macro has
   // ended, so the running macro keeps its values and no waypoint is lost.
   void displaySelectedStation();
-  // Displays `line` as if it were selected, leaving the user's selection alone.
-  void displayLine(const std::string& line);
+  // Displays `line` as if it were selected, leaving the user's selection
+  // alone. Unattended, while the user is busy, everything but the keys is
+  // done now (the waypoint, the live feeds) and the keys wait for a pause:
+  // then each waiting station is shown once, where it was last.
+  void displayLine(const std::string& line, Request request = Request::User);
+  // Plays the displays held back, unless the user is still busy or a macro plays.
+  void playHeldBack();
+  bool hasHeldBack() const { return !held_.empty(); }
   // Every station of the list as it stood when the walk began, each found
   // again by its callsign, so that a reload during a macro's yield makes the
   // walk neither skip a station nor show one twice.
@@ -58,10 +76,13 @@ class DisplayPipeline {
   bool isRunning() const { return running_; }
 
  private:
-  void display(const std::string& line);
+  void display(const std::string& line, Request request);
   // One request from its line to its macro; false when it fails before the
   // macro (the caller shows the translation failure).
-  bool translateAndPlay(const std::string& line);
+  bool translateAndPlay(const std::string& line, Request request);
+  // Plays what waits behind the running macro; running_ is set.
+  void playWaiting();
+  bool userBusy() const { return p_.userBusy && p_.userBusy(); }
   bool splitPositionText(const std::string& text, std::string& degree, std::string& minutes,
                          std::string& hundredths, std::string& direction);
   void decimalTexts(float value, float& stored, std::string& sign, std::string& degree, std::string& fraction);
@@ -71,7 +92,9 @@ class DisplayPipeline {
   HostStation mUivStation_;
   bool running_ = false;
   bool stopAll_ = false;
-  std::deque<std::string> waiting_;
+  std::deque<std::pair<std::string, Request>> waiting_;
+  // Unattended displays whose keys wait for the user to pause, one per callsign.
+  std::vector<PlaceholderValues> held_;
 };
 
 }  // namespace orvanta

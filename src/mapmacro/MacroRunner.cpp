@@ -131,7 +131,7 @@ void MacroRunner::logMacroDebug(const std::string& text) {
   if (tracing()) debugWindow_.addDebug(text);
 }
 
-bool MacroRunner::runMapMacro(const PlaceholderValues& values) {
+bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
   selectedMapProgram_ = combo1_.selectedIndex();
   status_.setText("");
   stopRequested_ = false;
@@ -178,6 +178,7 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values) {
       break;
     }
   }
+  if (focus == Focus::GiveBack) services_.driver.returnFocus();
   return true;
 }
 

@@ -54,7 +54,11 @@ class MacroRunner {
   // Display pipeline. Every other failure is shown in the status line here.
   // A run that types for long lets the event loop run about every 100 ms, so
   // the window answers and the user can stop it.
-  bool runMapMacro(const PlaceholderValues& values);
+  //
+  // A macro nobody asked for just now gives the keyboard focus back, after
+  // its last line, to the window the user was in.
+  enum class Focus : std::uint8_t { Keep, GiveBack };
+  bool runMapMacro(const PlaceholderValues& values, Focus focus = Focus::Keep);
 
   // Stops the macro that is playing before its next key (Escape in the main window).
   void stop() { stopRequested_ = true; }

@@ -94,6 +94,8 @@ class WindowShell {
   virtual void restoreMainWindow() = 0;
   virtual void bringMainWindowToFront() = 0;
   virtual void addNotificationIcon() = 0;
+  // A dialog, message box or menu of the add-on is open: the user is at work in it.
+  virtual bool dialogOpen() { return false; }
   // Ends the add-on at once; nothing else runs after it.
   virtual void endProgram() = 0;
 };
@@ -114,6 +116,12 @@ class MapWindowDriver {
   // run) and stops when it says no.
   virtual std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
                                               const std::function<bool()>& keepGoing = {}) = 0;
+  // The keyboard focus back to the window of another program that had it
+  // before the last activation; the map window may stay in front.
+  virtual void returnFocus() {}
+  // The user pressed a key or clicked, anywhere on the desktop, in the last
+  // moments; the keys typed here do not count.
+  virtual bool userInputRecently() { return false; }
 };
 
 class Clock {

@@ -35,7 +35,7 @@ void TrackingWindow::List1_Click() {
 }
 
 void TrackingWindow::Command3_Click() {
-  if (Text1.text().size() > kMaxCallsignCharacters) {
+  if (characterCount(Text1.text()) > kMaxCallsignCharacters) {
     dialogs_.messageBox("Max Characters 9");
     return;
   }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -365,11 +366,16 @@ void MainWindow::attach(AddOn& addOn) {
   addOn.Label11.changed = [this] { Label11->setText(QString::fromStdString(addOn_->Label11.text())); };
   addOn.List1.changed = [this] { syncList(); };
   // The model's own changes are mirrored with signals blocked, so this is
-  // the user's choice, by mouse or keys.
-  connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
+  // the user's choice, by mouse or keys. A click on the line that is
+  // already highlighted changes no row, and is the user's choice too.
+  const auto chosen = [this](int row) {
     if (!addOn_ || ended_) return;
     addOn_->List1.select(static_cast<std::int16_t>(row));
     addOn_->List1_Click();
+  };
+  connect(List1, &QListWidget::currentRowChanged, this, chosen);
+  connect(List1, &QAbstractItemView::pressed, this, [chosen](const QModelIndex& index) {
+    if (index.isValid()) chosen(index.row());
   });
 
   bindChoice(Combo1, addOn.Combo1);
@@ -501,6 +507,14 @@ void MainWindow::bringMainWindowToFront() {
     raise();
     activateWindow();
   }
+}
+
+// A message box or input box waiting for an answer, an open menu, or a
+// dialog of ours the user is working in. A dialog left open while the user
+// works elsewhere does not count: typing there is seen as the user's input.
+bool MainWindow::dialogOpen() {
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
+  return qobject_cast<QDialog*>(QApplication::activeWindow()) != nullptr;
 }
 
 void MainWindow::addNotificationIcon() {

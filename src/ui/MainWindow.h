@@ -64,6 +64,7 @@ class MainWindow : public QMainWindow, public WindowShell {
   void restoreMainWindow() override;
   void bringMainWindowToFront() override;
   void addNotificationIcon() override;
+  bool dialogOpen() override;
   void endProgram() override;
 
   // Controls, by the names the add-on gives them.

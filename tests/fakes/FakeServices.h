@@ -120,6 +120,8 @@ class FakeShell : public WindowShell {
   void restoreMainWindow() override { calls.push_back("restore"); }
   void bringMainWindowToFront() override { calls.push_back("front"); }
   void addNotificationIcon() override { calls.push_back("icon"); }
+  bool aDialogIsOpen = false;
+  bool dialogOpen() override { return aDialogIsOpen; }
   void endProgram() override {
     calls.push_back("end");
     ended = true;
@@ -134,6 +136,11 @@ class FakeMapWindow : public MapWindowDriver {
   std::vector<std::vector<KeyAction>> sent;  // one entry per line sent
   std::optional<std::string> failWith;     // the next sendKeys fails with this
   std::function<void()> onSend;
+  // The user is typing or clicking somewhere.
+  bool userTyping = false;
+  bool userInputRecently() override { return userTyping; }
+  int focusReturned = 0;
+  void returnFocus() override { ++focusReturned; }
 
   bool activateWindow(const std::string& title) override {
     for (const auto& t : titles) {

@@ -40,6 +40,13 @@ quit_host() {
     org.orvanta.Host1.Quit > /dev/null 2>&1 || true
 }
 gone() { ! kill -0 "$1" 2> /dev/null; }
+# The process that holds the host's name on this session's bus. Other tests
+# may run hosts of their own on the same machine meanwhile: a look by the
+# program's name would wait for theirs too.
+host_pid() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetConnectionUnixProcessID \
+    string:org.orvanta.Host 2> /dev/null | sed -n 's/^ *uint32 //p'
+}
 
 addon=$(menu_command org.orvanta.Orvanta)
 [ "$(menu_command org.orvanta.OrvantaHost)" = orvanta-host ] || fail "the host's menu entry does not start orvanta-host"
@@ -58,14 +65,15 @@ wait_for 30 test -s "$folder/orvanta.ini" || fail "the add-on did not start in $
 for file in orvanta.mps demo-map.mac viking.mac ORVANTAHelp.html; do
   cmp -s "$folder/$file" "/usr/share/orvanta/program-folder/$file" || fail "$file was not copied into $folder"
 done
-pgrep -x orvanta-host > /dev/null || fail "no orvanta-host process"
+host=$(host_pid)
+[ -n "$host" ] && [ "$(cat "/proc/$host/comm" 2> /dev/null)" = orvanta-host ] || fail "no orvanta-host process holds the host's name"
 # The host lets add-ons register in a folder of the user's, not under /usr.
 wait_for 10 test -e "$HOME/.local/share/orvanta-host/ORVANTA.XTR" || fail "the add-on did not register with the host"
 
 # Closing the host ends the add-on.
 quit_host
 wait_for 10 gone "$first" || fail "the add-on did not end with the host"
-wait_for 10 bash -c '! pgrep -x orvanta-host > /dev/null' || fail "the host did not end"
+wait_for 10 gone "$host" || fail "the host did not end"
 
 # The demo's settings: the demo map, two tracked demo stations.
 cp /usr/share/doc/orvanta/examples/orvanta.ini /usr/share/doc/orvanta/examples/orvanta.sta "$folder/"

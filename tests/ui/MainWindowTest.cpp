@@ -237,6 +237,23 @@ class MainWindowTest : public QObject {
     fakes_.host.stationLines.clear();
   }
 
+  // A click on the line that was already highlighted (the first after a
+  // refresh) was forgotten, and the next beacon moved the selection.
+  void aClickOnTheHighlightedLineIsTheUsersChoice() {
+    start("");
+    auto& lines = fakes_.host.stationLines;
+    lines = {" G4ABC-9     />        51.30.00N  000.07.50W", " M0XYZ       />        50.00.00N  001.00.00W",
+             " G0AAA       />        52.00.00N  001.00.00W"};
+    QTest::mouseClick(window_->Command3, Qt::LeftButton);
+    QCOMPARE(window_->List1->currentRow(), 0);
+    const QRect first = window_->List1->visualItemRect(window_->List1->item(0));
+    QTest::mouseClick(window_->List1->viewport(), Qt::LeftButton, {}, first.center());
+    std::swap(lines[0], lines[1]);
+    fakes_.host.events.NotifyBeacon("M0XYZ", 0, 0);
+    QCOMPARE(window_->List1->currentItem()->text(), QString::fromStdString(lines[1]));
+    lines.clear();
+  }
+
   // F1 opened nothing without the desktop's helpers, and the message named
   // the .chm that was never tried.
   void helpShowsTheGuideInItsOwnWindow() {

@@ -18,6 +18,13 @@ std::string lineAt(const std::string& callsign, const std::string& latitude, con
   return " " + field + " />        " + latitude + "  " + longitude + "      1.0  123      12/12 10:00:00";
 }
 
+// What a line typed, as text.
+std::string typedText(const std::vector<KeyAction>& keys) {
+  std::string text;
+  for (const auto& key : keys) text += key.named ? '#' : static_cast<char>(key.character);
+  return text;
+}
+
 class BeaconTest : public ::testing::Test, protected testing::FakePlatform {
  protected:
   testing::TempDir dir;
@@ -263,6 +270,44 @@ TEST_F(BeaconTest, BeaconsThatArriveTogetherShareOneReload) {
   EXPECT_EQ(tracked().lastPosition, "51.31.00N  000.07.50W");
   EXPECT_EQ(addOn->trackedStations().slot(1).lastPosition, "50.01.00N  001.00.00W");
   EXPECT_EQ(tracked().waypointCount, 1);
+}
+
+// A tracked station that beaconed while the user typed into another program
+// (or worked in a dialog of ours) took the keyboard from them: its keys now
+// wait for the user to pause, and then show where the station is by then.
+// Everything else about the display happens at once.
+TEST_F(BeaconTest, TrackedDisplaysWaitWhileTheUserIsBusy) {
+  testing::FakeTimer& heldBack = *timers.timers.at(2);
+  for (const bool dialog : {false, true}) {
+    SCOPED_TRACE(dialog ? "a dialog of the add-on open" : "the user typing elsewhere");
+    mapWindow.sent.clear();
+    (dialog ? shell.aDialogIsOpen : mapWindow.userTyping) = true;
+    const int waypoints = tracked().waypointCount;
+    host.stationLines[0] = lineAt("G4ABC-9", dialog ? "51.40.00N" : "51.31.00N", "000.07.50W");
+    host.events.NotifyBeacon("G4ABC-9", 0, 0);
+    host.stationLines[0] = lineAt("G4ABC-9", dialog ? "51.41.00N" : "51.32.00N", "000.07.50W");
+    host.events.NotifyBeacon("G4ABC-9", 0, 0);
+    EXPECT_TRUE(mapWindow.sent.empty());
+    EXPECT_EQ(tracked().waypointCount, waypoints + 2);  // the track is kept whole meanwhile
+    EXPECT_TRUE(heldBack.enabled());
+
+    // Still busy: nothing yet. A Display the user presses goes at once.
+    heldBack.fire();
+    EXPECT_TRUE(mapWindow.sent.empty());
+    addOn->List1.select(1);
+    addOn->Command2_Click();
+    ASSERT_EQ(mapWindow.sent.size(), 1u);
+
+    // The user pauses: the station once, at its latest position, and the
+    // focus goes back to where the user was.
+    (dialog ? shell.aDialogIsOpen : mapWindow.userTyping) = false;
+    const int returned = mapWindow.focusReturned;
+    heldBack.fire();
+    ASSERT_EQ(mapWindow.sent.size(), 2u);
+    EXPECT_EQ(typedText(mapWindow.sent[1]), dialog ? "G4ABC-9 51.41" : "G4ABC-9 51.32");
+    EXPECT_EQ(mapWindow.focusReturned, returned + 1);
+    EXPECT_FALSE(heldBack.enabled());
+  }
 }
 
 TEST(PinLine, Examples) {

@@ -366,6 +366,13 @@ TEST_F(TrackingWindowTest, AddTakesNineCharactersTrimmedAndUpperCased) {
   EXPECT_EQ(table.findTrackedStation(""), 1);
   EXPECT_EQ(window.List1.count(), 1);
   EXPECT_EQ(saves, 0);  // Add does not write the file
+
+  // Nine characters, ten bytes: characters count. a-z become capitals,
+  // other letters stay as typed.
+  window.Text1.setText("dl1\xC3\xA4" "bc-12");
+  window.Command3_Click();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(table.findTrackedStation("DL1\xC3\xA4" "BC-12"), 2);
 }
 
 TEST_F(TrackingWindowTest, DeleteClearAndClose) {

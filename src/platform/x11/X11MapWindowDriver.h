@@ -1,15 +1,11 @@
 #pragma once
 
-// The mapping program's window on X11: found by its title (the UTF-8
-// _NET_WM_NAME first, the older WM_NAME where that is missing), activated
-// through the window manager or, without one, raised and focused directly,
-// and typed into with XTest. Before each line the focus must still be on
-// that window or on a window of the same program (a dialog the macro opened);
-// keys never go to a window the user did not choose.
+// The mapping program's window on X11: the keystroke core over the X11
+// driver, on a display connection of its own.
 
-#include "services/Services.h"
+#include "mapmacro/KeyTyping.h"
+#include "platform/x11/X11KeyDriver.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,24 +13,21 @@ namespace orvanta {
 
 class X11MapWindowDriver : public MapWindowDriver {
  public:
-  // Opens its own connection to the display named by DISPLAY.
-  X11MapWindowDriver();
-  ~X11MapWindowDriver() override;
-  X11MapWindowDriver(const X11MapWindowDriver&) = delete;
-  X11MapWindowDriver& operator=(const X11MapWindowDriver&) = delete;
-
-  bool isAvailable() const;
-  bool activateWindow(const std::string& title) override;
+  bool isAvailable() const { return driver_.isAvailable(); }
+  bool activateWindow(const std::string& title) override { return typing_.activateWindow(title); }
   std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
-                                      const std::function<bool()>& keepGoing = {}) override;
-
-  // Top-level windows whose title equals `title`, then those whose title
-  // begins with it.
-  std::vector<unsigned long> findWindows(const std::string& title) const;
+                                      const std::function<bool()>& keepGoing = {}) override {
+    if (!driver_.isAvailable()) return std::string("there is no X display to type into");
+    return typing_.sendKeys(keys, keepGoing);
+  }
+  void returnFocus() override { typing_.returnFocus(); }
+  bool userInputRecently() override { return typing_.userInputRecently(); }
+  // Top-level windows whose title equals `title`, then those whose title begins with it.
+  std::vector<WindowId> findWindows(const std::string& title) const { return typing_.findWindows(title); }
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  X11KeyDriver driver_;
+  KeyTyping typing_{driver_};
 };
 
 }  // namespace orvanta

@@ -1,0 +1,257 @@
+#include "mapmacro/KeyTyping.h"
+
+#include "mapmacro/KeyNotation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace orvanta {
+
+std::vector<WindowId> matchWindows(const std::vector<TopLevelWindow>& windows, const std::string& title) {
+  std::vector<WindowId> exact;
+  std::vector<WindowId> prefix;
+  for (const auto& window : windows) {
+    if (window.title == title) {
+      exact.push_back(window.id);
+    } else if (window.title.compare(0, title.size(), title) == 0) {
+      prefix.push_back(window.id);
+    }
+  }
+  exact.insert(exact.end(), prefix.begin(), prefix.end());
+  return exact;
+}
+
+std::string describeKey(const KeyAction& action) {
+  if (action.named) return "the key {" + keyName(action.key) + "}";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(action.character));
+  const char32_t c = action.character;
+  if (c < 0x20 || c == 0x7f) return std::string("the character ") + code;
+  std::string utf8;
+  if (c < 0x80) {
+    utf8 += static_cast<char>(c);
+  } else if (c < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (c >> 6));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (c >> 12));
+    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | (c >> 18));
+    utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return "the character '" + utf8 + "' (" + code + ")";
+}
+
+std::vector<WindowId> KeyTyping::findWindows(const std::string& title) const {
+  return matchWindows(driver_.topLevelWindows(), title);
+}
+
+bool KeyTyping::waitUntilFocused(WindowId window, std::chrono::milliseconds limit) {
+  const auto until = driver_.now() + limit;
+  for (;;) {
+    // The program has taken the focus only once it has handled the change.
+    if (driver_.focusedWindow() == window && driver_.roundTrip(window) && driver_.focusedWindow() == window) {
+      focus_ = window;
+      return true;
+    }
+    if (driver_.now() >= until) return false;
+    driver_.waitForChange(limits_.poll);
+  }
+}
+
+bool KeyTyping::activateWindow(const std::string& title) {
+  if (title.empty()) return false;
+  // A new macro begins: a window the last one's final line may still open is
+  // not waited for (the next line would have waited; there is none).
+  settlePending_ = false;
+  // The window of the last activation, while it still carries exactly this
+  // title, spares a walk through every window on the screen.
+  const WindowState state = target_ ? driver_.stateOf(target_) : WindowState::Gone;
+  const bool same = (state == WindowState::Shown || state == WindowState::Minimised) && driver_.titleOf(target_) == title;
+  if (!same) {
+    const auto found = findWindows(title);
+    if (found.empty()) return false;
+    target_ = found.front();
+  }
+  const WindowId before = driver_.focusedWindow();
+  if (same && state == WindowState::Shown && ours(before)) {
+    focus_ = before;
+    return true;
+  }
+  returnTo_ = ours(before) ? kNoWindow : before;
+  driver_.activate(target_);
+  if (waitUntilFocused(target_, limits_.activation)) return true;
+  // A window manager that ignored the request: the focus is taken directly.
+  if (driver_.stateOf(target_) != WindowState::Shown) return false;
+  driver_.takeFocus(target_);
+  return waitUntilFocused(target_, std::chrono::milliseconds(500));
+}
+
+void KeyTyping::returnFocus() {
+  const WindowId to = std::exchange(returnTo_, kNoWindow);
+  if (to == kNoWindow || ours(to) || driver_.stateOf(to) != WindowState::Shown) return;
+  driver_.activate(to);
+}
+
+bool KeyTyping::userInputRecently() {
+  const auto since = driver_.sinceLastInput();
+  if (!since || *since >= limits_.userPause) return false;
+  // Our own keys count as input too; only input after them is the user's.
+  constexpr auto kOwnKeysMargin = std::chrono::milliseconds(50);
+  return driver_.now() - *since > lastKeysAt_ + kOwnKeysMargin;
+}
+
+std::optional<std::string> KeyTyping::settle() {
+  const auto start = driver_.now();
+  WindowId focus = driver_.focusedWindow();
+  struct Waiting {
+    WindowId window;
+    bool wasShown = false;
+    bool givenFocus = false;
+  };
+  std::vector<Waiting> waiting;
+  int quiet = 0;
+  for (;;) {
+    const bool answered = driver_.roundTrip(programWindow());
+    const auto appeared = driver_.windowsAppeared(target_);
+    const WindowId now = driver_.focusedWindow();
+    const bool news = !appeared.empty() || now != focus;
+    focus = now;
+    for (const WindowId window : appeared) {
+      if (std::none_of(waiting.begin(), waiting.end(), [&](const Waiting& w) { return w.window == window; })) {
+        waiting.push_back({window});
+      }
+    }
+    // A window that got the focus, or went away after it was shown, is no
+    // longer waited for.
+    std::erase_if(waiting, [&](Waiting& w) {
+      const WindowState state = driver_.stateOf(w.window);
+      if (state == WindowState::Shown) w.wasShown = true;
+      return w.window == focus || state == WindowState::Gone || (w.wasShown && state != WindowState::Shown);
+    });
+    if (!answered) break;  // hung or gone: nothing more to learn from it
+    if (waiting.empty()) {
+      quiet = news ? 0 : quiet + 1;
+      if (quiet >= limits_.quietRoundTrips) break;
+      continue;
+    }
+    quiet = 0;
+    const auto waited = driver_.now() - start;
+    if (waited >= limits_.dialogFocus) {
+      // One that never showed was made for later, or for nothing: no stop.
+      if (std::any_of(waiting.begin(), waiting.end(), [](const Waiting& w) { return w.wasShown; })) {
+        return std::string(kDialogWithoutFocus);
+      }
+      break;
+    }
+    if (waited >= limits_.dialogFocusGrace) {
+      // Shown but not focused after a moment: it is handed the focus.
+      for (auto& w : waiting) {
+        if (w.wasShown && !w.givenFocus) {
+          w.givenFocus = true;
+          driver_.activate(w.window);
+        } else if (w.givenFocus && waited >= 2 * limits_.dialogFocusGrace) {
+          driver_.takeFocus(w.window);
+        }
+      }
+    }
+    driver_.waitForChange(limits_.poll);
+  }
+  if (ours(focus)) focus_ = focus;
+  return std::nullopt;
+}
+
+std::optional<std::string> KeyTyping::checkFocus() {
+  WindowId focus = driver_.focusedWindow();
+  if (focus == focus_ && focus != kNoWindow) return std::nullopt;
+  if (ours(focus)) {
+    // Another window of the program than where the last step left the
+    // focus: the program is still at work (a dialog opening or closing).
+    if (auto error = settle()) return error;
+    focus = driver_.focusedWindow();
+    if (ours(focus)) {
+      focus_ = focus;
+      return std::nullopt;
+    }
+  }
+  if (focus == kNoWindow && driver_.stateOf(target_) == WindowState::Shown) {
+    // A dialog of the map program that closed can leave the focus with no
+    // window at all (small window managers do not hand it back): the map
+    // window takes it again. A window of another program keeps it.
+    if (waitUntilFocused(target_, limits_.poll * 5)) return std::nullopt;
+    driver_.takeFocus(target_);
+    if (waitUntilFocused(target_, std::chrono::milliseconds(500))) return std::nullopt;
+  }
+  return std::string(kFocusMovedStop);
+}
+
+std::optional<std::string> KeyTyping::sendKeys(const std::vector<KeyAction>& keys,
+                                               const std::function<bool()>& keepGoing) {
+  if (target_ == kNoWindow || driver_.stateOf(target_) == WindowState::Gone) return std::string(kNoMapWindow);
+  if (settlePending_) {
+    settlePending_ = false;
+    if (auto error = settle()) return error;
+  }
+  if (auto error = checkFocus()) return error;
+  // A line this keyboard cannot type is not typed at all.
+  if (const auto bad = driver_.firstUntypeable(keys)) {
+    return "the keyboard has no key for " + describeKey(keys[*bad]) + "; the line was not typed";
+  }
+
+  driver_.beginLine();
+  std::optional<std::string> stopped;
+  std::size_t sinceAsked = 0;
+  int refusedInARow = 0;
+  for (std::size_t i = 0; i < keys.size();) {
+    // A long line asks now and then whether to go on; the caller may let the
+    // event loop run there. Nothing of the driver's is held meanwhile.
+    if (sinceAsked >= limits_.keysPerRun) {
+      sinceAsked = 0;
+      if (keepGoing && !keepGoing()) {
+        stopped = kLineStopped;
+        break;
+      }
+      // The event loop ran: the focus must still be where it was.
+      if ((stopped = checkFocus())) break;
+    }
+    const std::size_t run = std::min(limits_.keysPerRun - sinceAsked, keys.size() - i);
+    std::size_t typed = 0;
+    const RunOutcome outcome = driver_.typeRun(&keys[i], run, focus_, typed);
+    if (typed) lastKeysAt_ = driver_.now();
+    i += typed;
+    sinceAsked += typed;
+    if (typed) refusedInARow = 0;
+    if (outcome == RunOutcome::FocusElsewhere) {
+      // The line's own keys may have opened a window of the program: the
+      // run goes there once the program has settled, else nowhere.
+      if (!ours(driver_.focusedWindow()) || ++refusedInARow > 3) {
+        stopped = kFocusMovedStop;
+        break;
+      }
+      if ((stopped = checkFocus())) break;
+      continue;
+    }
+    if (outcome == RunOutcome::KeyboardHeld) {
+      stopped = kKeyboardHeldStop;
+      break;
+    }
+    if (outcome == RunOutcome::Refused) {
+      stopped = driver_.refusal();
+      break;
+    }
+    refusedInARow = 0;
+  }
+  driver_.endLine();
+  if (stopped) return stopped;
+  // Twice: the first answer can come before every key of the same read is handled.
+  if (driver_.roundTrip(programWindow())) driver_.roundTrip(programWindow());
+  settlePending_ = true;
+  return std::nullopt;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,290 @@
+#include "platform/win32/Win32KeyDriver.h"
+
+#include "platform/win32/WideText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace orvanta {
+
+namespace {
+
+constexpr UINT kRoundTripWaitMs = 2000;
+
+struct VirtualKey {
+  WORD code = 0;
+  bool extended = false;  // the grey keys beside the main block
+};
+
+VirtualKey virtualKeyOf(NamedKey key) {
+  switch (key) {
+    case NamedKey::Enter: return {VK_RETURN};
+    case NamedKey::Tab: return {VK_TAB};
+    case NamedKey::Escape: return {VK_ESCAPE};
+    case NamedKey::Backspace: return {VK_BACK};
+    case NamedKey::Delete: return {VK_DELETE, true};
+    case NamedKey::Insert: return {VK_INSERT, true};
+    case NamedKey::Home: return {VK_HOME, true};
+    case NamedKey::End: return {VK_END, true};
+    case NamedKey::PageUp: return {VK_PRIOR, true};
+    case NamedKey::PageDown: return {VK_NEXT, true};
+    case NamedKey::Up: return {VK_UP, true};
+    case NamedKey::Down: return {VK_DOWN, true};
+    case NamedKey::Left: return {VK_LEFT, true};
+    case NamedKey::Right: return {VK_RIGHT, true};
+    case NamedKey::Break: return {VK_CANCEL, true};
+    case NamedKey::CapsLock: return {VK_CAPITAL};
+    case NamedKey::NumLock: return {VK_NUMLOCK, true};
+    case NamedKey::ScrollLock: return {VK_SCROLL};
+    case NamedKey::PrintScreen: return {VK_SNAPSHOT, true};
+    case NamedKey::Help: return {VK_HELP};
+    case NamedKey::KeypadAdd: return {VK_ADD};
+    case NamedKey::KeypadSubtract: return {VK_SUBTRACT};
+    case NamedKey::KeypadMultiply: return {VK_MULTIPLY};
+    case NamedKey::KeypadDivide: return {VK_DIVIDE, true};
+    default: return {static_cast<WORD>(VK_F1 + (static_cast<int>(key) - static_cast<int>(NamedKey::F1)))};
+  }
+}
+
+INPUT virtualKeyInput(VirtualKey key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key.code;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key.code, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = (key.extended ? KEYEVENTF_EXTENDEDKEY : 0) | (down ? 0 : KEYEVENTF_KEYUP);
+  return input;
+}
+
+INPUT unicodeInput(wchar_t unit, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = unit;
+  input.ki.dwFlags = KEYEVENTF_UNICODE | (down ? 0 : KEYEVENTF_KEYUP);
+  return input;
+}
+
+void press(std::vector<INPUT>& out, VirtualKey key, std::uint8_t modifiers) {
+  const auto modifierKeys = [&](bool down) {
+    if (modifiers & kShift) out.push_back(virtualKeyInput({VK_SHIFT}, down));
+    if (modifiers & kCtrl) out.push_back(virtualKeyInput({VK_CONTROL}, down));
+    if (modifiers & kAlt) out.push_back(virtualKeyInput({VK_MENU}, down));
+  };
+  modifierKeys(true);
+  out.push_back(virtualKeyInput(key, true));
+  out.push_back(virtualKeyInput(key, false));
+  modifierKeys(false);
+}
+
+// The events that type one action. Text goes as Unicode, which no layout,
+// Caps Lock or dead key changes; a character with Ctrl or Alt (a menu's
+// accelerator) must be a real key, found on the current layout.
+void appendAction(std::vector<INPUT>& out, const KeyAction& action) {
+  if (action.named) return press(out, virtualKeyOf(action.key), action.modifiers);
+  const char32_t c = action.character;
+  if (c == '\n' || c == '\r') return press(out, {VK_RETURN}, action.modifiers);
+  if (c == '\t') return press(out, {VK_TAB}, action.modifiers);
+  if (action.modifiers != 0 && c <= 0xFFFF) {
+    const SHORT scan = VkKeyScanW(static_cast<wchar_t>(c));
+    if (scan != -1) {
+      std::uint8_t modifiers = action.modifiers;
+      const int shiftState = (scan >> 8) & 0xFF;
+      if (shiftState & 1) modifiers |= kShift;
+      if (shiftState & 2) modifiers |= kCtrl;
+      if (shiftState & 4) modifiers |= kAlt;
+      return press(out, {static_cast<WORD>(scan & 0xFF)}, modifiers);
+    }
+  }
+  wchar_t units[2];
+  int count = 1;
+  if (c > 0xFFFF) {
+    units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+    units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    count = 2;
+  } else {
+    units[0] = static_cast<wchar_t>(c);
+  }
+  for (int i = 0; i < count; ++i) {
+    out.push_back(unicodeInput(units[i], true));
+    out.push_back(unicodeInput(units[i], false));
+  }
+}
+
+DWORD processOf(HWND window) {
+  DWORD pid = 0;
+  if (window) GetWindowThreadProcessId(window, &pid);
+  return pid;
+}
+
+std::string windowTitle(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) return {};
+  std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(window, title.data(), length + 1);
+  title.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return win32::narrow(title);
+}
+
+HWND hwnd(WindowId id) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id)); }
+WindowId idOf(HWND window) { return static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(window)); }
+
+template <typename Visit>
+void eachTopLevelWindow(Visit visit) {
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        (*reinterpret_cast<Visit*>(data))(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&visit));
+}
+
+// Only the thread that owns the foreground may hand it on; for the call,
+// ours shares that thread's input state, as a task switcher does.
+void bringToFront(HWND window) {
+  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  const HWND foreground = GetForegroundWindow();
+  const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+  const DWORD self = GetCurrentThreadId();
+  const bool attached = foregroundThread && foregroundThread != self && AttachThreadInput(self, foregroundThread, TRUE);
+  BringWindowToTop(window);
+  SetForegroundWindow(window);
+  if (attached) AttachThreadInput(self, foregroundThread, FALSE);
+}
+
+bool roundTripTo(HWND window) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRoundTripWaitMs, &result) != 0;
+}
+
+// A window being moved or sized, or the mouse captured by another program
+// (a drag): keys now would end or change that. A menu of the program itself
+// (the macro's own Alt+V opens one) may take them.
+bool othersHoldTheInput(HWND foreground) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &info)) return false;
+  if (info.flags & GUI_INMOVESIZE) return true;
+  return info.hwndCapture && processOf(info.hwndCapture) != processOf(foreground);
+}
+
+}  // namespace
+
+std::vector<TopLevelWindow> Win32KeyDriver::topLevelWindows() {
+  std::vector<TopLevelWindow> out;
+  eachTopLevelWindow([&](HWND window) {
+    const bool iconic = IsIconic(window);
+    if (!IsWindowVisible(window) && !iconic) return;
+    std::string name = windowTitle(window);
+    if (!name.empty()) out.push_back({idOf(window), std::move(name), iconic ? WindowState::Minimised : WindowState::Shown});
+  });
+  return out;
+}
+
+std::optional<std::string> Win32KeyDriver::titleOf(WindowId window) {
+  if (!IsWindow(hwnd(window))) return std::nullopt;
+  return windowTitle(hwnd(window));
+}
+
+WindowState Win32KeyDriver::stateOf(WindowId window) {
+  const HWND w = hwnd(window);
+  if (!window || !IsWindow(w)) return WindowState::Gone;
+  if (IsIconic(w)) return WindowState::Minimised;
+  return IsWindowVisible(w) ? WindowState::Shown : WindowState::Hidden;
+}
+
+void Win32KeyDriver::activate(WindowId window) { bringToFront(hwnd(window)); }
+
+void Win32KeyDriver::takeFocus(WindowId window) { bringToFront(hwnd(window)); }
+
+// The foreground, once its thread has an active and a focused window: keys
+// sent before that reach the window that is losing the foreground, or none
+// (seen under wine, where the change goes through the X server).
+WindowId Win32KeyDriver::focusedWindow() {
+  const HWND foreground = GetForegroundWindow();
+  if (!foreground) return kNoWindow;
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &info) || !info.hwndActive || !info.hwndFocus) {
+    return kNoWindow;
+  }
+  return idOf(foreground);
+}
+
+bool Win32KeyDriver::sameProgram(WindowId window, WindowId main) {
+  const DWORD process = processOf(hwnd(main));
+  return process != 0 && processOf(hwnd(window)) == process;
+}
+
+// A message sent to a program is answered at the start of a turn of its loop.
+bool Win32KeyDriver::roundTrip(WindowId window) { return IsWindow(hwnd(window)) && roundTripTo(hwnd(window)); }
+
+std::vector<WindowId> Win32KeyDriver::windowsAppeared(WindowId main) {
+  const DWORD process = processOf(hwnd(main));
+  std::vector<WindowId> out;
+  std::vector<std::pair<HWND, bool>> now;
+  eachTopLevelWindow([&](HWND window) {
+    const bool visible = IsWindowVisible(window);
+    now.emplace_back(window, visible);
+    const auto known = std::find_if(known_.begin(), known_.end(), [&](const auto& k) { return k.first == window; });
+    const bool fresh = known == known_.end() || (visible && !known->second);
+    if (fresh && processOf(window) == process) out.push_back(idOf(window));
+  });
+  known_ = std::move(now);
+  return out;
+}
+
+void Win32KeyDriver::waitForChange(std::chrono::milliseconds limit) { std::this_thread::sleep_for(limit); }
+
+std::optional<std::chrono::milliseconds> Win32KeyDriver::sinceLastInput() {
+  LASTINPUTINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetLastInputInfo(&info)) return std::nullopt;
+  // Tick counts wrap after 49.7 days; the difference does not.
+  return std::chrono::milliseconds(static_cast<DWORD>(GetTickCount() - info.dwTime));
+}
+
+void Win32KeyDriver::beginLine() {
+  known_.clear();
+  eachTopLevelWindow([&](HWND window) { known_.emplace_back(window, IsWindowVisible(window) != 0); });
+}
+
+RunOutcome Win32KeyDriver::typeRun(const KeyAction* keys, std::size_t count, WindowId focus, std::size_t& typed) {
+  typed = 0;
+  std::vector<INPUT> events;
+  for (std::size_t k = 0; k < count; ++k) appendAction(events, keys[k]);
+  // Checked just before the run; the run is one call, so no key the user
+  // presses comes between its keys.
+  const HWND foreground = GetForegroundWindow();
+  if (idOf(foreground) != focus) return RunOutcome::FocusElsewhere;
+  if (othersHoldTheInput(foreground)) return RunOutcome::KeyboardHeld;
+  const UINT sent = SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
+  if (sent != events.size()) {
+    // Part of a run may have gone: no modifier may stay down.
+    std::vector<INPUT> release;
+    for (const int modifier : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+      release.push_back(virtualKeyInput({static_cast<WORD>(modifier)}, false));
+    }
+    SendInput(static_cast<UINT>(release.size()), release.data(), sizeof(INPUT));
+    // Windows refuses input for a program that runs with higher rights.
+    refusal_ = "Windows did not let the keys reach the map window (" + win32::errorText(GetLastError()) +
+               "); the macro was stopped";
+    return RunOutcome::Refused;
+  }
+  // Input is read one message per turn of the program's loop: one round
+  // trip per input event, and one more, outlast the events. A window the
+  // keys closed (a dialog) hands the round trips on to the main window.
+  HWND window = foreground;
+  for (std::size_t i = 0; i <= events.size(); ++i) {
+    while (!roundTripTo(window)) {
+      // Hung, or the window gone: nothing more to wait for.
+      const HWND now = GetForegroundWindow();
+      if (window == now || !now || processOf(now) != processOf(foreground)) break;
+      window = now;
+    }
+  }
+  typed = count;
+  return RunOutcome::Typed;
+}
+
+}  // namespace orvanta

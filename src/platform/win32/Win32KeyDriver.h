@@ -1,0 +1,44 @@
+#pragma once
+
+// The keystroke driver for Windows: finds top-level windows by their titles, brings
+// one to the front within the system's foreground rules, asks a program
+// whether it has handled its input (a message round trip), and types with
+// SendInput, as Unicode where no real key is needed.
+
+#include "services/KeyDriver.h"
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvanta {
+
+class Win32KeyDriver : public KeyDriver {
+ public:
+  std::vector<TopLevelWindow> topLevelWindows() override;
+  std::optional<std::string> titleOf(WindowId window) override;
+  WindowState stateOf(WindowId window) override;
+  void activate(WindowId window) override;
+  void takeFocus(WindowId window) override;
+  WindowId focusedWindow() override;
+  bool sameProgram(WindowId window, WindowId main) override;
+  bool roundTrip(WindowId window) override;
+  std::vector<WindowId> windowsAppeared(WindowId main) override;
+  void waitForChange(std::chrono::milliseconds limit) override;
+  std::optional<std::chrono::milliseconds> sinceLastInput() override;
+  // Text goes as Unicode: every character can be typed.
+  std::optional<std::size_t> firstUntypeable(const std::vector<KeyAction>&) override { return std::nullopt; }
+  void beginLine() override;
+  void endLine() override {}
+  RunOutcome typeRun(const KeyAction* keys, std::size_t count, WindowId focus, std::size_t& typed) override;
+  std::string refusal() const override { return refusal_; }
+
+ private:
+  // The top-level windows, and whether each was shown, when last looked at.
+  std::vector<std::pair<HWND, bool>> known_;
+  std::string refusal_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,192 @@
+// The keystroke core's rules against a window system of the test's own:
+// where keys may go, what is waited for between lines, and what a stop says.
+
+#include "mapmacro/KeyTyping.h"
+
+#include "../fakes/FakeKeyDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeKeyDriver;
+using Lines = std::vector<std::string>;
+
+constexpr int kMap = 1;
+constexpr int kEditor = 2;
+
+std::vector<KeyAction> text(std::string_view line) {
+  std::vector<KeyAction> keys;
+  for (const char c : line) keys.push_back(KeyAction::text(static_cast<unsigned char>(c)));
+  return keys;
+}
+
+struct Desk {
+  FakeKeyDriver driver;
+  WindowId map = driver.addWindow("Untitled - Map", kMap);
+  WindowId editor = driver.addWindow("Notes - Editor", kEditor);
+  KeyTyping typing{driver};
+
+  Desk() { driver.focus = editor; }
+};
+
+TEST(KeyTyping, TitlesMatchExactlyBeforeByTheirBeginning) {
+  const std::vector<TopLevelWindow> windows = {
+      {1, "Map - Viking", WindowState::Shown}, {2, "Map", WindowState::Shown}, {3, "Mapper", WindowState::Minimised}};
+  EXPECT_EQ(matchWindows(windows, "Map"), (std::vector<WindowId>{2, 1, 3}));
+  EXPECT_EQ(matchWindows(windows, "Mapper"), (std::vector<WindowId>{3}));
+  EXPECT_TRUE(matchWindows(windows, "map").empty());
+  EXPECT_TRUE(matchWindows(windows, "Viking").empty());
+}
+
+TEST(KeyTyping, ActivationBringsTheWindowAndWaitsUntilItHasTheFocus) {
+  Desk desk;
+  EXPECT_FALSE(desk.typing.activateWindow("No Such Window"));
+  EXPECT_EQ(desk.typing.sendKeys(text("a")), std::optional<std::string>(kNoMapWindow));
+
+  desk.driver.windows[desk.map].state = WindowState::Minimised;
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled"));
+  EXPECT_EQ(desk.driver.focus, desk.map);
+  EXPECT_EQ(desk.driver.windows[desk.map].state, WindowState::Shown);
+  ASSERT_EQ(desk.typing.sendKeys(text("ab")), std::nullopt);
+  EXPECT_EQ(desk.driver.typed, (Lines{"Untitled - Map a", "Untitled - Map b"}));
+
+  // A window manager that ignores the request: the focus is taken directly.
+  desk.driver.focus = desk.editor;
+  desk.driver.activationDelay.reset();
+  EXPECT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  EXPECT_EQ(desk.driver.focus, desk.map);
+
+  // Nothing gives it the focus: no activation, and no keys.
+  desk.driver.focus = desk.editor;
+  desk.driver.windows[desk.map].state = WindowState::Minimised;
+  EXPECT_FALSE(desk.typing.activateWindow("Untitled - Map"));
+}
+
+// The next line goes into the window the last one opened, however late the
+// program makes it, shows it or the window manager focuses it.
+TEST(KeyTyping, TheNextLineWaitsForTheWindowTheLastOneOpened) {
+  const struct Case {
+    const char* name;
+    int turnsToMake;        // turns of the program's loop after it read the key
+    int turnsToShow;        // after it made the window
+    std::chrono::milliseconds showDelay;  // then this long before it is shown
+    std::optional<std::chrono::milliseconds> windowManagerFocuses;
+  } cases[] = {
+      {"shown while the key is handled", 1, 0, 0ms, 20ms},
+      {"shown a few turns later", 3, 0, 0ms, 5ms},
+      {"made at once, shown a while later", 1, 0, 250ms, 5ms},
+      {"focused late by a busy window manager", 1, 0, 0ms, 1500ms},
+      {"never focused by the window manager", 1, 1, 0ms, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desk desk;
+    auto& driver = desk.driver;
+    driver.onKey = [&](const KeyAction& key, WindowId window) {
+      if (key.character != 'g' || window != desk.map) return;
+      driver.afterTurns(kMap, c.turnsToMake, [&] {
+        const WindowId dialog = driver.addWindow("Go to", kMap, WindowState::Hidden);
+        auto showIt = [&driver, dialog, &c] {
+          driver.show(dialog);
+          if (c.windowManagerFocuses) driver.after(*c.windowManagerFocuses, [&driver, dialog] { driver.focus = dialog; });
+        };
+        driver.afterTurns(kMap, c.turnsToShow, [&driver, showIt, &c] {
+          if (c.showDelay.count() == 0) return showIt();
+          driver.after(c.showDelay, showIt);
+        });
+      });
+    };
+    ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+    ASSERT_EQ(desk.typing.sendKeys(text("g")), std::nullopt);
+    ASSERT_EQ(desk.typing.sendKeys(text("xy")), std::nullopt);
+    EXPECT_EQ(driver.typed, (Lines{"Untitled - Map g", "Go to x", "Go to y"}));
+  }
+}
+
+TEST(KeyTyping, AWindowThatNeverTakesTheFocusStopsTheMacroInsteadOfTypingElsewhere) {
+  Desk desk;
+  auto& driver = desk.driver;
+  WindowId dialog = kNoWindow;
+  driver.onKey = [&](const KeyAction&, WindowId) {
+    driver.afterTurns(kMap, 1, [&] {
+      dialog = driver.addWindow("Go to", kMap);
+      driver.refusesFocus.insert(dialog);
+    });
+  };
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  ASSERT_EQ(desk.typing.sendKeys(text("g")), std::nullopt);
+  driver.onKey = nullptr;
+  const auto start = driver.clock;
+  EXPECT_EQ(desk.typing.sendKeys(text("x")), std::optional<std::string>(kDialogWithoutFocus));
+  EXPECT_EQ(driver.typed, (Lines{"Untitled - Map g"}));
+  // The usual limit, and not much more.
+  EXPECT_GE(driver.clock - start, 4s);
+  EXPECT_LT(driver.clock - start, 5s);
+}
+
+TEST(KeyTyping, KeysGoOnlyWhereThePreviousStepLeftTheFocus) {
+  Desk desk;
+  auto& driver = desk.driver;
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  ASSERT_EQ(desk.typing.sendKeys(text("a")), std::nullopt);
+
+  // The user clicked into another program between two lines.
+  driver.focus = desk.editor;
+  EXPECT_EQ(desk.typing.sendKeys(text("b")), std::optional<std::string>(kFocusMovedStop));
+
+  // Another program holds the keyboard (an open menu).
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  driver.keyboardHeld = true;
+  EXPECT_EQ(desk.typing.sendKeys(text("c")), std::optional<std::string>(kKeyboardHeldStop));
+  driver.keyboardHeld = false;
+
+  // A dialog of the map program closed and left the focus nowhere: the map
+  // window takes it back.
+  driver.focus = kNoWindow;
+  ASSERT_EQ(desk.typing.sendKeys(text("d")), std::nullopt);
+
+  // A long line asks between runs whether to go on; when the event loop ran
+  // there, the focus must still be where it was.
+  const auto line = text(std::string(80, 'e'));
+  EXPECT_EQ(desk.typing.sendKeys(line, [&] { return false; }), std::optional<std::string>(kLineStopped));
+  EXPECT_EQ(desk.typing.sendKeys(line, [&] {
+    driver.focus = desk.editor;
+    return true;
+  }),
+            std::optional<std::string>(kFocusMovedStop));
+
+  // A character the keyboard cannot type: no key of the line goes.
+  driver.untypeable.insert(U'\u00e9');
+  auto accented = text("fg");
+  accented.insert(accented.begin() + 1, KeyAction::text(U'\u00e9'));
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  EXPECT_EQ(desk.typing.sendKeys(accented),
+            std::optional<std::string>("the keyboard has no key for the character '\xC3\xA9' (U+00E9); the line was not typed"));
+
+  Lines expected = {"Untitled - Map a", "Untitled - Map d"};
+  expected.insert(expected.end(), 64, "Untitled - Map e");  // two runs of 32, each before its stop
+  EXPECT_EQ(driver.typed, expected);
+  EXPECT_EQ(driver.typed.size(), 66u);
+  EXPECT_TRUE(std::none_of(driver.typed.begin(), driver.typed.end(), [](const std::string& k) {
+    return k.rfind("Notes", 0) == 0;
+  }));
+  EXPECT_EQ(driver.linesBegun, driver.linesEnded);
+}
+
+TEST(KeyTyping, AProgramThatDoesNotAnswerDelaysTheNextLineOnlyBoundedly) {
+  Desk desk;
+  auto& driver = desk.driver;
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  driver.hung.insert(kMap);
+  const auto start = driver.clock;
+  ASSERT_EQ(desk.typing.sendKeys(text("a")), std::nullopt);
+  ASSERT_EQ(desk.typing.sendKeys(text("b")), std::nullopt);
+  EXPECT_LT(driver.clock - start, 10s);
+  EXPECT_EQ(driver.typed, (Lines{"Untitled - Map a", "Untitled - Map b"}));
+}
+
+}  // namespace
+}  // namespace orvanta
