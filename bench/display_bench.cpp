@@ -88,6 +88,42 @@ void typeText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A macro whose first line opens a dialog and whose second types into it,
+// as a "go to" macro does: the wait for the dialog between the lines is in
+// the figure. `closing` ends the second line and closes the dialog.
+void typeMacro(benchmark::State& state, const std::string& title, const std::vector<std::string>& lines) {
+  std::vector<std::vector<KeyAction>> parsed;
+  for (const auto& line : lines) parsed.push_back(std::get<std::vector<KeyAction>>(parseKeyNotation(line)));
+  for (auto _ : state) {
+    if (!driver->activateWindow(title)) {
+      state.SkipWithError("the window could not be activated");
+      break;
+    }
+    for (const auto& keys : parsed) {
+      if (const auto error = driver->sendKeys(keys)) {
+        state.SkipWithError(error->c_str());
+        return;
+      }
+    }
+  }
+}
+
+// Viking started in a fresh home, for a Display of its shipped macro end to
+// end: Alt+V, G opens "Go to Lat/Lon", then the two numbers and Enter.
+pid_t startViking(const std::string& home) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    std::filesystem::create_directories(home + "/.config/viking");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    execlp("viking", "viking", static_cast<char*>(nullptr));
+    _exit(1);
+  }
+  return pid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,10 +144,29 @@ int main(int argc, char** argv) {
     if (x11.activateWindow("Orvanta Typing Bench")) {
       driver = &x11;
       benchmark::RegisterBenchmark("BM_TypeThroughX11", typeText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_DialogMacroThroughX11", [](benchmark::State& state) {
+        typeMacro(state, "Orvanta Typing Bench", {"%g", "51.5075{TAB}-0.125{ESC}"});
+      })->Unit(benchmark::kMillisecond);
+    }
+  }
+  pid_t viking = 0;
+  const testing::TempDir vikingHome;
+  if (driver && std::system("command -v viking > /dev/null") == 0) {
+    viking = startViking(vikingHome.path());
+    for (int i = 0; i < 400 && x11.findWindows("Untitled - Viking").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Ready once its window is up and it has settled in.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (!x11.findWindows("Untitled - Viking").empty()) {
+      benchmark::RegisterBenchmark("BM_VikingMacroThroughX11", [](benchmark::State& state) {
+        typeMacro(state, "Untitled - Viking", {"%vg", "{TAB}51.5075{TAB}-0.125{ENTER}"});
+      })->Unit(benchmark::kMillisecond);
     }
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (target > 0) kill(target, SIGTERM);
+  if (viking > 0) kill(viking, SIGTERM);
   return 0;
 }

@@ -16,7 +16,7 @@ if [[ -z "${ORVANTA_BENCH_INSIDE:-}" ]]; then
   chmod 700 "$runtime"
   home=$(mktemp -d)
   trap 'rm -rf "$runtime" "$home"' EXIT
-  # No window manager: start-up is timed to the first map of the window.
+  # No window manager for start-up: it is timed to the first map of the window.
   XDG_RUNTIME_DIR=$runtime HOME=$home XDG_CONFIG_HOME=$home/.config \
     xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$@"
   exit
@@ -37,7 +37,16 @@ out=$(mktemp -d)
 echo "host link ..." >&2
 "$bin/orvanta_bench_host_link" > "$out/link.txt" 2> /dev/null
 echo "display and typing ..." >&2
+# Typing runs with a small window manager, as on a desktop: it is what
+# focuses a dialog the keys open.
+wm=
+if command -v evilwm > /dev/null; then
+  evilwm -fn fixed > /dev/null 2>&1 &
+  wm=$!
+  sleep 0.5
+fi
 "$bin/orvanta_bench_display" > "$out/display.txt" 2> /dev/null
+if [ -n "$wm" ]; then kill "$wm" 2> /dev/null || true; wait "$wm" 2> /dev/null || true; fi
 echo "decoder ..." >&2
 "$bin/orvanta_bench_decoder" > "$out/decoder.txt" 2> /dev/null
 
@@ -91,6 +100,8 @@ trackFake=$(figure "$out/link.txt" BM_TrackPass_Fake 3 ms)
 values=$(figure "$out/display.txt" BM_DisplayValues 4 us)
 display=$(figure "$out/display.txt" BM_DisplayPipeline 4 us)
 typing=$(figure "$out/display.txt" BM_TypeThroughX11/100 3 ms)
+dialogMacro=$(figure "$out/display.txt" BM_DialogMacroThroughX11 3 ms)
+vikingMacro=$(figure "$out/display.txt" BM_VikingMacroThroughX11 3 ms)
 decoded=$(figure "$out/decoder.txt" BM_DecodeMonitorLines 4 us)
 
 echo
@@ -103,6 +114,8 @@ echo "| Track pass, 101 x 1001 with labels, over the bus / in-process | $(ms "$t
 echo "| Display values per station (CPU) | $(us "$values") | under 2 us |"
 echo "| Whole Display without typing (CPU) | $(us "$display") | under 5 us |"
 echo "| 100 characters typed and confirmed read | $(ms "$typing") | under 20 ms |"
+echo "| A two-line macro whose first line opens a dialog, typed into a Qt window | $(ms "$dialogMacro") | |"
+[ -n "$vikingMacro" ] && echo "| A Display of the shipped Viking macro, typed into Viking until it has handled it | $(ms "$vikingMacro") | |"
 sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.5x |/p' "$out/startup.txt"
 sed -n 's/^  peak resident memory: \(.*\)$/| Peak resident memory at start-up | \1 | within bare + 15 MB |/p' "$out/startup.txt"
 sed -n 's/^  CPU while idle (3 s, after the last run): \(.*\)$/| CPU while idle | \1 | zero |/p' "$out/startup.txt"

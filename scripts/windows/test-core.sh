@@ -4,12 +4,21 @@
 # windows under wine on a private Xvfb display. No Qt is needed. Exits 77 (a skip for ctest)
 # when the cross compiler or wine is missing; scripts/setup.sh installs both.
 #
-#   scripts/windows/test-core.sh [gtest arguments...]
+#   scripts/windows/test-core.sh [--under-load N] [gtest arguments...]
+#
+# --under-load N runs only the keystroke driver's tests, N times in a row with
+# both cores kept busy (scripts/under-load.sh), as CI does to prove their waits.
 #
 # The build goes to build-windows/core and wine's private prefix to
 # build-windows/wine (ORVANTA_WINDOWS_BUILD to put both elsewhere).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+
+load_runs=
+if [ "${1:-}" = "--under-load" ]; then
+  load_runs=$2
+  shift 2
+fi
 
 wine=/usr/lib/wine/wine64
 compiler=x86_64-w64-mingw32-g++-posix
@@ -43,25 +52,23 @@ export WINEPREFIX=$root/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 mkdir -p "$WINEPREFIX"
 status=0
-"$wine" "$build_dir/bin/orvanta_unit_tests.exe" --gtest_brief=1 "$@" || status=$?
+if [ -z "$load_runs" ]; then
+  "$wine" "$build_dir/bin/orvanta_unit_tests.exe" --gtest_brief=1 "$@" || status=$?
+fi
 if command -v xvfb-run > /dev/null; then
-  win32_tests() {
-    # A small window manager, as on a desktop: without one, wine waits up to
-    # two seconds for each window it hides. wineserver goes before the display
-    # does, or wine complains of a lost X connection.
-    xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
+  # A small window manager, as on a desktop: without one, wine waits up to
+  # two seconds for each window it hides. wineserver goes before the display
+  # does, or wine complains of a lost X connection.
+  win32_tests=(xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
       evilwm -fn fixed > /dev/null 2>&1 & wm=$!
       sleep 0.5
       "$0" "$@"; status=$?
       /usr/lib/wine/wineserver64 -k; kill $wm 2> /dev/null
-      exit $status' "$wine" "$build_dir/bin/orvanta_win32_tests.exe" --gtest_brief=1 "$@"
-  }
-  if ! win32_tests "$@"; then
-    # Under wine a change of the foreground window goes through the X server
-    # and, on a loaded machine, can still be under way when the keys go: a
-    # key is then lost. Once more, and said so; a fault of ours fails twice.
-    echo "test-core: the Win32 tests failed under wine; once more (wine's focus changes can lag under load)" >&2
-    win32_tests "$@" || status=$?
+      exit $status' "$wine" "$build_dir/bin/orvanta_win32_tests.exe" --gtest_brief=1 "$@")
+  if [ -n "$load_runs" ]; then
+    scripts/under-load.sh "$load_runs" "${win32_tests[@]}" || status=$?
+  else
+    "${win32_tests[@]}" || status=$?
   fi
 else
   echo "test-core: xvfb-run is missing, the keystroke driver's tests did not run" >&2

@@ -79,11 +79,11 @@ bool KeyTyping::activateWindow(const std::string& title) {
     target_ = found.front();
   }
   const WindowId before = driver_.focusedWindow();
+  returnTo_ = ours(before) ? kNoWindow : before;
   if (same && state == WindowState::Shown && ours(before)) {
     focus_ = before;
     return true;
   }
-  returnTo_ = ours(before) ? kNoWindow : before;
   driver_.activate(target_);
   if (waitUntilFocused(target_, limits_.activation)) return true;
   // A window manager that ignored the request: the focus is taken directly.
@@ -95,15 +95,20 @@ bool KeyTyping::activateWindow(const std::string& title) {
 void KeyTyping::returnFocus() {
   const WindowId to = std::exchange(returnTo_, kNoWindow);
   if (to == kNoWindow || ours(to) || driver_.stateOf(to) != WindowState::Shown) return;
+  // Where the user has moved the focus meanwhile, it stays.
+  if (!ours(driver_.focusedWindow())) return;
   driver_.activate(to);
 }
 
 bool KeyTyping::userInputRecently() {
+  // Taken before asking: the input then counts as no later than it was.
+  const auto asked = driver_.now();
   const auto since = driver_.sinceLastInput();
   if (!since || *since >= limits_.userPause) return false;
   // Our own keys count as input too; only input after them is the user's.
-  constexpr auto kOwnKeysMargin = std::chrono::milliseconds(50);
-  return driver_.now() - *since > lastKeysAt_ + kOwnKeysMargin;
+  // The system counts whole milliseconds.
+  constexpr auto kResolution = std::chrono::milliseconds(2);
+  return asked - *since > lastKeysAt_ + kResolution;
 }
 
 std::optional<std::string> KeyTyping::settle() {
@@ -247,6 +252,8 @@ std::optional<std::string> KeyTyping::sendKeys(const std::vector<KeyAction>& key
     refusedInARow = 0;
   }
   driver_.endLine();
+  // Letting the modifiers go is input of ours too.
+  lastKeysAt_ = driver_.now();
   if (stopped) return stopped;
   // Twice: the first answer can come before every key of the same read is handled.
   if (driver_.roundTrip(programWindow())) driver_.roundTrip(programWindow());

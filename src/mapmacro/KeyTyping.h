@@ -77,12 +77,10 @@ class KeyTyping : public MapWindowDriver {
   // Where the keys may go now, or why they may not.
   std::optional<std::string> checkFocus();
   bool ours(WindowId window) { return window != kNoWindow && driver_.sameProgram(window, target_); }
-  // The program's window to ask whether it has handled its keys: the focused
-  // one (a dialog the keys closed may be gone), else the map window.
-  WindowId programWindow() {
-    const WindowId focus = driver_.focusedWindow();
-    return ours(focus) ? focus : target_;
-  }
+  // The program is asked through its map window, whichever of its windows
+  // got the keys: a dialog the keys closed may be hidden or gone before it
+  // could answer, and one program answers in the order it got everything.
+  WindowId programWindow() const { return target_; }
 
   KeyDriver& driver_;
   KeyTypingLimits limits_;
@@ -95,7 +93,7 @@ class KeyTyping : public MapWindowDriver {
   // The window of another program that had the focus before the last activation.
   WindowId returnTo_ = kNoWindow;
   // When the last of our keys reached the display: input since then is the user's.
-  std::chrono::steady_clock::time_point lastKeysAt_{};
+  std::chrono::steady_clock::time_point lastKeysAt_ = std::chrono::steady_clock::time_point::min();
 };
 
 }  // namespace orvanta

@@ -38,6 +38,9 @@ class FakeKeyDriver : public KeyDriver {
   std::optional<std::chrono::milliseconds> activationDelay = std::chrono::milliseconds(5);
   // Called for each key as it is typed, with the window that got it.
   std::function<void(const KeyAction&, WindowId)> onKey;
+  // When the last key or click reached the display, ours or the user's.
+  std::optional<std::chrono::steady_clock::time_point> lastInput;
+  void userTypes() { lastInput = clock; }
   int roundTrips = 0;
   int linesBegun = 0;
   int linesEnded = 0;
@@ -120,6 +123,11 @@ class FakeKeyDriver : public KeyDriver {
     return out;
   }
   void waitForChange(std::chrono::milliseconds limit) override { advance(limit); }
+  std::optional<std::chrono::milliseconds> sinceLastInput() override {
+    if (!lastInput) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock - *lastInput);
+  }
+  void wait(std::chrono::milliseconds time) { advance(time); }
   std::chrono::steady_clock::time_point now() override { return clock; }
 
   std::optional<std::size_t> firstUntypeable(const std::vector<KeyAction>& keys) override {
@@ -141,6 +149,7 @@ class FakeKeyDriver : public KeyDriver {
       const KeyAction& key = keys[i];
       typed.push_back(windows[focus].title + " " + (key.named ? std::string("{key}") : std::string(1, static_cast<char>(key.character))));
       done = i + 1;
+      lastInput = clock;
       if (onKey) onKey(key, focus);
     }
     return RunOutcome::Typed;

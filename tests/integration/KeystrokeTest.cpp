@@ -263,6 +263,21 @@ class KeystrokeTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
   }
 
+  // Displays nobody asked for wait while the user types: the driver tells
+  // the user's keys from its own.
+  void theUsersKeysAreToldFromTheDriversOwn() {
+    Desk desk;
+    QVERIFY(desk.ready());
+    auto& [target, driver, user] = desk;
+    play(driver, "abc\r\n");
+    QVERIFY(!driver.userInputRecently());
+    QTest::qWait(100);  // a person's key comes a moment later
+    user.holdShift(true);
+    user.holdShift(false);
+    QVERIFY(driver.userInputRecently());
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
+  }
+
   // The driver set its handler for the whole process, for good.
   void theDriverPutsBackTheErrorHandlerItFound() {
     Target target("Orvanta Key Target");

@@ -188,5 +188,43 @@ TEST(KeyTyping, AProgramThatDoesNotAnswerDelaysTheNextLineOnlyBoundedly) {
   EXPECT_EQ(driver.typed, (Lines{"Untitled - Map a", "Untitled - Map b"}));
 }
 
+// A display the user did not ask for waits while they type, and gives the
+// focus back to their window afterwards.
+TEST(KeyTyping, TheUsersOwnInputIsToldFromOursAndTheirWindowGetsTheFocusBack) {
+  Desk desk;
+  auto& driver = desk.driver;
+  EXPECT_FALSE(desk.typing.userInputRecently());  // no input at all yet
+  driver.userTypes();
+  EXPECT_TRUE(desk.typing.userInputRecently());
+  driver.wait(2500ms);
+  EXPECT_FALSE(desk.typing.userInputRecently());  // they paused
+
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  ASSERT_EQ(desk.typing.sendKeys(text("ab")), std::nullopt);
+  EXPECT_FALSE(desk.typing.userInputRecently());  // only our keys since
+  desk.typing.returnFocus();
+  driver.wait(50ms);
+  EXPECT_EQ(driver.focus, desk.editor);
+  driver.wait(100ms);
+  driver.userTypes();
+  EXPECT_TRUE(desk.typing.userInputRecently());
+
+  // Where the user moved the focus meanwhile, it stays.
+  const WindowId other = driver.addWindow("Mail", 3);
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  driver.focus = other;
+  desk.typing.returnFocus();
+  driver.wait(50ms);
+  EXPECT_EQ(driver.focus, other);
+
+  // From a window of the map program itself, nothing is given back.
+  driver.focus = desk.map;
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  driver.focus = desk.editor;
+  desk.typing.returnFocus();
+  driver.wait(50ms);
+  EXPECT_EQ(driver.focus, desk.editor);
+}
+
 }  // namespace
 }  // namespace orvanta
