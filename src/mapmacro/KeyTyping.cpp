@@ -51,12 +51,15 @@ std::vector<WindowId> KeyTyping::findWindows(const std::string& title) const {
   return matchWindows(driver_.topLevelWindows(), title);
 }
 
-bool KeyTyping::waitUntilFocused(WindowId window, std::chrono::milliseconds limit) {
+bool KeyTyping::waitUntilFocused(std::chrono::milliseconds limit) {
   const auto until = driver_.now() + limit;
   for (;;) {
     // The program has taken the focus only once it has handled the change.
-    if (driver_.focusedWindow() == window && driver_.roundTrip(window) && driver_.focusedWindow() == window) {
-      focus_ = window;
+    // A window of its own may hold it (a dialog that keeps its owner from
+    // taking it back).
+    if (const WindowId focus = driver_.focusedWindow();
+        ours(focus) && driver_.roundTrip(programWindow()) && driver_.focusedWindow() == focus) {
+      focus_ = focus;
       return true;
     }
     if (driver_.now() >= until) return false;
@@ -85,11 +88,11 @@ bool KeyTyping::activateWindow(const std::string& title) {
     return true;
   }
   driver_.activate(target_);
-  if (waitUntilFocused(target_, limits_.activation)) return true;
+  if (waitUntilFocused(limits_.activation)) return true;
   // A window manager that ignored the request: the focus is taken directly.
   if (driver_.stateOf(target_) != WindowState::Shown) return false;
   driver_.takeFocus(target_);
-  return waitUntilFocused(target_, std::chrono::milliseconds(500));
+  return waitUntilFocused(std::chrono::milliseconds(500));
 }
 
 void KeyTyping::returnFocus() {
@@ -188,9 +191,9 @@ std::optional<std::string> KeyTyping::checkFocus() {
     // A dialog of the map program that closed can leave the focus with no
     // window at all (small window managers do not hand it back): the map
     // window takes it again. A window of another program keeps it.
-    if (waitUntilFocused(target_, limits_.poll * 5)) return std::nullopt;
+    if (waitUntilFocused(limits_.poll * 5)) return std::nullopt;
     driver_.takeFocus(target_);
-    if (waitUntilFocused(target_, std::chrono::milliseconds(500))) return std::nullopt;
+    if (waitUntilFocused(std::chrono::milliseconds(500))) return std::nullopt;
   }
   return std::string(kFocusMovedStop);
 }

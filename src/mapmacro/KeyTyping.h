@@ -70,7 +70,9 @@ class KeyTyping : public MapWindowDriver {
   std::vector<WindowId> findWindows(const std::string& title) const;
 
  private:
-  bool waitUntilFocused(WindowId window, std::chrono::milliseconds limit);
+  // Until a window of the map program has the focus and the program has
+  // handled the change.
+  bool waitUntilFocused(std::chrono::milliseconds limit);
   // Until the program has handled what it got and stayed quiet; an error
   // text when a window it opened never took the focus.
   std::optional<std::string> settle();

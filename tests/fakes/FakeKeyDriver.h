@@ -30,6 +30,8 @@ class FakeKeyDriver : public KeyDriver {
   std::chrono::steady_clock::time_point clock{};
   bool keyboardHeld = false;
   std::set<char32_t> untypeable;
+  // Windows whose activation focuses another (a modal dialog keeps its owner).
+  std::map<WindowId, WindowId> modalFor;
   // Windows that nobody can give the focus to.
   std::set<WindowId> refusesFocus;
   // Programs that do not answer round trips.
@@ -84,7 +86,7 @@ class FakeKeyDriver : public KeyDriver {
     after(*activationDelay, [this, id] {
       if (!windows.count(id) || refusesFocus.count(id)) return;
       windows[id].state = WindowState::Shown;
-      focus = id;
+      focus = modalFor.count(id) ? modalFor[id] : id;
     });
   }
   void takeFocus(WindowId id) override {

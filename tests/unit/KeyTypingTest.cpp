@@ -59,6 +59,18 @@ TEST(KeyTyping, ActivationBringsTheWindowAndWaitsUntilItHasTheFocus) {
   EXPECT_TRUE(desk.typing.activateWindow("Untitled - Map"));
   EXPECT_EQ(desk.driver.focus, desk.map);
 
+  // A modal dialog of the map program keeps the focus from its owner: the
+  // program has the focus, and the keys go to the dialog.
+  const WindowId modal = desk.driver.addWindow("Save?", kMap);
+  desk.driver.modalFor[desk.map] = modal;
+  desk.driver.focus = desk.editor;
+  desk.driver.activationDelay = 5ms;
+  EXPECT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  ASSERT_EQ(desk.typing.sendKeys(text("n")), std::nullopt);
+  EXPECT_EQ(desk.driver.typed.back(), "Save? n");
+  desk.driver.modalFor.clear();
+  desk.driver.activationDelay.reset();
+
   // Nothing gives it the focus: no activation, and no keys.
   desk.driver.focus = desk.editor;
   desk.driver.windows[desk.map].state = WindowState::Minimised;
