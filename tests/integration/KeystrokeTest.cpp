@@ -105,15 +105,22 @@ class PrivateDesktop {
     if (!waitFor([this] { return XUser(name_.toStdString()).hasWindowManager(); })) {
       return "openbox did not take " + name_ + ": " + QString::fromLocal8Bit(wm_.readAll());
     }
+    // It announces itself before it has read its theme and fonts, which on a
+    // first start and a busy machine took longer than a test waits for a
+    // window: until then no window it is to manage is shown.
+    XUser probe(name_.toStdString());
+    if (!waitFor([&probe] { return probe.windowManagerManages(); }, 60000)) {
+      return "openbox did not manage a window on " + name_ + ": " + QString::fromLocal8Bit(wm_.readAll());
+    }
     return {};
   }
 
  private:
   template <typename F>
-  static bool waitFor(F ready) {
+  static bool waitFor(F ready, int milliseconds = 10000) {
     QElapsedTimer t;
     t.start();
-    while (!ready() && t.elapsed() < 10000) QTest::qWait(20);
+    while (!ready() && t.elapsed() < milliseconds) QTest::qWait(20);
     return ready();
   }
   QByteArray previous_;

@@ -113,6 +113,30 @@ bool XUser::hasWindowManager() {
   return firstItem(dpy_, DefaultRootWindow(dpy_), check, XA_WINDOW).has_value();
 }
 
+bool XUser::windowManagerManages() {
+  if (managed_) return true;
+  const Window root = DefaultRootWindow(dpy_);
+  if (!probe_) {
+    probe_ = XCreateSimpleWindow(dpy_, root, 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(dpy_, probe_);
+    XSync(dpy_, False);
+  }
+  const Atom wmState = XInternAtom(dpy_, "WM_STATE", False);
+  if (!firstItem(dpy_, probe_, wmState, wmState)) {
+    // Mapped before the window manager took requests, it stays unmanaged:
+    // asked again, the request goes to the window manager.
+    XUnmapWindow(dpy_, probe_);
+    XMapWindow(dpy_, probe_);
+    XSync(dpy_, False);
+    return false;
+  }
+  XDestroyWindow(dpy_, probe_);
+  XSync(dpy_, False);
+  probe_ = 0;
+  managed_ = true;
+  return true;
+}
+
 void XUser::installProbeErrorHandler() { XSetErrorHandler(probeHandler); }
 
 bool XUser::probeErrorHandlerIsInstalled() {

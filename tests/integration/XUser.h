@@ -37,6 +37,10 @@ class XUser {
   bool isViewable(unsigned long window);
   // True once a window manager that speaks the desktop conventions runs.
   bool hasWindowManager();
+  // True once the window manager has taken a window of ours in hand (framed
+  // and shown it): it has finished starting. Announcing itself comes before
+  // that, and a first start may then spend seconds on its fonts and theme.
+  bool windowManagerManages();
 
   // A handler of the test's own, to see that the driver puts it back.
   static void installProbeErrorHandler();
@@ -46,4 +50,6 @@ class XUser {
   _XDisplay* dpy_ = nullptr;
   int taken_[256] = {};
   int takenCount_ = 0;
+  unsigned long probe_ = 0;
+  bool managed_ = false;
 };
