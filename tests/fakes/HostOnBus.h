@@ -3,6 +3,7 @@
 // Talking to a real orvanta-host on the session bus from a test.
 
 #include "host/dbus/HostProtocol.h"
+#include "TempDir.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
 
 namespace orvanta::testing {
@@ -40,6 +42,19 @@ inline QString hostIn(const std::string& folder) {
   const QString copy = QString::fromStdString(folder) + QStringLiteral("/orvanta-host");
   QFile::copy(QStringLiteral(ORVANTA_BIN "/orvanta-host"), copy);
   return copy;
+}
+
+// The add-on's folder for a test that runs it: its executable beside a
+// catalogue of one row, that row's macro file (from beside the build's
+// programs), its settings and its tracked stations.
+inline void makeAddOnFolder(TempDir& folder, const std::string& macro, const std::string& catalogueRow,
+                            const std::string& settings, const std::string& tracked) {
+  namespace fs = std::filesystem;
+  fs::copy_file(ORVANTA_BIN "/orvanta", folder.file("orvanta"));
+  fs::copy_file(std::string(ORVANTA_BIN "/") + macro, folder.file(macro));
+  folder.write("orvanta.mps", catalogueRow + "\r\n");
+  folder.write("orvanta.ini", settings);
+  folder.write("orvanta.sta", tracked);
 }
 
 // Waits until the add-on has finished starting: its last step tells the host it is ready.

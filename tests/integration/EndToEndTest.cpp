@@ -78,19 +78,15 @@ class EndToEndTest : public QObject {
     if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
 
     // The add-on's folder: its executable beside its catalogue, macro, settings and tracked stations.
-    namespace fs = std::filesystem;
-    fs::copy_file(ORVANTA_BIN "/orvanta", app_.file("orvanta"));
-    fs::copy_file(ORVANTA_BIN "/demo-map.mac", app_.file("demo-map.mac"));
-    app_.write("orvanta.mps", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map\r\n");
-    app_.write("orvanta.ini", "MAP=1\r\nLINE_WIDTH=2\r\nCOLOUR=1\r\nDISPLAY_HEIGHT=TRUE\r\n");
-    app_.write("orvanta.sta", "G4ABC-9\r\n");
+    testing::makeAddOnFolder(app_, "demo-map.mac", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map",
+                             "MAP=1\r\nLINE_WIDTH=2\r\nCOLOUR=1\r\nDISPLAY_HEIGHT=TRUE\r\n", "G4ABC-9\r\n");
 
     // The live position feed follows the station displayed last: the tracked one.
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     feedPort_ = probe.serverPort();
     probe.close();
-    fs::create_directories(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/Orvanta");
+    std::filesystem::create_directories(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/Orvanta");
     QFile settings(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Orvanta/Orvanta.ini");
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write("[PositionFeed]\nPort=" + QByteArray::number(feedPort_) + "\nFollow=displayed\n");
@@ -109,6 +105,11 @@ class EndToEndTest : public QObject {
                  "51.5,-0.5"});
     QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
 
+    // Nobody at the keyboard: tracked stations are typed into the map as
+    // they move, not held back for a person at work (a test before this one
+    // may have typed a moment ago).
+    X11MapWindowDriver keyboard;
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboard.userInputRecently(), 10000);
     addOn_.setProcessChannelMode(QProcess::ForwardedChannels);
     addOn_.start(QString::fromStdString(app_.file("orvanta")), {});
     QVERIFY(addOn_.waitForStarted(5000));

@@ -266,12 +266,8 @@ class RadioChainTest : public QObject {
     if (!qEnvironmentVariableIsSet("DISPLAY")) QSKIP("needs an X display (run under Xvfb)");
     testing::TempDir dir;
     const QString work = QString::fromStdString(dir.path());
-    namespace fs = std::filesystem;
-    fs::copy_file(ORVANTA_BIN "/orvanta", dir.file("orvanta"));
-    fs::copy_file(ORVANTA_BIN "/demo-map.mac", dir.file("demo-map.mac"));
-    dir.write("orvanta.mps", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map\r\n");
-    dir.write("orvanta.ini", "MAP=1\r\nLINE_WIDTH=2\r\nCOLOUR=2\r\n");
-    dir.write("orvanta.sta", "G4MOB-9\r\n");
+    testing::makeAddOnFolder(dir, "demo-map.mac", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map",
+                             "MAP=1\r\nLINE_WIDTH=2\r\nCOLOUR=2\r\n", "G4MOB-9\r\n");
 
     QProcess map;
     testing::endWithParent(map);

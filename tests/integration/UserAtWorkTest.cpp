@@ -48,12 +48,8 @@ class UserAtWorkTest : public QObject {
   void initTestCase() {
     if (!qEnvironmentVariableIsSet("DISPLAY")) QSKIP("needs an X display (run under Xvfb)");
     if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
-    namespace fs = std::filesystem;
-    fs::copy_file(ORVANTA_BIN "/orvanta", app_.file("orvanta"));
-    fs::copy_file(ORVANTA_BIN "/demo-map.mac", app_.file("demo-map.mac"));
-    app_.write("orvanta.mps", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map\r\n");
-    app_.write("orvanta.ini", "MAP=1\r\n");
-    app_.write("orvanta.sta", "G4ABC-9\r\n");
+    testing::makeAddOnFolder(app_, "demo-map.mac", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map", "MAP=1\r\n",
+                             "G4ABC-9\r\n");
   }
 
   // Before: the map program came to the front at each beacon and the

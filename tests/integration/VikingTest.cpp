@@ -84,12 +84,8 @@ class VikingTest : public QObject {
     shot("viking-before");
 
     // The add-on's folder, with the shipped Viking row and macro.
-    namespace fs = std::filesystem;
-    fs::copy_file(ORVANTA_BIN "/orvanta", app_.file("orvanta"));
-    fs::copy_file(ORVANTA_BIN "/viking.mac", app_.file("viking.mac"));
-    app_.write("orvanta.mps", "viking.mac|Viking|Untitled - Viking\r\n");
-    app_.write("orvanta.ini", "MAP=1\r\n");
-    app_.write("orvanta.sta", "G4ABC-9\r\nG4XYZ-7\r\n");
+    testing::makeAddOnFolder(app_, "viking.mac", "viking.mac|Viking|Untitled - Viking", "MAP=1\r\n",
+                             "G4ABC-9\r\nG4XYZ-7\r\n");
   }
 
   void trackedBeaconsCentreViking() {
