@@ -71,8 +71,6 @@ class AddOn {
   const std::string& helpFile() const { return helpFile_; }
   Timer& Timer1() { return *timer1_; }
   Timer& Timer2() { return *timer2_; }
-  // Looks every moment whether the user has paused, while displays wait for it.
-  Timer& heldBackTimer() { return *heldBackTimer_; }
 
   StationList& stations() { return stationList_; }
   MapCatalogue& catalogue() { return catalogue_; }
@@ -165,6 +163,7 @@ class AddOn {
   Ending ending_;
   std::unique_ptr<Timer> timer1_;
   std::unique_ptr<Timer> timer2_;
+  // Looks every moment whether the user has paused, while displays wait for it.
   std::unique_ptr<Timer> heldBackTimer_;
 
   PositionFollower follower_;

@@ -55,6 +55,7 @@ void DisplayPipeline::playHeldBack() {
 void DisplayPipeline::stop() {
   p_.runner.stop();
   waiting_.clear();
+  held_.clear();
   stopAll_ = true;
 }
 

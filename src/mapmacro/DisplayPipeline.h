@@ -69,7 +69,8 @@ class DisplayPipeline {
   // walk neither skip a station nor show one twice.
   void displayAllStations();
   // Escape: the macro playing stops before its next key, and the displays
-  // waiting behind it and the rest of a Display All are dropped.
+  // waiting behind it or for the user's pause and the rest of a Display All
+  // are dropped.
   void stop();
 
   const PlaceholderValues& values() const { return values_; }

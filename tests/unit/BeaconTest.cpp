@@ -308,6 +308,16 @@ TEST_F(BeaconTest, TrackedDisplaysWaitWhileTheUserIsBusy) {
     EXPECT_EQ(mapWindow.focusReturned, returned + 1);
     EXPECT_FALSE(heldBack.enabled());
   }
+
+  // Escape drops what waits for the pause, as it drops what waits behind a macro.
+  mapWindow.sent.clear();
+  mapWindow.userTyping = true;
+  host.stationLines[0] = lineAt("G4ABC-9", "51.50.00N", "000.07.50W");
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  addOn->stopMacro();
+  mapWindow.userTyping = false;
+  heldBack.fire();
+  EXPECT_TRUE(mapWindow.sent.empty());
 }
 
 TEST(PinLine, Examples) {

@@ -181,7 +181,6 @@ TEST(KeyTyping, KeysGoOnlyWhereThePreviousStepLeftTheFocus) {
   Lines expected = {"Untitled - Map a", "Untitled - Map d"};
   expected.insert(expected.end(), 64, "Untitled - Map e");  // two runs of 32, each before its stop
   EXPECT_EQ(driver.typed, expected);
-  EXPECT_EQ(driver.typed.size(), 66u);
   EXPECT_TRUE(std::none_of(driver.typed.begin(), driver.typed.end(), [](const std::string& k) {
     return k.rfind("Notes", 0) == 0;
   }));
