@@ -56,14 +56,10 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
                                             ending_}) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
-  toolbar_.Combo4.onSelect = [this] {
-    toolbar_.Combo4_Click();
-    HostStation where;
-    where.Callsign = toolbar_.Combo4.text();
-    // Asked of the host only when the feed follows this choice.
-    const bool wanted = services_.positionFeed && follower_.follow() == PositionFollower::Follow::ToolbarStation;
-    const bool known = wanted && !where.Callsign.empty() && services_.host.FindStation(where);
-    follower_.toolbarChose(where.Callsign, known ? &where : nullptr, services_.clock.utcSeconds());
+  toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };
+  // The feed follows whatever the toolbar shows, however it came to show it.
+  toolbar_.stationShown = [this](const std::string& callsign, const HostStation* where) {
+    follower_.toolbarChose(callsign, where, services_.clock.utcSeconds());
   };
 
   // Both timers count from the window's creation, before start-up has ended.

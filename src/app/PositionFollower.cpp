@@ -14,6 +14,14 @@ Fix fixOf(const HostStation& station, std::int64_t utcSeconds) {
   return fix;
 }
 
+std::string feedStateText(int port, const std::string& followed, int clients) {
+  if (port == 0) return "Feed: off";
+  std::string text = "Feed: ";
+  text += followed.empty() ? std::string("no station chosen yet") : followed;
+  text += ", " + std::to_string(clients) + (clients == 1 ? " client" : " clients");
+  return text;
+}
+
 void PositionFollower::toolbarChose(const std::string& callsign, const HostStation* where, std::int64_t now) {
   toolbar_ = callsign;
   if (follow_ == Follow::ToolbarStation && where) publish(*where, now);

@@ -35,6 +35,10 @@ class PositionFollower {
   std::string displayed_;
 };
 
+// The feed's state for the user: "Feed: QG4VAN-9, 1 client", or why it
+// sends nothing yet.
+std::string feedStateText(int port, const std::string& followed, int clients);
+
 // The fix of a station as the host reports it (minutes, knots, metres;
 // kNoValue and course 0 for what is not known).
 Fix fixOf(const HostStation& station, std::int64_t utcSeconds);

@@ -31,7 +31,9 @@ void TrackingToolbar::showMobileInfo(const std::string& callsign) {
   station.Callsign = callsign;
   Label10.setText("");
   showCourseArrow(kNoCourse);
-  if (!host_.FindStation(station)) {
+  const bool found = host_.FindStation(station);
+  if (stationShown) stationShown(callsign, found ? &station : nullptr);
+  if (!found) {
     status_.setText("No Mobile Information for Station " + callsign);
     return;
   }
@@ -53,7 +55,9 @@ void TrackingToolbar::showBeaconInfo(const std::string& callsign, const HostStat
     reset();
     return;
   }
+  const bool another = Combo4.text() != callsign;
   showSpeedAndCourse(callsign, station);
+  if (another && stationShown) stationShown(callsign, &station);
 }
 
 }  // namespace orvanta

@@ -8,6 +8,7 @@
 #include "host/HostAutomation.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orvanta {
@@ -60,6 +61,10 @@ class TrackingToolbar {
   void reset();
   // What a beacon of a tracked station shows (found: the host knows it).
   void showBeaconInfo(const std::string& callsign, const HostStation& station, bool found);
+
+  // The toolbar shows another station, or the user picked one again; with
+  // the host's record of it where the host knows it.
+  std::function<void(const std::string& callsign, const HostStation* where)> stationShown;
 
  private:
   void showSpeedAndCourse(const std::string& callsign, const HostStation& station);

@@ -28,7 +28,9 @@ QLabel* about(const QString& text) {
 
 }  // namespace
 
-PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, QWidget* parent) : QDialog(parent) {
+PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, const QString& feedState,
+                                       const QString& kmlFile, QWidget* parent)
+    : QDialog(parent) {
   setWindowTitle(QStringLiteral("Live Links"));
   port_ = portBox(QStringLiteral("positionFeedPort"), current.port);
   follow_ = new QComboBox;
@@ -45,9 +47,15 @@ PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, QWidge
       "through gpsd: start gpsd with tcp://127.0.0.1:PORT.")));
   form->addRow(QStringLiteral("Position feed port"), port_);
   form->addRow(QStringLiteral("Follow"), follow_);
-  form->addRow(about(QStringLiteral(
-      "Serves the stations and tracks as KML on 127.0.0.1; open orvanta-live.kml from Orvanta's folder once in a "
-      "KML program (Google Earth, Marble) and it keeps up.")));
+  auto* state = about(feedState);
+  state->setObjectName(QStringLiteral("positionFeedState"));
+  form->addRow(state);
+  auto* kml = about(QStringLiteral("Serves the stations and tracks as KML on 127.0.0.1; open this file once in a "
+                                   "KML program (Google Earth, Marble) and it keeps up:\n%1")
+                        .arg(kmlFile));
+  kml->setObjectName(QStringLiteral("kmlLinkFile"));
+  kml->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  form->addRow(kml);
   form->addRow(QStringLiteral("KML link port"), kmlPort_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -22,7 +22,10 @@ class PositionFeedDialog : public QDialog {
   Q_OBJECT
 
  public:
-  PositionFeedDialog(const PositionFeedChoice& current, QWidget* parent = nullptr);
+  // `feedState` says what the feed sends now; `kmlFile` is the file a KML
+  // program opens.
+  PositionFeedDialog(const PositionFeedChoice& current, const QString& feedState, const QString& kmlFile,
+                     QWidget* parent = nullptr);
   PositionFeedChoice choice() const;
 
  private:

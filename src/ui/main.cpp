@@ -135,6 +135,8 @@ int main(int argc, char* argv[]) {
                                               clock, regional, clipboard, &positionFeed},
                                              folder);
   orvanta::KmlLinkServer kmlLink([&addOn] { return addOn.liveKml(); });
+  // The file a KML program opens once to follow the link.
+  const std::string liveKmlFile = orvanta::joinPath(folder, "orvanta-live.kml");
   const auto applyFeed = [&](const orvanta::PositionFeedChoice& choice) {
     addOn.setPositionFollow(choice.follow);
     QString problem;
@@ -144,10 +146,8 @@ int main(int argc, char* argv[]) {
     if (!kmlLink.listenOn(static_cast<quint16>(std::clamp(choice.kmlPort, 0, 65535)), problem)) {
       dialogs.messageBox(problem.toStdString());
     } else if (kmlLink.port() != 0) {
-      // The file a KML program opens once to follow the link.
-      const std::string file = orvanta::joinPath(folder, "orvanta-live.kml");
       if (const auto error =
-              orvanta::writeFileAtomically(file, orvanta::networkLinkKml(kmlLink.address().toStdString()))) {
+              orvanta::writeFileAtomically(liveKmlFile, orvanta::networkLinkKml(kmlLink.address().toStdString()))) {
         dialogs.messageBox(error->message);
       }
     }
@@ -164,7 +164,10 @@ int main(int argc, char* argv[]) {
     }
   });
   QObject::connect(&window, &orvanta::MainWindow::positionFeedSettingsRequested, &window, [&] {
-    orvanta::PositionFeedDialog dialog(feedChoice(), &window);
+    const std::string state = orvanta::feedStateText(positionFeed.port(), addOn.positionFollower().followed(),
+                                                     positionFeed.clientCount());
+    orvanta::PositionFeedDialog dialog(feedChoice(), QString::fromStdString(state), QString::fromStdString(liveKmlFile),
+                                       &window);
     if (dialog.exec() != QDialog::Accepted) return;
     const orvanta::PositionFeedChoice choice = dialog.choice();
     userSettings.saveSetting("Orvanta", "PositionFeed", "Port", std::to_string(choice.port));

@@ -22,6 +22,7 @@ struct FakePlatform {
   FakeClock clock;
   FakeRegionalFormats regional;
   FakeClipboard clipboard;
+  FakePositionFeed positionFeed;
 
   FakePlatform() {
     host.afterEvent = [this] { events.settle(); };
@@ -31,7 +32,8 @@ struct FakePlatform {
 
   AddOnServices services() { return services(shell); }
   AddOnServices services(WindowShell& windowShell) {
-    return {host, dialogs, events, timers, userSettings, help, windowShell, mapWindow, clock, regional, clipboard};
+    return {host,     dialogs, events,   timers,   userSettings, help,
+            windowShell, mapWindow, clock, regional, clipboard, &positionFeed};
   }
 };
 

@@ -209,6 +209,13 @@ class FakeRegionalFormats : public RegionalFormats {
   std::string generalDateTimeText(const std::tm& t) override { return shortDateText(t) + " " + timeText(t); }
 };
 
+// What the live position feed was given.
+class FakePositionFeed : public PositionFeed {
+ public:
+  std::vector<Fix> fixes;
+  void publish(const Fix& fix) override { fixes.push_back(fix); }
+};
+
 class FakeClipboard : public Clipboard {
  public:
   std::string text = "something from elsewhere";

@@ -79,6 +79,27 @@ TEST_F(BeaconTest, TrackedStationIsDisplayedOncePerPosition) {
   EXPECT_EQ(addOn->List1.selectedIndex(), 1);
 }
 
+// The live feed follows the station the toolbar shows from its first beacon,
+// also after a restart, without the user picking it from the drop-down.
+TEST_F(BeaconTest, TheLiveFeedFollowsWhatTheToolbarShowsFromTheStart) {
+  for (int run = 0; run < 2; ++run) {
+    positionFeed.fixes.clear();
+    host.events.NotifyBeacon("G4ABC-9", 0, 0);
+    EXPECT_EQ(addOn->toolbar().Combo4.text(), "G4ABC-9");
+    ASSERT_EQ(positionFeed.fixes.size(), 1u) << "run " << run;
+    EXPECT_EQ(positionFeed.fixes[0].speedKnots, 10.0);
+
+    HostStation moved = host.stations["G4ABC-9"];
+    moved.Latitude = 51.5f * 60;
+    host.events.NotifyBeaconData(moved);
+    ASSERT_EQ(positionFeed.fixes.size(), 2u);
+    EXPECT_NEAR(positionFeed.fixes[1].latitude, 51.5, 1e-4);
+    addOn.reset();
+    addOn = std::make_unique<AddOn>(services(), dir.path());
+    ASSERT_TRUE(addOn->Form_Load());
+  }
+}
+
 TEST_F(BeaconTest, UntrackedBeaconOnlyReloadsAndRedraws) {
   host.stationLines.push_back(lineAt("M0NEW", "52.00.00N", "001.00.00E"));
   host.events.NotifyBeacon("G4XYZ", 0, 0);

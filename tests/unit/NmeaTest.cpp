@@ -89,5 +89,11 @@ TEST(PositionFollower, TheFeedFollowsTheChosenStationOnly) {
   none.heard(van, 2);
 }
 
+TEST(PositionFollower, TheFeedsStateSaysWhatItSends) {
+  EXPECT_EQ(feedStateText(0, "QG4VAN-9", 0), "Feed: off");
+  EXPECT_EQ(feedStateText(2947, "QG4VAN-9", 1), "Feed: QG4VAN-9, 1 client");
+  EXPECT_EQ(feedStateText(2947, "", 2), "Feed: no station chosen yet, 2 clients");
+}
+
 }  // namespace
 }  // namespace orvanta
