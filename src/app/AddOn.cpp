@@ -214,7 +214,10 @@ void AddOn::Command9_Click() {
   saveTrakersToDisk();
 }
 
-void AddOn::Command8_Click() { trackedStations_.deleteStation(lineCallsign(List1.selectedText())); }
+void AddOn::Command8_Click() {
+  const std::string callsign = lineCallsign(List1.selectedText());
+  if (trackedStations_.confirmStopTracking(callsign)) trackedStations_.deleteStation(callsign);
+}
 
 void AddOn::pin1_Click() {
   std::vector<std::string> lines;

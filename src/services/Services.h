@@ -24,6 +24,8 @@ class Dialogs {
   virtual void messageBox(const std::string& text) = 0;
   // The answer, or the empty text on Cancel.
   virtual std::string inputBox(const std::string& prompt, const std::string& defaultAnswer) = 0;
+  // A question with Yes and No buttons; true for Yes.
+  virtual bool askYesNo(const std::string& question) = 0;
 };
 
 // One pass of the event loop: pending timer ticks, host events and user

@@ -9,6 +9,8 @@ namespace {
 constexpr std::int16_t kTrue = -1;
 constexpr std::int16_t kFalse = 0;
 
+std::string pointsText(int points) { return std::to_string(points) + (points == 1 ? " point" : " points"); }
+
 }  // namespace
 
 TrackedStations::TrackedStations(HostAutomation& host, TrackingToolbar& toolbar, TextControl& statusLine,
@@ -79,6 +81,28 @@ void TrackedStations::deleteStation(const std::string& stationFind) {
   if (index == -1) return;
   slot(index).inUse = kFalse;
   refreshTrackedStations();
+}
+
+bool TrackedStations::confirmStopTracking(const std::string& callsign) {
+  const std::int16_t index = findTrackedStation(callsign);
+  const int points = index == -1 ? 0 : slot(index).waypointCount;
+  return points == 0 ||
+         dialogs_.askYesNo("Stop tracking " + callsign + "?\r\rIts track of " + pointsText(points) + " will be lost.");
+}
+
+bool TrackedStations::confirmClearTrack(const std::string& callsign) {
+  const std::int16_t index = findTrackedStation(callsign);
+  const int points = index == -1 ? 0 : slot(index).waypointCount;
+  return points == 0 ||
+         dialogs_.askYesNo("Clear the track of " + callsign + "?\r\rIts " + pointsText(points) + " will be lost.");
+}
+
+bool TrackedStations::confirmClearAllTracks() {
+  int points = 0;
+  for (const auto& s : *slots_) {
+    if (s.inUse == kTrue) points += s.waypointCount;
+  }
+  return points == 0 || dialogs_.askYesNo("Clear every track?\r\r" + pointsText(points) + " will be lost.");
 }
 
 void TrackedStations::clearStationTrack(const std::string& stationFind) {

@@ -61,6 +61,11 @@ class TrackedStations {
   enum class Added { Stored, AlreadyTracked, TableFull };
   Added addQuietly(const std::string& stationTrack);
   void deleteStation(const std::string& stationFind);
+  // Before the user's command throws a track away: true when it has no
+  // points or the user agrees. The question yields to the event loop.
+  bool confirmStopTracking(const std::string& callsign);
+  bool confirmClearTrack(const std::string& callsign);
+  bool confirmClearAllTracks();
   void clearStationTrack(const std::string& stationFind);
   void clearAllStationTracks();
   // Stores a waypoint for the station of `selectedLine` when it is tracked.

@@ -45,6 +45,7 @@ void TrackingWindow::Command3_Click() {
 
 void TrackingWindow::Command2_Click() {
   const std::string callsign = List1.selectedText();
+  if (!table_.confirmStopTracking(callsign)) return;
   table_.deleteStation(callsign);
   // The table's update yields: another Delete or an Add may have changed the
   // list meanwhile, so the entry is found again by its callsign.
@@ -59,9 +60,14 @@ void TrackingWindow::Command2_Click() {
   List1.setVisible(true);
 }
 
-void TrackingWindow::Command4_Click() { table_.clearStationTrack(List1.selectedText()); }
+void TrackingWindow::Command4_Click() {
+  const std::string callsign = List1.selectedText();
+  if (table_.confirmClearTrack(callsign)) table_.clearStationTrack(callsign);
+}
 
-void TrackingWindow::Command5_Click() { table_.clearAllStationTracks(); }
+void TrackingWindow::Command5_Click() {
+  if (table_.confirmClearAllTracks()) table_.clearAllStationTracks();
+}
 
 void TrackingWindow::Command1_Click() {
   saveFile_();

@@ -3,7 +3,10 @@
 #include "tracking/TrackingWindow.h"
 #include "ui/Twips.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,15 +33,20 @@ TrackingWindowWidget::TrackingWindowWidget(TrackingWindow& model, QWidget* paren
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Tracking Stations"));
   setModal(false);
-  // The window's layout was drawn in twips; a little more room for today's fonts.
-  setFixedSize(twips(2850) + 16, twips(3900) + 8);
+  // The window's layout was drawn in twips; a little more room for today's
+  // fonts, and room for the title beside the title bar's buttons.
+  const int titleRoom = fontMetrics().horizontalAdvance(windowTitle()) * 3 / 2 + 96;
+  const int wider = std::max(0, titleRoom - (twips(2850) + 16));
+  setFixedSize(twips(2850) + 16 + wider, twips(3900) + 8);
 
   List1 = new QListWidget(this);
   List1->setObjectName(QStringLiteral("List1"));
-  List1->setGeometry(twips(120), twips(120), twips(1455), twips(2595));
-  Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("Delete"), 1680, 120, 1095 + 180, 375);
-  Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("Clear Track"), 1680, 600, 1095 + 180, 375);
-  exportButton = button(this, QStringLiteral("exportTrack"), QStringLiteral("Export..."), 1680, 1080, 1095 + 180, 375);
+  List1->setGeometry(twips(120), twips(120), twips(1455) + wider, twips(2595));
+  // Buttons right of the list move along with its width.
+  const int right = wider * 15;
+  Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("Delete"), 1680 + right, 120, 1095 + 180, 375);
+  Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("Clear Track"), 1680 + right, 600, 1095 + 180, 375);
+  exportButton = button(this, QStringLiteral("exportTrack"), QStringLiteral("Export..."), 1680 + right, 1080, 1095 + 180, 375);
   exportButton->setToolTip(QStringLiteral("Write the selected station's track as GPX or KML"));
   connect(exportButton, &QPushButton::clicked, this, [this] {
     const QListWidgetItem* item = List1->currentItem();
@@ -46,10 +54,15 @@ TrackingWindowWidget::TrackingWindowWidget(TrackingWindow& model, QWidget* paren
   });
   Text1 = new QLineEdit(this);
   Text1->setObjectName(QStringLiteral("Text1"));
-  Text1->setGeometry(twips(120), twips(2880), twips(1455), twips(405));
-  Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("Add"), 1680, 2880, 1095 + 180, 375);
-  Command5 = button(this, QStringLiteral("Command5"), QStringLiteral("Clear All Tracks"), 120, 3480, 1455, 375);
-  Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("Close"), 1680, 3480, 1095 + 180, 375);
+  Text1->setGeometry(twips(120), twips(2880), twips(1455) + wider, twips(405));
+  Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("Add"), 1680 + right, 2880, 1095 + 180, 375);
+  Command5 = button(this, QStringLiteral("Command5"), QStringLiteral("Clear All Tracks"), 120, 3480, 1455 + right, 375);
+  Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("Close"), 1680 + right, 3480, 1095 + 180, 375);
+  // Enter belongs to the Add box, never to whichever button a dialog would
+  // make its default (Delete, the first one, used to stop a station).
+  for (QPushButton* b : {Command2, Command4, exportButton, Command3, Command5, Command1}) b->setAutoDefault(false);
+  connect(Text1, &QLineEdit::returnPressed, this, [this] { model_.Command3_Click(); });
+  List1->installEventFilter(this);
 
   model_.List1.changed = [this] { syncList(); };
   model_.Command2.changed = [this] { Command2->setEnabled(model_.Command2.enabled()); };
@@ -93,6 +106,16 @@ void TrackingWindowWidget::showWindow() {
   show();
   raise();
   activateWindow();
+}
+
+bool TrackingWindowWidget::eventFilter(QObject* watched, QEvent* event) {
+  // The Delete key on the list is its Delete button.
+  if (watched == List1 && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && Command2->isEnabled()) {
+    model_.Command2_Click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TrackingWindowWidget::syncList() {

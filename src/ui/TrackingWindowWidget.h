@@ -38,6 +38,9 @@ class TrackingWindowWidget : public QDialog {
 
  public:
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void syncList();
   TrackingWindow& model_;

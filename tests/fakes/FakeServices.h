@@ -22,6 +22,8 @@ class FakeDialogs : public Dialogs {
   std::vector<std::string> messages;
   std::vector<std::string> prompts;
   std::deque<std::string> answers;  // empty answer = Cancel
+  std::vector<std::string> questions;
+  std::deque<bool> yesNo;  // Yes when none is queued
   std::function<void()> onMessage;
 
   void messageBox(const std::string& text) override {
@@ -34,6 +36,14 @@ class FakeDialogs : public Dialogs {
     std::string answer = answers.front();
     answers.pop_front();
     return answer;
+  }
+  bool askYesNo(const std::string& question) override {
+    questions.push_back(question);
+    if (onMessage) onMessage();
+    if (yesNo.empty()) return true;
+    const bool yes = yesNo.front();
+    yesNo.pop_front();
+    return yes;
   }
 };
 

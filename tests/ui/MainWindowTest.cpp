@@ -187,6 +187,33 @@ class MainWindowTest : public QObject {
     QCOMPARE(dir_->read("orvanta.sta"), std::string("G4ABC-9\r\n"));
   }
 
+  // Enter in the Add box, with an entry selected, stopped that station: the
+  // first button, Delete, was the dialog's default. The title was cut, too.
+  void trackingWindowKeys() {
+    start("");
+    action("menuTracking")->trigger();
+    TrackingWindowWidget* form2 = window_->trackingWindow();
+    QVERIFY(form2->width() >= form2->fontMetrics().horizontalAdvance(form2->windowTitle()) + 96);
+    QTest::keyClicks(form2->Text1, "G4ABC-9");
+    QTest::keyClick(form2->Text1, Qt::Key_Return);
+    const QRect first = form2->List1->visualItemRect(form2->List1->item(0));
+    QTest::mouseClick(form2->List1->viewport(), Qt::LeftButton, {}, first.center());
+    QVERIFY(form2->Command2->isEnabled());
+    form2->Text1->clear();
+    QTest::keyClicks(form2->Text1, "M0XYZ");
+    QTest::keyClick(form2->Text1, Qt::Key_Return);
+    QCOMPARE(form2->List1->count(), 2);
+    QCOMPARE(addOn_->trackedStations().findTrackedStation("G4ABC-9"), 0);
+    QCOMPARE(window_->Label11->text(), QString("M0XYZ Added to Tracking"));
+
+    form2->List1->setFocus();
+    form2->List1->setCurrentRow(1);
+    QTest::keyClick(form2->List1, Qt::Key_Delete);
+    QCOMPARE(window_->Label11->text(), QString("Stopped Tracking M0XYZ"));
+    QCOMPARE(form2->List1->count(), 1);
+    form2->hide();
+  }
+
   // The keys moved the highlight but Delete stayed disabled and acted on the
   // entry last clicked; typed text and Enter in the toolbar choice asked the
   // host about an empty callsign.

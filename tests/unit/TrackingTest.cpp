@@ -404,6 +404,39 @@ TEST_F(TrackingWindowTest, DeleteClearAndClose) {
   EXPECT_TRUE(closed);
 }
 
+// Enter in the Add box once stopped the selected station and its hours of
+// track were gone: every command that throws points away asks first, and No
+// keeps them. A station without points goes without a question.
+TEST_F(TrackingWindowTest, ThrowingATrackAwayAsksFirst) {
+  track("A", 12);
+  track("B", 0);
+  window.Form_Load();
+  window.List1.select(0);
+  window.List1_Click();
+  dialogs.yesNo = {false, false, false};
+  window.Command2_Click();
+  window.Command4_Click();
+  window.Command5_Click();
+  EXPECT_EQ(dialogs.questions, (std::vector<std::string>{
+                                   "Stop tracking A?\r\rIts track of 12 points will be lost.",
+                                   "Clear the track of A?\r\rIts 12 points will be lost.",
+                                   "Clear every track?\r\r12 points will be lost.",
+                               }));
+  EXPECT_EQ(table.slot(0).waypointCount, 12);
+  EXPECT_EQ(table.findTrackedStation("A"), 0);
+  EXPECT_EQ(window.List1.count(), 2);
+
+  dialogs.questions.clear();
+  window.List1.select(1);
+  window.Command2_Click();
+  EXPECT_TRUE(dialogs.questions.empty());
+  EXPECT_EQ(table.findTrackedStation("B"), -1);
+  window.List1.select(0);
+  window.Command2_Click();  // Yes
+  EXPECT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(table.findTrackedStation("A"), -1);
+}
+
 // Delete took the index before the table's update yielded: a second Delete or
 // an Add in that yield left the window listing one set while another was
 // tracked, and deleting the last entry erased past the end.

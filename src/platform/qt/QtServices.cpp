@@ -40,6 +40,17 @@ std::string QtDialogs::inputBox(const std::string& prompt, const std::string& de
   return dialog.textValue().toStdString();
 }
 
+bool QtDialogs::askYesNo(const std::string& question) {
+  QString shown = QString::fromStdString(question);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(kApplicationTitle), shown,
+                  QMessageBox::Yes | QMessageBox::No, parent_ && parent_->isVisible() ? parent_.data() : nullptr);
+  box.setObjectName(QStringLiteral("orvantaQuestion"));
+  // Enter must not throw anything away.
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void QtEventLoop::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void QtEventLoop::post(std::function<void()> task) {

@@ -18,6 +18,7 @@ class QtDialogs : public Dialogs {
   void setParent(QWidget* parent) { parent_ = parent; }
   void messageBox(const std::string& text) override;
   std::string inputBox(const std::string& prompt, const std::string& defaultAnswer) override;
+  bool askYesNo(const std::string& question) override;
 
  private:
   QPointer<QWidget> parent_;
