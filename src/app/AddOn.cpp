@@ -105,6 +105,7 @@ bool AddOn::Form_Load() {
   events.NotifyDeleteAllStations = live([this] { beaconHandling_.mUIV_NotifyDeleteAllStations(); });
   events.UIView32IsClosing = live([this] { mUIV_UIView32IsClosing(); });
   events.ConnectionChanged = live([this](bool connected) { hostConnectionChanged(connected); });
+  events.AnswersLate = live([this](bool late) { hostAnswersLate(late); });
   mUIV_.setEvents(std::move(events));
   HostMap::Events mapEvents;
   mapEvents.MapRedrawn = live([this] { mUivMap_MapRedrawn(); });
@@ -255,6 +256,14 @@ void AddOn::hostConnectionChanged(bool connected) {
   mUIV_.SetReady(true);
   stationList_.refreshStationList();
   mUivMap_MapRedrawn();
+}
+
+void AddOn::hostAnswersLate(bool late) {
+  if (late) {
+    Label11.setText(kHostLateText);
+  } else if (Label11.text() == kHostLateText) {
+    Label11.setText("The station host answers again.");
+  }
 }
 
 std::optional<std::string> AddOn::exportTracks(const std::string& path, const std::string& callsign) const {

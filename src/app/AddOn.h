@@ -41,6 +41,8 @@ struct AddOnServices {
   PositionFeed* positionFeed = nullptr;
 };
 
+inline constexpr const char* kHostLateText = "The station host is busy and answers late; Orvanta waits for it.";
+
 // Mouse messages the notification-area icon reports.
 inline constexpr int kIconLeftButtonUp = 514;
 inline constexpr int kIconLeftDoubleClick = 515;
@@ -143,6 +145,8 @@ class AddOn {
   // Host events.
   void mUIV_UIView32IsClosing();
   void hostConnectionChanged(bool connected);
+  // A busy host is late, not gone: the list, tracks and toolbar keep what they show.
+  void hostAnswersLate(bool late);
   void mUivMap_MapRedrawn();
 
  private:

@@ -14,6 +14,16 @@ namespace orvanta {
 
 namespace fs = std::filesystem;
 
+std::string hostNotRunningMessage(const std::string& problem, const std::string& hostBeside, bool localLink) {
+  std::string program = hostBeside.empty() ? std::string("orvanta-host") : hostBeside;
+  // A path with blanks still pastes as one word.
+  if (program.find_first_of(" \t'\"") != std::string::npos) program = "\"" + program + "\"";
+  std::string text = problem + "\n\nStart the station host, then Orvanta again:\n    " + program +
+                     (localLink ? " --local-link &" : " &");
+  if (!hostBeside.empty()) text += "\nor, from the source folder, scripts/run.sh to start both.";
+  return text;
+}
+
 namespace {
 
 constexpr const char* kCatalogue = "orvanta.mps";

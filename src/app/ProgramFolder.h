@@ -24,4 +24,10 @@ std::string chooseProgramFolder(const std::string& applicationDir, const std::st
 // at its end (catalogueWithNewRows). Nothing, or the problem in words.
 std::optional<std::string> prepareProgramFolder(const std::string& shippedFolder, const std::string& userFolder);
 
+// What the add-on says when no station host answers: `problem`, then the
+// command that starts the host from where the add-on runs. `hostBeside` is
+// the host program next to the add-on (a build tree, a copied folder), or
+// empty when the host is on the PATH.
+std::string hostNotRunningMessage(const std::string& problem, const std::string& hostBeside, bool localLink);
+
 }  // namespace orvanta

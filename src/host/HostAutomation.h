@@ -91,6 +91,9 @@ class HostAutomation {
     // Not a host event of its own: the link to the host came up (true) or
     // went away (false).
     std::function<void(bool connected)> ConnectionChanged;
+    // Nor this: the host, still there, stopped answering in time (true) or
+    // answers again (false). A late host is not a gone one.
+    std::function<void(bool late)> AnswersLate;
   };
   virtual void setEvents(Events events) = 0;
 };

@@ -168,7 +168,9 @@ bool DisplayPipeline::translateAndPlay(const std::string& line, Request request)
     }
     if (p_.displayed) p_.displayed(mUivStation_);
   } else if (!p_.host.reachable()) {
-    return false;
+    // Not a translation fault: the position was fine, the host was not there.
+    p_.statusLine.setText(kHostSilentError);
+    return true;
   }
 
   // The trace for the debug window, written out only while someone reads it.

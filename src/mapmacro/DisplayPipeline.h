@@ -23,6 +23,8 @@
 namespace orvanta {
 
 inline constexpr const char* kTranslationError = "ERROR: During Co-ordinates translation";
+inline constexpr const char* kHostSilentError =
+    "Not displayed: the station host does not answer. Is orvanta-host running?";
 
 class DisplayPipeline {
  public:
@@ -79,7 +81,7 @@ class DisplayPipeline {
  private:
   void display(const std::string& line, Request request);
   // One request from its line to its macro; false when it fails before the
-  // macro (the caller shows the translation failure).
+  // macro in a way the translation failure names (a silent host says so itself).
   bool translateAndPlay(const std::string& line, Request request);
   // Plays what waits behind the running macro; running_ is set.
   void playWaiting();

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 #include <QMessageBox>
 
@@ -73,6 +74,8 @@ int main(int argc, char* argv[]) {
 
   std::unique_ptr<orvanta::HostAutomation> hostLink;
   QString hostProblem;
+  // The host beside the add-on: the one it starts, or tells the user to start.
+  const QFileInfo hostBeside(QCoreApplication::applicationDirPath() + QStringLiteral("/orvanta-host"));
 #ifdef ORVANTA_WITH_DBUS
   const bool localLink = parser.isSet(localLinkOption);
 #else
@@ -81,8 +84,7 @@ int main(int argc, char* argv[]) {
   if (localLink) {
     // The host beside the add-on, started when none answers.
     auto local = std::make_unique<orvanta::LocalHostClient>();
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/orvanta-host");
-    if (!local->isConnected() && !local->startHost(program, {QStringLiteral("--local-link")})) {
+    if (!local->isConnected() && !local->startHost(hostBeside.filePath(), {QStringLiteral("--local-link")})) {
       hostProblem = local->lastError();
     }
     hostLink = std::move(local);
@@ -96,9 +98,10 @@ int main(int argc, char* argv[]) {
   }
 #endif
   if (!hostProblem.isEmpty()) {
-    return refuse(hostProblem + QStringLiteral("\n\nStart the station host first, then Orvanta again:\n"
-                                               "    orvanta-host &\n"
-                                               "or, from the source folder, scripts/run.sh to start both."));
+    // Where the host is not beside the add-on, it is the one on the PATH.
+    const bool besideUs = hostBeside.isExecutable() || QFileInfo::exists(hostBeside.filePath() + QStringLiteral(".exe"));
+    return refuse(QString::fromStdString(orvanta::hostNotRunningMessage(
+        hostProblem.toStdString(), besideUs ? hostBeside.absoluteFilePath().toStdString() : std::string(), localLink)));
   }
   orvanta::HostAutomation& host = *hostLink;
 

@@ -78,6 +78,7 @@ class HostLinkTest : public QObject {
     events.NotifyDeleteAllStations = [this] { events_.push_back("delete all"); };
     events.UIView32IsClosing = [this] { events_.push_back("closing"); };
     events.ConnectionChanged = [this](bool up) { events_.push_back(up ? "up" : "down"); };
+    events.AnswersLate = [this](bool late) { events_.push_back(late ? "late" : "answers"); };
     client_->setEvents(events);
     HostMap::Events mapEvents;
     mapEvents.MapRedrawn = [this] { ++mapRedrawn_; };
@@ -261,7 +262,8 @@ class HostLinkTest : public QObject {
   }
 
   // A stopped host (not gone) made every call wait its full time: Refresh
-  // froze the window for seconds, start-up for 18 s.
+  // froze the window for seconds, start-up for 18 s. It was also taken for
+  // gone and back, which blanked the toolbar: it is late, and answers again.
   void aHostThatStopsAnsweringCostsOneShortWaitThenNone() {
     startBareHost();
     events_.clear();
@@ -275,10 +277,10 @@ class HostLinkTest : public QObject {
     QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!client_->reachable());
     QCOMPARE(client_->connectionProblem(), std::string("The station host does not answer."));
-    QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"down"}, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"late"}, 3000);
 
     ::kill(static_cast<pid_t>(host_.processId()), SIGCONT);
-    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"down", "up"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"late", "answers"}), 5000);
     client_->StationLineCount();
     QVERIFY(client_->reachable());
     callHost("Quit");

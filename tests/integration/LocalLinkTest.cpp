@@ -125,6 +125,7 @@ class LocalLinkTest : public QObject {
     events.NotifyDelete = [this](const std::string& c) { events_.push_back("delete " + c); };
     events.UIView32IsClosing = [this] { events_.push_back("closing"); };
     events.ConnectionChanged = [this](bool up) { events_.push_back(up ? "up" : "down"); };
+    events.AnswersLate = [this](bool late) { events_.push_back(late ? "late" : "answers"); };
     client_->setEvents(events);
   }
 
@@ -240,10 +241,10 @@ class LocalLinkTest : public QObject {
     for (int i = 0; i < 20; ++i) client_->StationLineCount();
     QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(client_->connectionProblem(), std::string("The station host does not answer."));
-    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"up", "down"}), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"up", "late"}), 3000);
 
     ::kill(static_cast<pid_t>(host_.processId()), SIGCONT);
-    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"up", "down", "up"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"up", "late", "answers"}), 5000);
     client_->StationLineCount();
     QVERIFY(client_->reachable());
   }

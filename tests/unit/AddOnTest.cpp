@@ -242,6 +242,27 @@ TEST_F(AddOnTest, PickingAStyleClearsAndRedrawsTheTracks) {
   EXPECT_EQ(std::get<DrawLineSegment>(host.drawings[3]).colour, 240);
 }
 
+// A busy host was taken for gone and back: "The station host is back." and
+// a blank toolbar, with the host never away.
+TEST_F(AddOnTest, ALateHostIsLateNotGone) {
+  dir.write("orvanta.sta", "G4ABC-9\r\n");
+  HostStation mobile;
+  mobile.Callsign = "G4ABC-9";
+  mobile.Speed = 10.f;
+  host.stations["G4ABC-9"] = mobile;
+  ASSERT_TRUE(addOn->Form_Load());
+  addOn->toolbar().Combo4.select(0);
+  const std::string speed = addOn->toolbar().Label10.text();
+  ASSERT_FALSE(speed.empty());
+  const auto calls = host.calls.size();
+  host.events.AnswersLate(true);
+  EXPECT_EQ(addOn->Label11.text(), "The station host is busy and answers late; Orvanta waits for it.");
+  host.events.AnswersLate(false);
+  EXPECT_EQ(addOn->Label11.text(), "The station host answers again.");
+  EXPECT_EQ(addOn->toolbar().Label10.text(), speed);
+  EXPECT_EQ(host.calls.size(), calls) << "nothing is told again to a host that never left";
+}
+
 TEST_F(AddOnTest, LosingTheHostIsReportedAndKeepsTheList) {
   ASSERT_TRUE(addOn->Form_Load());
   host.events.ConnectionChanged(false);

@@ -209,9 +209,10 @@ TEST_F(DisplayTest, TranslationFailures) {
   }
   host.stationLines = {kLine};
   addOn->Command3_Click();
-  host.hostReachable = false;  // the host went away: no answer is a failure too
+  host.hostReachable = false;  // the host went away: said as such, and nothing is played
   addOn->Command2_Click();
-  EXPECT_EQ(addOn->Label11.text(), "ERROR: During Co-ordinates translation");
+  EXPECT_EQ(addOn->Label11.text(), "Not displayed: the station host does not answer. Is orvanta-host running?");
+  EXPECT_TRUE(mapWindow.activated.empty());
 }
 
 TEST_F(DisplayTest, RunnerFailureTexts) {

@@ -55,14 +55,14 @@ DBusHostClient::DBusHostClient(QObject* parent) : QObject(parent) {
                                          QDBusServiceWatcher::WatchForUnregistration,
                                      this);
   connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-    unanswered_ = false;
     probeTimer_->stop();
+    setLate(false);
     setConnected(true);
   });
   connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
     lastError_ = QStringLiteral("The station host has closed.");
-    unanswered_ = false;
     probeTimer_->stop();
+    setLate(false);
     setConnected(false);
   });
 
@@ -89,15 +89,30 @@ bool DBusHostClient::startHost() {
   // holds its name.
   const QDBusReply<void> started = c.interface()->startService(hostbus::kService);
   if (!started.isValid()) {
-    lastError_ = QStringLiteral("The station host (orvanta-host) is not running, and the session bus could not "
-                                "start it: %1")
-                     .arg(started.error().message());
+    // No service file: the bus's own words ("not provided by any .service
+    // files") say nothing to a user.
+    lastError_ = started.error().type() == QDBusError::ServiceUnknown
+                     ? QStringLiteral("The station host (orvanta-host) is not running, and nothing here starts it "
+                                      "on demand.")
+                     : QStringLiteral("The station host (orvanta-host) is not running, and the session bus could "
+                                      "not start it: %1")
+                           .arg(started.error().message());
     return false;
   }
   connected_ = c.interface()->isServiceRegistered(hostbus::kService).value();
   notifiedConnected_ = connected_;
   if (connected_) lastError_.clear();
   return connected_;
+}
+
+void DBusHostClient::setLate(bool late) {
+  if (unanswered_ == late) return;
+  unanswered_ = late;
+  QTimer::singleShot(0, this, [this] {
+    if (notifiedLate_ == unanswered_) return;
+    notifiedLate_ = unanswered_;
+    fire(events_.AnswersLate, unanswered_);
+  });
 }
 
 void DBusHostClient::setConnected(bool connected) {
@@ -136,9 +151,8 @@ QDBusMessage DBusHostClient::call(const QString& method, const QList<QVariant>& 
     if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
         error == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
       lastError_ = QStringLiteral("The station host does not answer.");
-      unanswered_ = true;
       probeTimer_->start();
-      setConnected(false);
+      setLate(true);
     } else if (serviceGone) {
       setConnected(false);
     }
@@ -165,9 +179,8 @@ void DBusHostClient::onDrawRefused(const QDBusError& error) {
 
 void DBusHostClient::onProbeAnswered() {
   if (!unanswered_) return;
-  unanswered_ = false;
   probeTimer_->stop();
-  setConnected(true);
+  setLate(false);
 }
 
 bool DBusHostClient::canPassFiles() {

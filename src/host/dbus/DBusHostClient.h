@@ -71,6 +71,8 @@ class DBusHostClient final : public QObject, public HostAutomation, public Batch
   // A call that waits for the reply, at most the protocol's timeout.
   QDBusMessage call(const QString& method, const QList<QVariant>& arguments = {});
   void setConnected(bool connected);
+  // The same for a host that answers late, and again.
+  void setLate(bool late);
   // Asks a host that stopped answering whether it answers again.
   void probe();
   bool canPassFiles();
@@ -84,6 +86,7 @@ class DBusHostClient final : public QObject, public HostAutomation, public Batch
   bool notifiedConnected_ = false;
   // The host is on the bus but a call went unanswered: calls fail at once.
   bool unanswered_ = false;
+  bool notifiedLate_ = false;
   QTimer* probeTimer_ = nullptr;
   bool lastCallFailed_ = false;
   QString lastError_;

@@ -37,7 +37,7 @@ LocalHostClient::LocalHostClient(QString serverName, QObject* parent)
   connect(socket_, &QLocalSocket::readyRead, this, [this] { readFrames(); });
   connect(socket_, &QLocalSocket::disconnected, this, [this] {
     if (!unanswered_) lastError_ = QStringLiteral("The station host has closed.");
-    unanswered_ = false;
+    setLate(false);
     setConnected(false);
     retryTimer_->start();
   });
@@ -68,7 +68,7 @@ void LocalHostClient::tryConnect() {
   if (socket_->state() == QLocalSocket::ConnectedState) return;
   socket_->abort();
   buffer_.clear();
-  unanswered_ = false;
+  setLate(false);
   socket_->connectToServer(serverName_);
   if (socket_->state() == QLocalSocket::ConnectingState) socket_->waitForConnected(hostbus::kCallTimeoutMs);
 #ifdef Q_OS_WIN
@@ -108,6 +108,16 @@ bool LocalHostClient::startHost(const QString& program, const QStringList& argum
                      .arg(kHostStartWaitMs / 1000);
   }
   return connected_;
+}
+
+void LocalHostClient::setLate(bool late) {
+  if (unanswered_ == late) return;
+  unanswered_ = late;
+  QTimer::singleShot(0, this, [this] {
+    if (notifiedLate_ == unanswered_) return;
+    notifiedLate_ = unanswered_;
+    fire(events_.AnswersLate, unanswered_);
+  });
 }
 
 void LocalHostClient::setConnected(bool connected) {
@@ -151,8 +161,7 @@ std::optional<QVariantList> LocalHostClient::call(const QString& member, const Q
   if (!reply_) {
     if (socket_->state() == QLocalSocket::ConnectedState) {
       lastError_ = QStringLiteral("The station host does not answer.");
-      unanswered_ = true;
-      setConnected(false);
+      setLate(true);
       retryTimer_->start();
     }
     return std::nullopt;
@@ -192,9 +201,8 @@ void LocalHostClient::handle(const hostlink::Frame& frame) {
         reply_ = frame;
       } else if (frame.serial == pingSerial_ && pingSerial_ != 0 && unanswered_) {
         pingSerial_ = 0;
-        unanswered_ = false;
         retryTimer_->stop();
-        setConnected(true);
+        setLate(false);
       }
       // Any other reply is to a call that stopped waiting, or to a drawing batch.
       break;

@@ -61,6 +61,8 @@ class LocalHostClient final : public QObject, public HostAutomation, public Batc
   void flushLater() override;
   void tryConnect();
   void setConnected(bool connected);
+  // The same for a host that answers late, and again.
+  void setLate(bool late);
   void send(const hostlink::Frame& frame);
   // Reads what has arrived; a frame the link cannot read closes it.
   void readFrames();
@@ -83,6 +85,7 @@ class LocalHostClient final : public QObject, public HostAutomation, public Batc
   bool notifiedConnected_ = false;
   // A call went unanswered: calls fail at once until a ping is answered.
   bool unanswered_ = false;
+  bool notifiedLate_ = false;
   std::uint32_t pingSerial_ = 0;
   QTimer* retryTimer_ = nullptr;
   bool lastCallFailed_ = false;
