@@ -53,7 +53,8 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
                                               [this] { heldBackTimer_->setEnabled(true); }}),
       beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
                                             displayPipeline_, *timer1_, services.eventLoop, [this] { mUivMap_MapRedrawn(); },
-                                            ending_}) {
+                                            ending_}),
+      trackFile_(joinPath(applicationDir_, kTrackFileName)) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
   toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };
@@ -61,6 +62,11 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
   toolbar_.stationShown = [this](const std::string& callsign, const HostStation* where) {
     follower_.toolbarChose(callsign, where, services_.clock.utcSeconds());
   };
+
+  trackedStations_.waypointRecorded = [this](const TrackedStation& station, const Waypoint& waypoint) {
+    keepTracksProblem(trackFile_.append(station.callsign, waypoint));
+  };
+  trackedStations_.pointsDropped = [this] { keepTracksProblem(trackFile_.rewrite(trackedStations_)); };
 
   // Both timers count from the window's creation, before start-up has ended.
   timer1_->onTick = [this] { stationList_.refreshStationList(); };
@@ -122,7 +128,7 @@ bool AddOn::Form_Load() {
 
   helpFile_ = joinPath(applicationDir_, "ORVANTAHelp.chm");
   // A crash between writing and renaming leaves a temporary file beside ours.
-  for (const char* name : {"orvanta.ini", "orvanta.sta", "orvanta.pin"}) {
+  for (const char* name : {"orvanta.ini", "orvanta.sta", "orvanta.pin", kTrackFileName}) {
     removeStaleTemporaryFiles(joinPath(applicationDir_, name));
   }
 
@@ -138,6 +144,8 @@ bool AddOn::Form_Load() {
   toolbar_.reset();
 
   loadTrackedStations(trackedStations_, applicationDir_, services_.dialogs);
+  // The tracks of the last session come back, and are drawn once the host is ready.
+  keepTracksProblem(trackFile_.load(trackedStations_));
 
   if (const std::string problem = registerWithHost(services_.userSettings, applicationDir_); !problem.empty()) {
     Label11.setText(problem);
@@ -147,6 +155,11 @@ bool AddOn::Form_Load() {
   services_.shell.addNotificationIcon();
   isLoading_ = false;
   mUIV_.SetReady(true);
+  bool keptPoints = false;
+  for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
+    keptPoints = keptPoints || (trackedStations_.slot(i).isTracked() && trackedStations_.slot(i).waypointCount > 0);
+  }
+  if (keptPoints) mUivMap_MapRedrawn();
   return true;
 }
 
@@ -256,6 +269,15 @@ void AddOn::hostConnectionChanged(bool connected) {
   mUIV_.SetReady(true);
   stationList_.refreshStationList();
   mUivMap_MapRedrawn();
+}
+
+void AddOn::keepTracksProblem(const std::optional<std::string>& problem) {
+  if (!problem) {
+    trackFileFailed_ = false;
+    return;
+  }
+  if (!trackFileFailed_) Label11.setText(*problem);
+  trackFileFailed_ = true;
 }
 
 void AddOn::hostAnswersLate(bool late) {

@@ -16,6 +16,7 @@
 #include "app/BeaconHandling.h"
 #include "app/PositionFollower.h"
 #include "stations/StationList.h"
+#include "tracking/TrackFile.h"
 #include "tracking/TrackedStations.h"
 #include "tracking/TrackingToolbar.h"
 #include "tracking/TrackingWindow.h"
@@ -181,6 +182,10 @@ class AddOn {
   MacroRunner macroRunner_;
   DisplayPipeline displayPipeline_;
   BeaconHandling beaconHandling_;
+  TrackFile trackFile_;
+  // Said once: a disk that refuses one waypoint refuses the next.
+  bool trackFileFailed_ = false;
+  void keepTracksProblem(const std::optional<std::string>& problem);
 };
 
 }  // namespace orvanta

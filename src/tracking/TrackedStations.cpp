@@ -80,6 +80,7 @@ void TrackedStations::deleteStation(const std::string& stationFind) {
   const std::int16_t index = findTrackedStation(stationFind);
   if (index == -1) return;
   slot(index).inUse = kFalse;
+  if (pointsDropped && slot(index).waypointCount > 0) pointsDropped();
   refreshTrackedStations();
 }
 
@@ -108,15 +109,21 @@ bool TrackedStations::confirmClearAllTracks() {
 void TrackedStations::clearStationTrack(const std::string& stationFind) {
   const std::int16_t index = findTrackedStation(stationFind);
   if (index == -1) return;
+  const bool hadPoints = slot(index).waypointCount > 0;
   slot(index).waypointCount = 0;
   status_.setText("Track cleared for " + stationFind);
+  if (hadPoints && pointsDropped) pointsDropped();
 }
 
 void TrackedStations::clearAllStationTracks() {
+  bool hadPoints = false;
   for (auto& s : *slots_) {
-    if (s.inUse == kTrue) s.waypointCount = 0;
+    if (s.inUse != kTrue) continue;
+    hadPoints = hadPoints || s.waypointCount > 0;
+    s.waypointCount = 0;
   }
   status_.setText("All Tracks Cleared");
+  if (hadPoints && pointsDropped) pointsDropped();
 }
 
 void TrackedStations::recordWaypoint(const std::string& selectedLine, float decimalLatitude, float decimalLongitude,
@@ -129,9 +136,10 @@ void TrackedStations::recordWaypoint(const std::string& selectedLine, float deci
     status_.setText("Station " + callsign + " Has Exceeded the Max 1000 Waypoints for tracking");
     return;
   }
-  s.waypoints[static_cast<std::size_t>(s.waypointCount)] = Waypoint{decimalLatitude, decimalLongitude, waypointHeight, heightMetres,
-                                                                          utcSeconds};
+  const Waypoint& stored = s.waypoints[static_cast<std::size_t>(s.waypointCount)] =
+      Waypoint{decimalLatitude, decimalLongitude, waypointHeight, heightMetres, utcSeconds};
   ++s.waypointCount;
+  if (waypointRecorded) waypointRecorded(s, stored);
 }
 
 void TrackedStations::refreshTrackedStations() {

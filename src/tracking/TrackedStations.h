@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,11 @@ class TrackedStations {
   // Passes the tracked callsigns to the host again and rebuilds Combo4.
   void refreshTrackedStations();
   TextControl& statusLine() { return status_; }
+
+  // For keeping the tracks: a waypoint was stored, or points were thrown
+  // away (a track cleared, a station stopped).
+  std::function<void(const TrackedStation&, const Waypoint&)> waypointRecorded;
+  std::function<void()> pointsDropped;
 
  private:
   // The lowest free slot, or -1.

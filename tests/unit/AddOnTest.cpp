@@ -229,6 +229,46 @@ TEST_F(AddOnTest, StartUpLoadsTrackedStationsAndTheTrackButtonsFollowTheSelectio
   EXPECT_EQ(dir.read("orvanta.sta"), "G4XYZ\r\nG4ABC-9\r\n");
 }
 
+// Tracks lived only in memory: a restart, or the host closing, lost hours of
+// them. Each waypoint is kept as it comes and comes back at the next start,
+// drawn on the host's map; clearing clears it on disk too.
+TEST_F(AddOnTest, TracksSurviveARestart) {
+  dir.write("orvanta.sta", "G4ABC-9\r\nM0XYZ\r\n");
+  ASSERT_TRUE(addOn->Form_Load());
+  TrackedStations& table = addOn->trackedStations();
+  for (int i = 0; i < 3; ++i) {
+    table.recordWaypoint(addOn->List1.line(0), 51.5f + 0.25f * static_cast<float>(i), -0.125f, 100.f + static_cast<float>(i), 30.5f,
+                         1765000000 + i);
+  }
+  const auto restart = [this] {
+    addOn.reset();
+    host.drawings.clear();
+    make();
+    EXPECT_TRUE(addOn->Form_Load());
+  };
+  restart();
+  const TrackedStation& kept = addOn->trackedStations().slot(0);
+  ASSERT_EQ(kept.waypointCount, 3);
+  EXPECT_EQ(kept.waypoints[2].latitude, static_cast<double>(51.5f + 0.5f));
+  EXPECT_EQ(kept.waypoints[2].longitude, -0.125);
+  EXPECT_EQ(kept.waypoints[2].height, 102.f);
+  EXPECT_EQ(kept.waypoints[2].heightMetres, 30.5f);
+  EXPECT_EQ(kept.waypoints[2].utcSeconds, 1765000002);
+  EXPECT_FALSE(host.drawings.empty()) << "the kept tracks are drawn at once";
+
+  // A crash in the middle of a line, and a station no longer tracked.
+  dir.write("orvanta.trk", dir.read("orvanta.trk") + "W 52 -1 7 7 1765000009 G4OLD\r\nW 52.1 -0.");
+  restart();
+  EXPECT_EQ(addOn->trackedStations().slot(0).waypointCount, 3);
+  EXPECT_EQ(dir.read("orvanta.trk").find("G4OLD"), std::string::npos);
+
+  addOn->trackingWindow().Form_Load();
+  addOn->trackingWindow().List1.select(0);
+  addOn->trackingWindow().Command4_Click();  // Clear Track, after its question
+  restart();
+  EXPECT_EQ(addOn->trackedStations().slot(0).waypointCount, 0);
+}
+
 TEST_F(AddOnTest, PickingAStyleClearsAndRedrawsTheTracks) {
   ASSERT_TRUE(addOn->Form_Load());
   addOn->trackedStations().addStationToTracking("G4ABC-9");
