@@ -288,13 +288,17 @@ void AddOn::hostAnswersLate(bool late) {
   }
 }
 
-std::optional<std::string> AddOn::exportTracks(const std::string& path, const std::string& callsign) const {
+std::optional<std::string> AddOn::exportTracks(const std::string& path, const std::string& callsign) {
   const auto format = trackFormatFor(path);
   if (!format) return "Tracks are written as .gpx or .kml files: " + path;
   const auto stations = stationsToExport(trackedStations_, callsign);
   if (stations.empty()) return callsign.empty() ? std::string("No station is tracked.") : callsign + " is not tracked.";
   const std::string text = *format == TrackFormat::Gpx ? gpxText(stations) : kmlText(stations);
   if (const auto error = writeFileAtomically(path, text)) return error->message;
+  int points = 0;
+  for (const TrackedStation* station : stations) points += station->waypointCount;
+  Label11.setText((stations.size() == 1 ? std::string("1 track") : std::to_string(stations.size()) + " tracks") + " (" +
+                  std::to_string(points) + (points == 1 ? " point" : " points") + ") written to " + path);
   return std::nullopt;
 }
 

@@ -122,8 +122,9 @@ class AddOn {
   void notificationIconEvent(int mouseMessage);
 
   // Writes the tracks of `callsign`, or of every tracked station when it is
-  // empty, to `path` as GPX or KML by its ending. Nothing, or what went wrong.
-  std::optional<std::string> exportTracks(const std::string& path, const std::string& callsign) const;
+  // empty, to `path` as GPX or KML by its ending. Nothing, or what went wrong;
+  // the status line says where they went.
+  std::optional<std::string> exportTracks(const std::string& path, const std::string& callsign);
 
   // The selected station's position, for other programs.
   enum class PositionFormat { DecimalDegrees, DegreesMinutes };

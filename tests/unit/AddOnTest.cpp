@@ -269,6 +269,16 @@ TEST_F(AddOnTest, TracksSurviveARestart) {
   EXPECT_EQ(addOn->trackedStations().slot(0).waypointCount, 0);
 }
 
+TEST_F(AddOnTest, ExportSaysWhereItWrote) {
+  dir.write("orvanta.sta", "G4ABC-9\r\nM0XYZ\r\n");
+  ASSERT_TRUE(addOn->Form_Load());
+  for (int i = 0; i < 2; ++i) addOn->trackedStations().recordWaypoint(addOn->List1.line(0), 51.f, -1.f, 10.f);
+  EXPECT_EQ(addOn->exportTracks(dir.file("all.gpx"), ""), std::nullopt);
+  EXPECT_EQ(addOn->Label11.text(), "2 tracks (2 points) written to " + dir.file("all.gpx"));
+  EXPECT_EQ(addOn->exportTracks(dir.file("one.kml"), "M0XYZ"), std::nullopt);
+  EXPECT_EQ(addOn->Label11.text(), "1 track (0 points) written to " + dir.file("one.kml"));
+}
+
 TEST_F(AddOnTest, PickingAStyleClearsAndRedrawsTheTracks) {
   ASSERT_TRUE(addOn->Form_Load());
   addOn->trackedStations().addStationToTracking("G4ABC-9");
