@@ -140,7 +140,10 @@ bool AddOn::Form_Load() {
     return false;
   }
 
+  // No settings yet: somebody's first start.
+  const bool firstStart = !fileExists(joinPath(applicationDir_, "orvanta.ini"));
   settings_.applySettings();
+  if (firstStart) firstStartHint.setText(kFirstStartHint);
   toolbar_.reset();
 
   loadTrackedStations(trackedStations_, applicationDir_, services_.dialogs);

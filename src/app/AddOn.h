@@ -42,6 +42,10 @@ struct AddOnServices {
   PositionFeed* positionFeed = nullptr;
 };
 
+inline constexpr const char* kFirstStartHint =
+    "Welcome to Orvanta. Choose your map program in the drop-down at the bottom right, select a station in the "
+    "list, then press Display to show it there, or the red car to track it as it moves. Programs that follow a GPS "
+    "can follow a station too: see Options, Live Links.";
 inline constexpr const char* kHostLateText = "The station host is busy and answers late; Orvanta waits for it.";
 
 // Mouse messages the notification-area icon reports.
@@ -66,6 +70,10 @@ class AddOn {
   ChoiceControl Combo2;  // track line width
   ChoiceControl Combo3;  // track colour
   TextControl Label11;   // status line
+  // A word for a newcomer at the first start (no settings yet); empty once
+  // dismissed, and at every later start.
+  TextControl firstStartHint;
+  void dismissFirstStartHint() { firstStartHint.setText(""); }
   OptionMenus menus;
 
   bool isLoading() const { return isLoading_; }

@@ -131,7 +131,7 @@ void MainWindow::detach() {
   debugWindow_ = nullptr;
   AddOn& a = *addOn_;
   for (Observable* model : std::initializer_list<Observable*>{
-           &a.caption, &a.Label11, &a.List1, &a.Combo1, &a.Combo2, &a.Combo3, &a.toolbar().Combo4,
+           &a.caption, &a.Label11, &a.firstStartHint, &a.List1, &a.Combo1, &a.Combo2, &a.Combo3, &a.toolbar().Combo4,
            &a.toolbar().Label10, &a.toolbar().course, &a.menus.menuFileMinimiseSysTray,
            &a.menus.menuOptionsAutoDisplayAll, &a.menus.menuOptionsAutoClearTracks, &a.menus.sobj,
            &a.menus.menuOptionsDebugMacro, &a.menus.menuOptionsDisplayHeightValues, &a.menus.menuOptionsUnitsFeet,
@@ -266,6 +266,26 @@ void MainWindow::buildControls() {
   }
   column->addWidget(titles_);
 
+  hint = new QFrame;
+  hint->setObjectName(QStringLiteral("firstStartHint"));
+  hint->setFrameShape(QFrame::StyledPanel);
+  hint->setAutoFillBackground(true);
+  hint->setBackgroundRole(QPalette::ToolTipBase);
+  auto* hintRow = new QHBoxLayout(hint);
+  hintRow->setContentsMargins(6, 4, 2, 4);
+  hintText = new QLabel;
+  hintText->setWordWrap(true);
+  hintText->setForegroundRole(QPalette::ToolTipText);
+  hintClose = new QToolButton;
+  hintClose->setObjectName(QStringLiteral("firstStartHintClose"));
+  hintClose->setText(QStringLiteral("\u00D7"));
+  hintClose->setToolTip(QStringLiteral("Close this hint"));
+  hintClose->setAutoRaise(true);
+  hintRow->addWidget(hintText, 1);
+  hintRow->addWidget(hintClose, 0, Qt::AlignTop);
+  hint->hide();
+  column->addWidget(hint);
+
   List1 = new QListWidget;
   List1->setObjectName(QStringLiteral("List1"));
   List1->setFont(listFont());
@@ -364,6 +384,13 @@ void MainWindow::attach(AddOn& addOn) {
 
   addOn.caption.changed = [this] { setWindowTitle(QString::fromStdString(addOn_->caption.text())); };
   addOn.Label11.changed = [this] { Label11->setText(QString::fromStdString(addOn_->Label11.text())); };
+  addOn.firstStartHint.changed = [this] {
+    hintText->setText(QString::fromStdString(addOn_->firstStartHint.text()));
+    hint->setVisible(!addOn_->firstStartHint.text().empty());
+  };
+  connect(hintClose, &QToolButton::clicked, this, [this] {
+    if (addOn_) addOn_->dismissFirstStartHint();
+  });
   addOn.List1.changed = [this] { syncList(); };
   // The model's own changes are mirrored with signals blocked, so this is
   // the user's choice, by mouse or keys. A click on the line that is

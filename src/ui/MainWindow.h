@@ -89,6 +89,10 @@ class MainWindow : public QMainWindow, public WindowShell {
   QComboBox* Combo3 = nullptr;
   QComboBox* Combo1 = nullptr;
   QLabel* Label11 = nullptr;
+  // The newcomer's hint above the list, with its close button.
+  QFrame* hint = nullptr;
+  QLabel* hintText = nullptr;
+  QToolButton* hintClose = nullptr;
   QSystemTrayIcon* trayIcon = nullptr;
 
  protected:

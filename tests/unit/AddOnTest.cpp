@@ -49,6 +49,17 @@ TEST_F(AddOnTest, StartUpRunsInOrderAndEndsReady) {
   EXPECT_TRUE(dir.exists("orvanta.ini"));
 }
 
+TEST_F(AddOnTest, ANewcomerIsToldWhereToStartOnce) {
+  ASSERT_TRUE(addOn->Form_Load());
+  EXPECT_EQ(addOn->firstStartHint.text().rfind("Welcome to Orvanta. Choose your map program", 0), 0u);
+  addOn->dismissFirstStartHint();
+  EXPECT_EQ(addOn->firstStartHint.text(), "");
+  addOn->Form_Unload();
+  make();
+  ASSERT_TRUE(addOn->Form_Load());
+  EXPECT_EQ(addOn->firstStartHint.text(), "");
+}
+
 TEST_F(AddOnTest, TwoOptionMenusWaitUntilTheWindowHasLoaded) {
   events.pending.push_back([&] {
     addOn->menuFileMinimiseSysTray_Click();
