@@ -130,12 +130,14 @@ void MapView::panBy(QPointF pixels) {
 void MapView::viewMoved() {
   baseValid_ = false;
   layer_.fill(Qt::transparent);
+  layerLabels_.clear();
   redrawPending_ = true;
   update();
 }
 
 void MapView::wipeLayer() {
   layer_.fill(Qt::transparent);
+  layerLabels_.clear();
   update();
 }
 
@@ -151,8 +153,14 @@ void MapView::drawCommands(const CheckedDrawBatch& batch) {
       p.setPen(QPen(hostColour(command.colour), lineWidth_, Qt::SolidLine, Qt::RoundCap));
       p.drawLine(toScreen(command.lat1 / 60.0, command.lon1 / 60.0), toScreen(command.lat2 / 60.0, command.lon2 / 60.0));
     } else {
+      // A label where another lies already is left out (along a track every
+      // segment has one, and zoomed out they ran together).
+      const QPointF at = toScreen(command.lat / 60.0, command.lon / 60.0) + QPointF(4, -4);
+      const QString text = QString::fromStdString(command.text);
+      const QRectF box = QRectF(p.fontMetrics().boundingRect(text)).translated(at);
+      if (!layerLabels_.claim({box.left(), box.top(), box.width(), box.height()})) return;
       p.setPen(hostColour(command.colour));
-      p.drawText(toScreen(command.lat / 60.0, command.lon / 60.0) + QPointF(4, -4), QString::fromStdString(command.text));
+      p.drawText(at, text);
     }
   });
   update();
@@ -341,12 +349,23 @@ void MapView::paintEvent(QPaintEvent*) {
   }
   if (shown.size() <= kNamedStationsUpTo) {
     const QFont nameFont(QStringLiteral("Sans"), 8);
-    for (const Shown& s : shown) {
-      paintSymbol(p, s.at, *s.station);
+    const QFontMetricsF nameMetrics(nameFont);
+    for (const Shown& s : shown) paintSymbol(p, s.at, *s.station);
+    // Names where they fit, nearest the middle first; the others come back
+    // as the user zooms in.
+    std::vector<std::pair<double, double>> points;
+    points.reserve(shown.size());
+    for (const Shown& s : shown) points.emplace_back(s.at.x(), s.at.y());
+    LabelSpace names;
+    for (const std::size_t i : nearestFirst(points, width() / 2.0, height() / 2.0)) {
+      const Shown& s = shown[i];
       // Names on a light halo, readable over land, sea and tracks.
       const QString name = QString::fromStdString(s.station->callsign);
+      const QPointF at = s.at + QPointF(kSymbolSize / 2.0 + 2, 4);
+      const QRectF box = nameMetrics.boundingRect(name).translated(at).adjusted(-2, -1, 2, 1);
+      if (!names.claim({box.left(), box.top(), box.width(), box.height()})) continue;
       QPainterPath text;
-      text.addText(s.at + QPointF(kSymbolSize / 2.0 + 2, 4), nameFont, name);
+      text.addText(at, nameFont, name);
       p.setPen(QPen(QColor(255, 255, 255, 200), 3));
       p.setBrush(Qt::NoBrush);
       p.drawPath(text);
@@ -380,6 +399,7 @@ void MapView::resizeEvent(QResizeEvent*) {
   baseValid_ = false;
   layer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
   layer_.fill(Qt::transparent);
+  layerLabels_.clear();
   emit mapHasChanged();
 }
 

@@ -6,6 +6,7 @@
 // no memory, and a pan or zoom wipes it and raises MapRedrawn so that the
 // add-on draws again.
 
+#include "LabelSpace.h"
 #include "MapProjection.h"
 #include "TileLayer.h"
 #include "WorldLines.h"
@@ -86,6 +87,8 @@ class MapView : public QWidget {
   QHash<QString, QPixmap> symbolIcons_;
   bool baseValid_ = false;
   QImage layer_;
+  // The room the labels drawn on the layer take, wiped with it.
+  LabelSpace layerLabels_;
   int lineWidth_ = 1;
   bool redrawPending_ = false;
   QPointF dragFrom_;

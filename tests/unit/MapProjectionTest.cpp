@@ -1,3 +1,4 @@
+#include "LabelSpace.h"
 #include "AprsSymbols.h"
 #include "MapProjection.h"
 #include "Tiles.h"
@@ -181,6 +182,37 @@ TEST(AprsSymbols, CommonSymbolsHaveIconsAndOverlaysKeepTheirCharacter) {
     EXPECT_EQ(look.icon, c.icon) << c.table << c.code;
     EXPECT_EQ(look.overlay, c.overlay) << c.table << c.code;
   }
+}
+
+}  // namespace
+}  // namespace orvanta::host
+
+namespace orvanta::host {
+namespace {
+
+// Zoomed out, names piled into blobs and a track's height labels ran into
+// one another ("1212121212"): a label takes room only where none lies yet.
+TEST(LabelSpace, ALabelIsDrawnOnlyWhereNoneLiesYet) {
+  LabelSpace space;
+  EXPECT_TRUE(space.claim({0, 0, 30, 10}));
+  EXPECT_FALSE(space.claim({29, 9, 30, 10}));   // one pixel over
+  EXPECT_TRUE(space.claim({30, 0, 30, 10}));    // edge to edge
+  EXPECT_TRUE(space.claim({-200, 500, 30, 10}));
+  EXPECT_FALSE(space.claim({-190, 505, 5, 2}));  // inside, across a cell
+  EXPECT_FALSE(space.claim({-500, -500, 1000, 1000}));
+  space.clear();
+  EXPECT_TRUE(space.claim({29, 9, 30, 10}));
+
+  // Labels along a track 12 px apart, each 30 px wide: every third is kept.
+  LabelSpace track;
+  int kept = 0;
+  for (int i = 0; i < 30; ++i) kept += track.claim({12.0 * i, 100, 30, 10}) ? 1 : 0;
+  EXPECT_EQ(kept, 10);
+}
+
+TEST(LabelSpace, NamesNearestTheMiddleComeFirst) {
+  const std::vector<std::pair<double, double>> points = {{0, 0}, {100, 100}, {90, 95}, {100, 100}};
+  EXPECT_EQ(nearestFirst(points, 100, 100), (std::vector<std::size_t>{1, 3, 2, 0}));
 }
 
 }  // namespace
