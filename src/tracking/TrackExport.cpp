@@ -129,19 +129,21 @@ std::string liveKmlText(const std::vector<StationMark>& stations, const std::vec
   out += "  </Folder>\n  <Folder>\n    <name>Tracks</name>\n";
   for (const TrackedStation* t : tracks) {
     if (t->waypointCount < 2) continue;
-    out += "    <Placemark><name>" + escaped(t->callsign) + "</name><styleUrl>#track</styleUrl><LineString><coordinates>";
+    // Heights are the points' altitudes, in metres; drawn at them only when
+    // every point has one (a point without would drop to sea level).
+    bool allHeights = heights;
+    for (std::int16_t i = 0; i < t->waypointCount && allHeights; ++i) {
+      allHeights = t->waypoints[static_cast<std::size_t>(i)].heightMetres != kNoValue;
+    }
+    out += "    <Placemark><name>" + escaped(t->callsign) + "</name><styleUrl>#track</styleUrl><LineString>";
+    if (allHeights) out += "<altitudeMode>absolute</altitudeMode>";
+    out += "<coordinates>";
     for (std::int16_t i = 0; i < t->waypointCount; ++i) {
       const Waypoint& w = t->waypoints[static_cast<std::size_t>(i)];
       out += (i ? " " : "") + fixedText(w.longitude, 6) + "," + fixedText(w.latitude, 6);
+      if (heights && w.heightMetres != kNoValue) out += "," + fixedText(w.heightMetres, 1);
     }
     out += "</coordinates></LineString></Placemark>\n";
-    if (!heights) continue;
-    for (std::int16_t i = 0; i < t->waypointCount; ++i) {
-      const Waypoint& w = t->waypoints[static_cast<std::size_t>(i)];
-      if (w.height == kNoValue) continue;
-      out += "    <Placemark><name>" + fixedText(w.height, 0) + "</name><Point><coordinates>" + fixedText(w.longitude, 6) + "," +
-             fixedText(w.latitude, 6) + "</coordinates></Point></Placemark>\n";
-    }
   }
   out += "  </Folder>\n</Document>\n</kml>\n";
   return out;

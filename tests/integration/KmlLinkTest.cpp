@@ -73,9 +73,10 @@ class KmlLinkTest : public QObject {
     QVERIFY2(out.contains("Layer name: Stations") && out.contains("Layer name: Tracks"), qPrintable(out));
     QVERIFY2(out.contains("Name (String) = G4<XYZ>"), qPrintable(out));
     QVERIFY2(out.contains("POINT (-1 51") && out.contains("POINT (-0.5 52"), qPrintable(out));
-    QVERIFY2(out.contains("LINESTRING (-0.5 51.5,-0.5 51.75,-0.5 52"), qPrintable(out));
-    // With heights on, each waypoint is labelled.
-    QCOMPARE(out.count("Name (String) = 100"), 3);
+    // With heights on, they are the track points' altitudes, not placemarks named "30".
+    QVERIFY2(out.contains("LINESTRING Z (-0.5 51.5 30,-0.5 51.75 30,-0.5 52 30)"), qPrintable(out));
+    QCOMPARE(out.count("Name (String) = 30"), 0);
+    QCOMPARE(out.count("Name (String) = 100"), 0);
 
     QVERIFY(ask(link.port(), "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 404"));
     QVERIFY(ask(link.port(), "BREW /orvanta.kml HTCPCP/1.0\r\n\r\n").startsWith("HTTP/1.1 400"));
