@@ -74,7 +74,7 @@ class KmlLinkTest : public QObject {
     QVERIFY2(out.contains("Name (String) = G4<XYZ>"), qPrintable(out));
     QVERIFY2(out.contains("POINT (-1 51") && out.contains("POINT (-0.5 52"), qPrintable(out));
     // With heights on, they are the track points' altitudes, not placemarks named "30".
-    QVERIFY2(out.contains("LINESTRING Z (-0.5 51.5 30,-0.5 51.75 30,-0.5 52 30)"), qPrintable(out));
+    QVERIFY2(out.contains("LINESTRING Z (-0.5 51.5 30,-0.5 51.75 30,-0.5 52.0 30)"), qPrintable(out.mid(out.indexOf("LINESTRING"), 100)));
     QCOMPARE(out.count("Name (String) = 30"), 0);
     QCOMPARE(out.count("Name (String) = 100"), 0);
 
