@@ -1,5 +1,7 @@
 #include "MapView.h"
 
+#include "StationLines.h"
+
 #include "AprsSymbols.h"
 #include "HostModel.h"
 #include "platform/qt/Installation.h"
@@ -308,6 +310,19 @@ void MapView::paintSymbol(QPainter& p, QPointF at, const StoredStation& station)
   }
 }
 
+void MapView::paintLocatorSquare(QPainter& p, const StoredStation& station) {
+  const auto where = positionOf(station);
+  if (!where) return;
+  const auto [height, width] = locatorSquareDegrees(station.locator);
+  const QRectF square(toScreen(where->latitude + height / 2, where->longitude - width / 2),
+                      toScreen(where->latitude - height / 2, where->longitude + width / 2));
+  // Too small to see: the "~" before the name says it.
+  if (square.width() < 8) return;
+  p.setPen(QPen(QColor(60, 60, 60, 180), 1, Qt::DashLine));
+  p.setBrush(QColor(255, 255, 255, 40));
+  p.drawRect(square);
+}
+
 void MapView::paintAttribution(QPainter& p) {
   if (!tiles_->isOn() || tiles_->attribution().isEmpty()) return;
   p.setFont(QFont(QStringLiteral("Sans"), 8));
@@ -342,15 +357,20 @@ void MapView::paintEvent(QPaintEvent*) {
   const QRect around = rect().adjusted(-50, -50, 50, 50);
   for (const auto* list : {&model_.store().stations(), &model_.store().objects()}) {
     for (const auto& [name, station] : *list) {
-      if (!station.hasPosition) continue;
-      const QPointF at = toScreen(station.latitudeMinutes / 60.0, station.longitudeMinutes / 60.0);
+      // A station that sent only a locator stands at its square's centre.
+      const auto where = positionOf(station);
+      if (!where) continue;
+      const QPointF at = toScreen(where->latitude, where->longitude);
       if (around.contains(at.toPoint())) shown.push_back({at, &station});
     }
   }
   if (shown.size() <= kNamedStationsUpTo) {
     const QFont nameFont(QStringLiteral("Sans"), 8);
     const QFontMetricsF nameMetrics(nameFont);
-    for (const Shown& s : shown) paintSymbol(p, s.at, *s.station);
+    for (const Shown& s : shown) {
+      if (!s.station->hasPosition) paintLocatorSquare(p, *s.station);
+      paintSymbol(p, s.at, *s.station);
+    }
     // Names where they fit, nearest the middle first; the others come back
     // as the user zooms in.
     std::vector<std::pair<double, double>> points;
@@ -360,7 +380,8 @@ void MapView::paintEvent(QPaintEvent*) {
     for (const std::size_t i : nearestFirst(points, width() / 2.0, height() / 2.0)) {
       const Shown& s = shown[i];
       // Names on a light halo, readable over land, sea and tracks.
-      const QString name = QString::fromStdString(s.station->callsign);
+      // "~": somewhere in the square, not here.
+      const QString name = QString::fromStdString(s.station->hasPosition ? s.station->callsign : "~" + s.station->callsign);
       const QPointF at = s.at + QPointF(kSymbolSize / 2.0 + 2, 4);
       const QRectF box = nameMetrics.boundingRect(name).translated(at).adjusted(-2, -1, 2, 1);
       if (!names.claim({box.left(), box.top(), box.width(), box.height()})) continue;

@@ -76,6 +76,8 @@ class MapView : public QWidget {
   void paintScaleBar(QPainter& p);
   void paintAttribution(QPainter& p);
   void paintSymbol(QPainter& p, QPointF at, const StoredStation& station);
+  // The square of a station known only by its locator.
+  void paintLocatorSquare(QPainter& p, const StoredStation& station);
   const QPixmap& symbolIcon(std::string_view name);
 
   HostModel& model_;

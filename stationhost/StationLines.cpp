@@ -41,6 +41,8 @@ std::string dottedText(float minutes, bool latitude) {
   return text;
 }
 
+}  // namespace
+
 std::optional<HomePosition> positionOf(const StoredStation& station) {
   if (station.hasPosition) {
     return HomePosition{station.latitudeMinutes / 60.0, station.longitudeMinutes / 60.0};
@@ -52,7 +54,9 @@ std::optional<HomePosition> positionOf(const StoredStation& station) {
   return std::nullopt;
 }
 
-}  // namespace
+std::pair<double, double> locatorSquareDegrees(std::string_view locator) {
+  return locator.size() >= 6 ? std::pair{2.5 / 60.0, 5.0 / 60.0} : std::pair{1.0, 2.0};
+}
 
 double distanceKm(const HomePosition& from, const HomePosition& to) {
   const double phi1 = radians(from.latitude);

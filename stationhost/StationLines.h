@@ -6,7 +6,9 @@
 #include "StationStore.h"
 #include "stations/StationLine.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 namespace orvanta::host {
@@ -15,6 +17,14 @@ struct HomePosition {
   double latitude = 0.0;   // decimal degrees, north positive
   double longitude = 0.0;  // decimal degrees, east positive
 };
+
+// Where a station stands: its position, or the centre of its locator's
+// square when it sent only a locator; nothing without either.
+std::optional<HomePosition> positionOf(const StoredStation& station);
+
+// The size in degrees (latitude, longitude) of the square a locator names:
+// 2 x 1 degrees for four characters, 5 x 2.5 minutes for six.
+std::pair<double, double> locatorSquareDegrees(std::string_view locator);
 
 std::string formatStationLine(const StoredStation& station, const HomePosition& home,
                               std::string_view lastHeardText);

@@ -161,5 +161,23 @@ TEST(StationStore, EveryChangeToTheListsIsCounted) {
   EXPECT_TRUE(changed()) << "cleared";
 }
 
+// A station that sent only a locator was missing from the host's map: it
+// stands at its square's centre, the square's size known for drawing it.
+TEST(StationLine, ALocatorOnlyStationStandsAtItsSquaresCentre) {
+  StoredStation s;
+  s.callsign = "G2LOC";
+  EXPECT_FALSE(positionOf(s).has_value());
+  s.locator = "IO91WM";
+  const auto where = positionOf(s);
+  ASSERT_TRUE(where.has_value());
+  EXPECT_NEAR(where->latitude, 51.5 + 1.25 / 60, 1e-4);
+  EXPECT_NEAR(where->longitude, -0.125, 1e-4);
+  EXPECT_EQ(locatorSquareDegrees("IO91WM"), (std::pair{2.5 / 60, 5.0 / 60}));
+  EXPECT_EQ(locatorSquareDegrees("IO91"), (std::pair{1.0, 2.0}));
+  // A position, once known, is where it stands.
+  const StoredStation placed = at("G4ABC", 52.0, -1.0);
+  EXPECT_NEAR(positionOf(placed)->latitude, 52.0, 1e-6);
+}
+
 }  // namespace
 }  // namespace orvanta::host
