@@ -44,8 +44,8 @@ struct AddOnServices {
 
 inline constexpr const char* kFirstStartHint =
     "Welcome to Orvanta. Choose your map program in the drop-down at the bottom right, select a station in the "
-    "list, then press Display to show it there, or the red car to track it as it moves. Programs that follow a GPS "
-    "can follow a station too: see Options, Live Links.";
+    "list, then press Display to show it there, or Track (the first toolbar button) to follow it as it moves. "
+    "Programs that follow a GPS can follow a station too: see Options, Live Links.";
 inline constexpr const char* kHostLateText = "The station host is busy and answers late; Orvanta waits for it.";
 
 // Mouse messages the notification-area icon reports.

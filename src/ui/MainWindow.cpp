@@ -264,8 +264,6 @@ void MainWindow::buildControls() {
     label->setObjectName(QString::fromLatin1(title.name));
     label->move(frame + metrics.horizontalAdvance(QLatin1Char('M')) * static_cast<int>(title.column - 1), 2);
   }
-  column->addWidget(titles_);
-
   hint = new QFrame;
   hint->setObjectName(QStringLiteral("firstStartHint"));
   hint->setFrameShape(QFrame::StyledPanel);
@@ -285,6 +283,7 @@ void MainWindow::buildControls() {
   hintRow->addWidget(hintClose, 0, Qt::AlignTop);
   hint->hide();
   column->addWidget(hint);
+  column->addWidget(titles_);
 
   List1 = new QListWidget;
   List1->setObjectName(QStringLiteral("List1"));
