@@ -1,6 +1,7 @@
 #include "app/AddOn.h"
 
 #include "common/Numbers.h"
+#include "common/Text.h"
 #include "common/TextFile.h"
 #include "geo/PositionText.h"
 #include "host/Registration.h"
@@ -158,11 +159,7 @@ bool AddOn::Form_Load() {
   services_.shell.addNotificationIcon();
   isLoading_ = false;
   mUIV_.SetReady(true);
-  bool keptPoints = false;
-  for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
-    keptPoints = keptPoints || (trackedStations_.slot(i).isTracked() && trackedStations_.slot(i).waypointCount > 0);
-  }
-  if (keptPoints) mUivMap_MapRedrawn();
+  if (trackedStations_.allPoints() > 0) mUivMap_MapRedrawn();
   return true;
 }
 
@@ -298,10 +295,10 @@ std::optional<std::string> AddOn::exportTracks(const std::string& path, const st
   if (stations.empty()) return callsign.empty() ? std::string("No station is tracked.") : callsign + " is not tracked.";
   const std::string text = *format == TrackFormat::Gpx ? gpxText(stations) : kmlText(stations);
   if (const auto error = writeFileAtomically(path, text)) return error->message;
-  int points = 0;
+  long long points = 0;
   for (const TrackedStation* station : stations) points += station->waypointCount;
-  Label11.setText((stations.size() == 1 ? std::string("1 track") : std::to_string(stations.size()) + " tracks") + " (" +
-                  std::to_string(points) + (points == 1 ? " point" : " points") + ") written to " + path);
+  Label11.setText(countText(static_cast<long long>(stations.size()), "track", "tracks") + " (" +
+                  countText(points, "point", "points") + ") written to " + path);
   return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "app/PositionFollower.h"
 
+#include "common/Text.h"
+
 namespace orvanta {
 
 Fix fixOf(const HostStation& station, std::int64_t utcSeconds) {
@@ -18,7 +20,7 @@ std::string feedStateText(int port, const std::string& followed, int clients) {
   if (port == 0) return "Feed: off";
   std::string text = "Feed: ";
   text += followed.empty() ? std::string("no station chosen yet") : followed;
-  text += ", " + std::to_string(clients) + (clients == 1 ? " client" : " clients");
+  text += ", " + countText(clients, "client", "clients");
   return text;
 }
 

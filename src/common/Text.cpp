@@ -20,6 +20,10 @@ std::string toUpperAscii(std::string_view text) {
   return out;
 }
 
+std::string countText(long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 std::size_t characterCount(std::string_view text) {
   // Every byte but a continuation byte (10xxxxxx) begins a character.
   return static_cast<std::size_t>(

@@ -17,6 +17,9 @@ std::string toUpperAscii(std::string_view text);
 // The characters (code points) of UTF-8 `text`, not its bytes.
 std::size_t characterCount(std::string_view text);
 
+// "1 point", "12 points": a count and its noun.
+std::string countText(long long count, std::string_view one, std::string_view many);
+
 // True when `line` is empty once spaces are removed (a tab is content).
 bool isBlankLine(std::string_view line);
 

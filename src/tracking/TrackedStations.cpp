@@ -1,5 +1,6 @@
 #include "tracking/TrackedStations.h"
 
+#include "common/Text.h"
 #include "stations/StationLine.h"
 
 namespace orvanta {
@@ -8,8 +9,6 @@ namespace {
 
 constexpr std::int16_t kTrue = -1;
 constexpr std::int16_t kFalse = 0;
-
-std::string pointsText(int points) { return std::to_string(points) + (points == 1 ? " point" : " points"); }
 
 }  // namespace
 
@@ -84,26 +83,34 @@ void TrackedStations::deleteStation(const std::string& stationFind) {
   refreshTrackedStations();
 }
 
-bool TrackedStations::confirmStopTracking(const std::string& callsign) {
+int TrackedStations::pointsOf(const std::string& callsign) const {
   const std::int16_t index = findTrackedStation(callsign);
-  const int points = index == -1 ? 0 : slot(index).waypointCount;
-  return points == 0 ||
-         dialogs_.askYesNo("Stop tracking " + callsign + "?\r\rIts track of " + pointsText(points) + " will be lost.");
+  return index == -1 ? 0 : slot(index).waypointCount;
 }
 
-bool TrackedStations::confirmClearTrack(const std::string& callsign) {
-  const std::int16_t index = findTrackedStation(callsign);
-  const int points = index == -1 ? 0 : slot(index).waypointCount;
-  return points == 0 ||
-         dialogs_.askYesNo("Clear the track of " + callsign + "?\r\rIts " + pointsText(points) + " will be lost.");
-}
-
-bool TrackedStations::confirmClearAllTracks() {
+int TrackedStations::allPoints() const {
   int points = 0;
   for (const auto& s : *slots_) {
     if (s.inUse == kTrue) points += s.waypointCount;
   }
-  return points == 0 || dialogs_.askYesNo("Clear every track?\r\r" + pointsText(points) + " will be lost.");
+  return points;
+}
+
+bool TrackedStations::confirmStopTracking(const std::string& callsign) {
+  const int points = pointsOf(callsign);
+  return points == 0 || dialogs_.askYesNo("Stop tracking " + callsign + "?\r\rIts track of " +
+                                          countText(points, "point", "points") + " will be lost.");
+}
+
+bool TrackedStations::confirmClearTrack(const std::string& callsign) {
+  const int points = pointsOf(callsign);
+  return points == 0 || dialogs_.askYesNo("Clear the track of " + callsign + "?\r\rIts " +
+                                          countText(points, "point", "points") + " will be lost.");
+}
+
+bool TrackedStations::confirmClearAllTracks() {
+  const int points = allPoints();
+  return points == 0 || dialogs_.askYesNo("Clear every track?\r\r" + countText(points, "point", "points") + " will be lost.");
 }
 
 void TrackedStations::clearStationTrack(const std::string& stationFind) {

@@ -65,6 +65,9 @@ class TrackedStations {
   // Before the user's command throws a track away: true when it has no
   // points or the user agrees. The question yields to the event loop.
   bool confirmStopTracking(const std::string& callsign);
+  // The points of a tracked station (0 when it is not tracked), and of all.
+  int pointsOf(const std::string& callsign) const;
+  int allPoints() const;
   bool confirmClearTrack(const std::string& callsign);
   bool confirmClearAllTracks();
   void clearStationTrack(const std::string& stationFind);
