@@ -159,7 +159,8 @@ void MapView::drawCommands(const CheckedDrawBatch& batch) {
       // segment has one, and zoomed out they ran together).
       const QPointF at = toScreen(command.lat / 60.0, command.lon / 60.0) + QPointF(4, -4);
       const QString text = QString::fromStdString(command.text);
-      const QRectF box = QRectF(p.fontMetrics().boundingRect(text)).translated(at);
+      // A little room around each, so the kept ones read as separate words.
+      const QRectF box = QRectF(p.fontMetrics().boundingRect(text)).translated(at).adjusted(-3, -1, 3, 1);
       if (!layerLabels_.claim({box.left(), box.top(), box.width(), box.height()})) return;
       p.setPen(hostColour(command.colour));
       p.drawText(at, text);
