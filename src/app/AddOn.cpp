@@ -129,7 +129,7 @@ bool AddOn::Form_Load() {
 
   helpFile_ = joinPath(applicationDir_, "ORVANTAHelp.chm");
   // A crash between writing and renaming leaves a temporary file beside ours.
-  for (const char* name : {"orvanta.ini", "orvanta.sta", "orvanta.pin", kTrackFileName}) {
+  for (const char* name : {"orvanta.ini", "orvanta.sta", "orvanta.pin", kTrackFileName, kLiveKmlFileName}) {
     removeStaleTemporaryFiles(joinPath(applicationDir_, name));
   }
 

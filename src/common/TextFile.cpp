@@ -35,7 +35,8 @@ std::variant<std::vector<std::string>, FileError> readTextLines(const std::strin
     line.clear();
     int c = 0;
     while ((c = buffer.sbumpc()) != std::char_traits<char>::eof() && c != '\n') {
-      if (line.size() >= maxLineLength) {
+      // The CR of a CR LF ending is not part of the line.
+      if (line.size() >= maxLineLength && (c != '\r' || line.size() > maxLineLength)) {
         return FileError{"Cannot read " + path + ": line " + std::to_string(lines.size() + 1) + " is longer than " +
                          std::to_string(maxLineLength) + " characters"};
       }

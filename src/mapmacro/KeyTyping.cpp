@@ -215,11 +215,16 @@ std::optional<std::string> KeyTyping::sendKeys(const std::vector<KeyAction>& key
   std::optional<std::string> stopped;
   std::size_t sinceAsked = 0;
   int refusedInARow = 0;
+  bool programAnswers = true;
   for (std::size_t i = 0; i < keys.size();) {
     // A long line asks now and then whether to go on; the caller may let the
     // event loop run there. Nothing of the driver's is held meanwhile.
     if (sinceAsked >= limits_.keysPerRun) {
       sinceAsked = 0;
+      // The program reads one run before the next goes: keys piled up in it
+      // would go on arriving long after Escape, and flood the display.
+      // One that does not answer is not waited for again in this line.
+      if (programAnswers) programAnswers = driver_.roundTrip(programWindow());
       if (keepGoing && !keepGoing()) {
         stopped = kLineStopped;
         break;

@@ -154,7 +154,8 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
   const std::string path = joinPath(applicationDir_, row.macroFile);
   const auto stamp = fileStamp(path);
   if (!stamp || stamp->recent || path != macro_.path || *stamp != macro_.stamp || !macro_.lines) {
-    auto read = readTextLines(path);
+    // A line of megabytes is a broken file, not keys to type for hours.
+    auto read = readTextLines(path, kMaxHandEditedLine);
     if (const auto* error = std::get_if<FileError>(&read)) {
       macro_ = {};
       status_.setText("Error " + error->message);

@@ -139,7 +139,7 @@ int main(int argc, char* argv[]) {
                                              folder);
   orvanta::KmlLinkServer kmlLink([&addOn] { return addOn.liveKml(); });
   // The file a KML program opens once to follow the link.
-  const std::string liveKmlFile = orvanta::joinPath(folder, "orvanta-live.kml");
+  const std::string liveKmlFile = orvanta::joinPath(folder, orvanta::kLiveKmlFileName);
   const auto applyFeed = [&](const orvanta::PositionFeedChoice& choice) {
     addOn.setPositionFollow(choice.follow);
     QString problem;

@@ -44,6 +44,9 @@ class FakeKeyDriver : public KeyDriver {
   std::optional<std::chrono::steady_clock::time_point> lastInput;
   void userTypes() { lastInput = clock; }
   int roundTrips = 0;
+  // Keys typed that no round trip has seen the program read, and the most there were.
+  std::size_t unread = 0;
+  std::size_t mostUnread = 0;
   int linesBegun = 0;
   int linesEnded = 0;
 
@@ -104,6 +107,7 @@ class FakeKeyDriver : public KeyDriver {
       return false;
     }
     advance(std::chrono::microseconds(200));
+    unread = 0;
     ++turns_[program];
     for (std::size_t i = 0; i < atTurn_.size();) {
       if (atTurn_[i].program == program && atTurn_[i].turn <= turns_[program]) {
@@ -151,6 +155,7 @@ class FakeKeyDriver : public KeyDriver {
       const KeyAction& key = keys[i];
       typed.push_back(windows[focus].title + " " + (key.named ? std::string("{key}") : std::string(1, static_cast<char>(key.character))));
       done = i + 1;
+      mostUnread = std::max(mostUnread, ++unread);
       lastInput = clock;
       if (onKey) onKey(key, focus);
     }

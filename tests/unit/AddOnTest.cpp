@@ -173,10 +173,14 @@ TEST_F(AddOnTest, EveryEndingStopsRunningMacrosAndWalksAtTheirNextLine) {
 
 // A crash between writing a file and renaming it left its temporary file for good.
 TEST_F(AddOnTest, StartUpRemovesTemporaryFilesACrashLeft) {
-  for (const char* name : {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7"}) dir.write(name, "half");
+  for (const char* name : {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7", "orvanta-live.kml.tmp654321"}) {
+    dir.write(name, "half");
+  }
   for (const char* name : {"orvanta.ini.tmpnotes", "other.txt.tmp1"}) dir.write(name, "theirs");
   ASSERT_TRUE(addOn->Form_Load());
-  for (const char* name : {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7"}) EXPECT_FALSE(dir.exists(name));
+  for (const char* name : {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7", "orvanta-live.kml.tmp654321"}) {
+    EXPECT_FALSE(dir.exists(name));
+  }
   for (const char* name : {"orvanta.ini.tmpnotes", "other.txt.tmp1"}) EXPECT_TRUE(dir.exists(name));
 }
 

@@ -1,4 +1,5 @@
 #include "app/AddOn.h"
+#include "common/TextFile.h"
 #include "mapmacro/KeyNotation.h"
 #include "stations/StationLine.h"
 
@@ -350,6 +351,20 @@ TEST_F(DisplayTest, ALongMacroLetsTheWindowAnswerAndEscapeStopsIt) {
   addOn->Command2_Click();
   EXPECT_EQ(mapWindow.sent.size(), 1u);
   EXPECT_EQ(addOn->Label11.text(), "");
+}
+
+// A line of megabytes grew the add-on by gigabytes and held the display
+// while it typed: the file is refused with its name and line, nothing typed.
+TEST_F(DisplayTest, AMacroLineBeyondTheLimitIsRefused) {
+  dir.write("map.mac", "first\r\n" + std::string(kMaxHandEditedLine, 'x') + "\r\n");
+  addOn->Command2_Click();
+  EXPECT_EQ(mapWindow.sent.size(), 2u) << addOn->Label11.text();
+  dir.write("map.mac", "first\r\n" + std::string(kMaxHandEditedLine + 1, 'x') + "\r\n");
+  mapWindow.sent.clear();
+  addOn->Command2_Click();
+  EXPECT_TRUE(mapWindow.sent.empty());
+  EXPECT_EQ(addOn->Label11.text(),
+            "Error Cannot read " + dir.file("map.mac") + ": line 2 is longer than 65536 characters");
 }
 
 TEST_F(DisplayTest, EscapeAlsoDropsTheRestOfADisplayAll) {

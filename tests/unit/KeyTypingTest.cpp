@@ -187,6 +187,26 @@ TEST(KeyTyping, KeysGoOnlyWhereThePreviousStepLeftTheFocus) {
   EXPECT_EQ(driver.linesBegun, driver.linesEnded);
 }
 
+// A line of thousands of keys went into the program's queue at once: it went
+// on typing for half a minute after Escape, and the display crawled.
+TEST(KeyTyping, ALongLineWaitsForTheProgramToReadEachRun) {
+  Desk desk;
+  auto& driver = desk.driver;
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
+  ASSERT_EQ(desk.typing.sendKeys(text(std::string(1000, 'x'))), std::nullopt);
+  EXPECT_EQ(driver.typed.size(), 1000u);
+  EXPECT_LE(driver.mostUnread, KeyTypingLimits{}.keysPerRun);
+
+  // One that does not answer is waited for once in a line, not once a run.
+  driver.hung.insert(kMap);
+  const auto start = driver.clock;
+  const int roundTrips = driver.roundTrips;
+  ASSERT_EQ(desk.typing.sendKeys(text(std::string(1000, 'y'))), std::nullopt);
+  EXPECT_EQ(driver.typed.size(), 2000u);
+  EXPECT_LE(driver.roundTrips - roundTrips, 4);
+  EXPECT_LT(driver.clock - start, 10s);
+}
+
 TEST(KeyTyping, AProgramThatDoesNotAnswerDelaysTheNextLineOnlyBoundedly) {
   Desk desk;
   auto& driver = desk.driver;
