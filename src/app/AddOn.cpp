@@ -362,14 +362,29 @@ std::optional<std::string> AddOn::webMapAddress(const std::string& urlTemplate) 
   return address;
 }
 
-std::string AddOn::liveKml() const {
-  std::vector<StationMark> stations;
-  for (std::int16_t i = 0; i < List1.count(); ++i) {
-    const std::string& line = List1.line(i);
-    if (const auto position = linePosition(line)) stations.push_back({lineCallsign(line), position->first, position->second});
+std::uint64_t AddOn::liveKmlRevision() const {
+  const LiveKmlKey key{List1.revision(), trackedStations_.revision(), Combo3.selectedIndex(), Combo2.selectedIndex(),
+                       settings_.displayHeights()};
+  if (!(key == liveKmlKey_)) {
+    liveKmlKey_ = key;
+    ++liveKmlRevision_;
   }
-  return liveKmlText(stations, stationsToExport(trackedStations_, ""), trackColour(baseColour(Combo3.selectedIndex()), 0),
-                     std::max(1, Combo2.selectedIndex() + 1), settings_.displayHeights());
+  return liveKmlRevision_;
+}
+
+std::function<std::string()> AddOn::liveKmlSnapshot() const {
+  std::vector<TrackedStation> tracks;
+  for (const TrackedStation* track : stationsToExport(trackedStations_, "")) tracks.push_back(*track);
+  return [lines = List1.lines(), tracks = std::move(tracks), colour = trackColour(baseColour(Combo3.selectedIndex()), 0),
+          width = std::max(1, Combo2.selectedIndex() + 1), heights = settings_.displayHeights()] {
+    std::vector<StationMark> stations;
+    for (const std::string& line : lines) {
+      if (const auto position = linePosition(line)) stations.push_back({lineCallsign(line), position->first, position->second});
+    }
+    std::vector<const TrackedStation*> shown;
+    for (const TrackedStation& track : tracks) shown.push_back(&track);
+    return liveKmlText(stations, shown, colour, width, heights);
+  };
 }
 
 }  // namespace orvanta

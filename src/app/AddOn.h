@@ -145,8 +145,11 @@ class AddOn {
   // there is no position; the status line says why.
   std::optional<std::string> webMapAddress(const std::string& urlTemplate);
 
-  // What the live KML link serves now: the list's stations and the tracks.
-  std::string liveKml() const;
+  // What the live KML link serves: the list's stations and the tracks. The
+  // revision changes whenever that would; the snapshot copies what it needs
+  // and makes the text wherever it is called, on any thread.
+  std::uint64_t liveKmlRevision() const;
+  std::function<std::string()> liveKmlSnapshot() const;
 
   // Which station the live position feed follows.
   void setPositionFollow(PositionFollower::Follow follow) { follower_.setFollow(follow); }
@@ -160,6 +163,18 @@ class AddOn {
   void mUivMap_MapRedrawn();
 
  private:
+  // What the live KML shows, besides the lines and tracks themselves.
+  struct LiveKmlKey {
+    std::uint64_t lines = 0;
+    std::uint64_t tracks = 0;
+    int colour = 0;
+    int width = 0;
+    bool heights = false;
+    bool operator==(const LiveKmlKey&) const = default;
+  };
+  mutable LiveKmlKey liveKmlKey_;
+  mutable std::uint64_t liveKmlRevision_ = 0;
+
   void Timer2_Timer();
   bool userBusy();
   // The selected line's position, where it holds one.

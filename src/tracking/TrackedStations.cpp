@@ -124,6 +124,7 @@ void TrackedStations::clearStationTrack(const std::string& stationFind) {
 
 void TrackedStations::clearAllStationTracks() {
   bool hadPoints = false;
+  ++revision_;
   for (auto& s : *slots_) {
     if (s.inUse != kTrue) continue;
     hadPoints = hadPoints || s.waypointCount > 0;

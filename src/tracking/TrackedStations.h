@@ -46,7 +46,13 @@ class TrackedStations {
                   EventLoop& events);
 
   const TrackedStation& slot(std::int16_t index) const { return (*slots_)[static_cast<std::size_t>(index)]; }
-  TrackedStation& slot(std::int16_t index) { return (*slots_)[static_cast<std::size_t>(index)]; }
+  // Every change goes through here, so it counts as one.
+  TrackedStation& slot(std::int16_t index) {
+    ++revision_;
+    return (*slots_)[static_cast<std::size_t>(index)];
+  }
+  // Moves on with every change of a slot (and now and then without one).
+  std::uint64_t revision() const { return revision_; }
 
   // The slot tracking exactly this callsign (case matters), or -1.
   std::int16_t findTrackedStation(const std::string& callsign) const;
@@ -100,6 +106,7 @@ class TrackedStations {
   // Each slot's callsign again, side by side: a look-up reads these instead
   // of one line from each of 101 tables of waypoints.
   std::array<std::string, kSlots> callsigns_;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace orvanta

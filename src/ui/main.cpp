@@ -137,7 +137,7 @@ int main(int argc, char* argv[]) {
   orvanta::AddOn& addOn = window.createAddOn({host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow,
                                               clock, regional, clipboard, &positionFeed},
                                              folder);
-  orvanta::KmlLinkServer kmlLink([&addOn] { return addOn.liveKml(); });
+  orvanta::KmlLinkServer kmlLink({[&addOn] { return addOn.liveKmlRevision(); }, [&addOn] { return addOn.liveKmlSnapshot(); }});
   // The file a KML program opens once to follow the link.
   const std::string liveKmlFile = orvanta::joinPath(folder, orvanta::kLiveKmlFileName);
   const auto applyFeed = [&](const orvanta::PositionFeedChoice& choice) {

@@ -150,6 +150,51 @@ class PositionFeedTest : public QObject {
     QVERIFY(feed.listenOn(0, error));
     QCOMPARE(feed.port(), quint16{0});
   }
+
+  // One more client than the cap is closed as it comes; a client that takes
+  // nothing for its time is let go, however little waits for it.
+  void clientsAreBoundedInNumberAndTime() {
+    PositionFeedServer::Limits limits;
+    limits.maxClients = 2;
+    limits.maxUnsentBytes = qint64{1} << 40;
+    limits.stallTime = std::chrono::milliseconds(300);
+    PositionFeedServer feed(limits);
+    QString error;
+    QVERIFY2(feed.listenOn(freePort(), error), qPrintable(error));
+    QTcpSocket reader;
+    QTcpSocket sleeper;
+    QTcpSocket third;
+    for (QTcpSocket* client : {&reader, &sleeper}) {
+      client->connectToHost(QHostAddress::LocalHost, feed.port());
+      QVERIFY(client->waitForConnected(3000));
+    }
+    QTRY_COMPARE(feed.clientCount(), 2);
+    third.connectToHost(QHostAddress::LocalHost, feed.port());
+    QTRY_COMPARE(third.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(feed.clientCount(), 2);
+
+    // Enough for the system's buffers to fill, then nothing new: the sleeper
+    // still goes, the reader stays.
+    sleeper.setReadBufferSize(1);
+    Fix fix;
+    fix.latitude = 51;
+    for (int i = 0; i < 100000; ++i) {
+      fix.utcSeconds = i;
+      feed.publish(fix);
+      if (i % 100 == 0) {
+        QCoreApplication::processEvents();
+        reader.readAll();
+      }
+    }
+    QElapsedTimer t;
+    t.start();
+    while (feed.clientCount() == 2 && t.elapsed() < 5000) {
+      QTest::qWait(20);
+      reader.readAll();
+    }
+    QCOMPARE(feed.clientCount(), 1);
+    QCOMPARE(reader.state(), QAbstractSocket::ConnectedState);
+  }
 };
 
 QTEST_GUILESS_MAIN(PositionFeedTest)

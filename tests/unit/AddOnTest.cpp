@@ -171,6 +171,33 @@ TEST_F(AddOnTest, EveryEndingStopsRunningMacrosAndWalksAtTheirNextLine) {
   }
 }
 
+// The live KML link makes its answer again only when this moves: it must
+// move with every change the answer shows, and the snapshot must show it.
+TEST_F(AddOnTest, TheLiveKmlRevisionMovesWithWhatItShows) {
+  ASSERT_TRUE(addOn->Form_Load());
+  std::uint64_t revision = addOn->liveKmlRevision();
+  const auto moved = [&] {
+    const std::uint64_t now = addOn->liveKmlRevision();
+    return std::exchange(revision, now) != now;
+  };
+  EXPECT_FALSE(moved());
+  EXPECT_NE(addOn->liveKmlSnapshot()().find("G4ABC-9"), std::string::npos);
+
+  host.stationLines.push_back(" G4XYZ       />        51.00.00N  001.00.00W");
+  addOn->stations().refreshStationList();
+  EXPECT_TRUE(moved());
+  EXPECT_NE(addOn->liveKmlSnapshot()().find("G4XYZ"), std::string::npos);
+
+  addOn->trackedStations().addStationToTracking("G4ABC-9");
+  EXPECT_TRUE(moved());
+  addOn->trackedStations().recordWaypoint(addOn->List1.line(0), 51.5f, -0.125f, 100.f);
+  EXPECT_TRUE(moved());
+  EXPECT_NE(addOn->liveKmlSnapshot()().find("-0.125"), std::string::npos);
+  addOn->Combo3.select(2);
+  EXPECT_TRUE(moved());
+  EXPECT_FALSE(moved());
+}
+
 // A crash between writing a file and renaming it left its temporary file for good.
 TEST_F(AddOnTest, StartUpRemovesTemporaryFilesACrashLeft) {
   for (const char* name : {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7", "orvanta-live.kml.tmp654321"}) {

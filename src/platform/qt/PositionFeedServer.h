@@ -8,42 +8,50 @@
 
 #include "services/Services.h"
 
-#include <QList>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
-class QTcpServer;
 class QTcpSocket;
 class QTimer;
 
 namespace orvanta {
 
+class LocalListener;
+
 class PositionFeedServer : public QObject, public PositionFeed {
   Q_OBJECT
 
  public:
-  // More unread bytes than this and a client is dropped: about a minute of fixes.
-  static constexpr qint64 kMaxUnsentBytes = 16 * 1024;
+  struct Limits {
+    int maxClients = 16;
+    // More unread bytes than this and a client is dropped: about a minute of fixes.
+    qint64 maxUnsentBytes = 16 * 1024;
+    // A client that has taken nothing of what waits for it for this long is dropped.
+    std::chrono::milliseconds stallTime{30000};
+  };
 
-  explicit PositionFeedServer(QObject* parent = nullptr);
+  explicit PositionFeedServer(QObject* parent = nullptr) : PositionFeedServer(Limits{}, parent) {}
+  explicit PositionFeedServer(Limits limits, QObject* parent = nullptr);
 
   // Listens on 127.0.0.1:port, keeping its clients when it listens there
   // already; port 0 stops the feed. False, with the reason, when the port
   // cannot be had.
   bool listenOn(quint16 port, QString& error);
   quint16 port() const;
-  int clientCount() const { return static_cast<int>(clients_.size()); }
+  int clientCount() const;
 
   void publish(const Fix& fix) override;
 
  private:
   void send();
+  void write(QTcpSocket* client, const QByteArray& sentences);
 
-  QTcpServer* server_;
+  Limits limits_;
+  LocalListener* listener_;
   QTimer* repeat_;
-  QList<QTcpSocket*> clients_;
   std::optional<Fix> fix_;
 };
 
