@@ -27,6 +27,12 @@ using hostlink::Kind;
 
 // A peer that stops reading is let go before what waits for it fills memory.
 constexpr qint64 kMaxBacklogBytes = 64 * 1024 * 1024;
+// What all peers together may have held here: frames they have begun to
+// send, and what waits for them to read. Beyond it the peer that holds the
+// most goes. Real frames are a few megabytes.
+constexpr qint64 kMaxHeldBytes = 128 * 1024 * 1024;
+// What Qt reads ahead from a peer before the link takes it.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
 // Whether the peer runs as the host's own user. The runtime folder and the
 // pipe's access list already keep others out; this holds if either is set wrong.
@@ -102,6 +108,7 @@ void HostLinkService::accept() {
       continue;
     }
     peers_.insert(socket, {});
+    socket->setReadBufferSize(kReadAheadBytes);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
       peers_.remove(socket);
@@ -116,6 +123,7 @@ void HostLinkService::read(QLocalSocket* socket) {
   auto peer = peers_.find(socket);
   if (peer == peers_.end()) return;
   peer->buffer += socket->readAll();
+  if (!withinBounds(socket)) return;
   for (;;) {
     Frame frame;
     QString error;
@@ -192,25 +200,50 @@ void HostLinkService::answer(QLocalSocket* socket, const Frame& call) {
   } else if (m == QLatin1String("Lookups") && is({T::QString})) {
     reply.args = {lookups_.value(a[0].toString())};
   } else if (m == QLatin1String("Quit") && is({})) {
-    socket->write(hostlink::encodeFrame(reply));
+    send(socket, hostlink::encodeFrame(reply));
     emit quitRequested();
     return;
   } else {
     refuse(QStringLiteral("No method %1 with these arguments").arg(m));
   }
-  socket->write(hostlink::encodeFrame(reply));
+  send(socket, hostlink::encodeFrame(reply));
 }
 
 void HostLinkService::broadcast(const QString& member, const QVariantList& args) {
   if (peers_.isEmpty()) return;
   const QByteArray frame = hostlink::encodeFrame({Kind::Signal, 0, member, args});
   for (QLocalSocket* socket : peers_.keys()) {
-    if (socket->bytesToWrite() > kMaxBacklogBytes) {
-      drop(socket);
-      continue;
-    }
-    socket->write(frame);
+    if (peers_.contains(socket)) send(socket, frame);  // one may have gone for another's room
   }
+}
+
+void HostLinkService::send(QLocalSocket* socket, const QByteArray& frame) {
+  if (socket->bytesToWrite() > kMaxBacklogBytes) {
+    drop(socket);
+    return;
+  }
+  socket->write(frame);
+  withinBounds(socket);
+}
+
+bool HostLinkService::withinBounds(QLocalSocket* socket) {
+  const auto held = [](QLocalSocket* peer, const Peer& state) { return state.buffer.size() + peer->bytesToWrite(); };
+  for (;;) {
+    qint64 total = 0;
+    QLocalSocket* most = nullptr;
+    qint64 mostHeld = -1;
+    for (auto it = peers_.cbegin(); it != peers_.cend(); ++it) {
+      const qint64 bytes = held(it.key(), it.value());
+      total += bytes;
+      if (bytes > mostHeld) {
+        most = it.key();
+        mostHeld = bytes;
+      }
+    }
+    if (total <= kMaxHeldBytes || !most) break;
+    drop(most);
+  }
+  return peers_.contains(socket);
 }
 
 void HostLinkService::MapHasChanged() { broadcast(QStringLiteral("MapHasChanged"), {}); }

@@ -54,6 +54,11 @@ class HostLinkService : public QObject {
   void read(QLocalSocket* socket);
   void answer(QLocalSocket* socket, const hostlink::Frame& call);
   void broadcast(const QString& member, const QVariantList& args);
+  // Writes a frame for the peer, or lets it go when it has stopped reading.
+  void send(QLocalSocket* socket, const QByteArray& frame);
+  // Lets peers go, the one holding the most first, until all of them hold
+  // no more than the link allows; false when `socket` went.
+  bool withinBounds(QLocalSocket* socket);
 
   HostModel& model_;
   QLocalServer* server_ = nullptr;

@@ -7,6 +7,7 @@
 #include "../fakes/ChildProcess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -50,6 +52,15 @@ class LocalLinkTest : public QObject {
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     host_.start(ORVANTA_HOST_BINARY, QStringList{"--local-link", "--no-window"} + arguments);
     QVERIFY(host_.waitForStarted());
+  }
+
+  qint64 hostResidentBytes() const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(host_.processId()));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
   }
 
   QVariantList diagnostics(const char* member) {
@@ -192,6 +203,58 @@ class LocalLinkTest : public QObject {
     huge.write(QByteArray("\xff\xff\xff\xff", 4));
     QVERIFY(huge.waitForDisconnected(3000));
 
+    QCOMPARE(client_->StationLineCount(), 3);
+  }
+
+  // A peer that called and never read its replies grew the host by 470 MB;
+  // four that each began a 256 MB frame held 577 MB together. Both go, and
+  // the host stays well short of that.
+  void peersThatHoldTooMuchAreLetGo() {
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    const qint64 before = hostResidentBytes();
+    QVERIFY(before > 0);
+    qint64 most = before;
+
+    QLocalSocket deaf;
+    deaf.connectToServer(socketName());
+    QVERIFY(deaf.waitForConnected(3000));
+    deaf.setReadBufferSize(1);
+    QByteArray calls;
+    for (quint32 i = 0; i < 1000; ++i) calls += hostlink::encodeFrame({Kind::Call, i, QStringLiteral("StationLines"), {}});
+    QElapsedTimer t;
+    t.start();
+    while (deaf.state() == QLocalSocket::ConnectedState && t.elapsed() < 60000) {
+      if (deaf.bytesToWrite() < kMegabyte) deaf.write(calls);
+      deaf.waitForBytesWritten(20);
+      most = std::max(most, hostResidentBytes());
+    }
+    QCOMPARE(deaf.state(), QLocalSocket::UnconnectedState);
+
+    std::vector<std::unique_ptr<QLocalSocket>> hoarders;
+    for (int i = 0; i < 4; ++i) {
+      hoarders.push_back(std::make_unique<QLocalSocket>());
+      hoarders.back()->connectToServer(socketName());
+      QVERIFY(hoarders.back()->waitForConnected(3000));
+      hoarders.back()->write(QByteArray("\x00\x00\x00\x10", 4));  // a frame of 256 MB to come
+    }
+    const QByteArray chunk(kMegabyte, 'x');
+    int dropped = 0;
+    for (int sent = 0; sent < 100; ++sent) {
+      for (auto& hoarder : hoarders) {
+        if (hoarder->state() != QLocalSocket::ConnectedState) continue;
+        hoarder->write(chunk);
+        while (hoarder->bytesToWrite() > 0 && hoarder->waitForBytesWritten(1000)) {
+        }
+      }
+      most = std::max(most, hostResidentBytes());
+    }
+    for (auto& hoarder : hoarders) {
+      if (hoarder->state() == QLocalSocket::ConnectedState) hoarder->waitForDisconnected(100);
+      if (hoarder->state() != QLocalSocket::ConnectedState) ++dropped;
+    }
+    QVERIFY2(dropped >= 1, qPrintable(QString::number(dropped)));
+    qInfo("the host grew by %lld MB at most", (most - before) / kMegabyte);
+    QVERIFY2(most - before < 250 * kMegabyte, qPrintable(QString("the host grew by %1 MB").arg((most - before) / kMegabyte)));
     QCOMPARE(client_->StationLineCount(), 3);
   }
 
