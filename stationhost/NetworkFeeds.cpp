@@ -3,18 +3,30 @@
 #include <QDebug>
 #include <QTcpSocket>
 
+#include <utility>
+
 namespace orvanta::host {
 
 NetworkFeed::NetworkFeed(QString host, int port, QObject* parent)
     : QObject(parent), host_(std::move(host)), port_(port), socket_(new QTcpSocket(this)) {
   retry_.setSingleShot(true);
   connect(&retry_, &QTimer::timeout, this, &NetworkFeed::connectNow);
+  silence_.setSingleShot(true);
+  connect(&silence_, &QTimer::timeout, this, [this] {
+    closeReason_ = QStringLiteral("nothing heard for %1 s").arg(silence_.interval() / 1000);
+    socket_->abort();
+    retryLater(std::exchange(closeReason_, {}));  // where closing told nobody
+  });
   connect(socket_, &QTcpSocket::connected, this, [this] {
     setStatus(QStringLiteral("%1: connected to %2:%3").arg(name(), host_).arg(port_));
+    if (silence_.interval() > 0) silence_.start();
     onConnected();
   });
   connect(socket_, &QTcpSocket::readyRead, this, [this] { onData(socket_->readAll()); });
-  connect(socket_, &QTcpSocket::disconnected, this, [this] { retryLater(QStringLiteral("connection closed")); });
+  connect(socket_, &QTcpSocket::disconnected, this, [this] {
+    silence_.stop();
+    retryLater(closeReason_.isEmpty() ? QStringLiteral("connection closed") : std::exchange(closeReason_, {}));
+  });
   connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
     if (socket_->state() != QAbstractSocket::ConnectedState) retryLater(socket_->errorString());
   });
@@ -26,6 +38,16 @@ NetworkFeed::~NetworkFeed() {
 }
 
 void NetworkFeed::start() { connectNow(); }
+
+void NetworkFeed::setSilenceLimit(std::chrono::milliseconds limit) {
+  silence_.setInterval(limit);
+  if (limit.count() == 0) silence_.stop();
+}
+
+void NetworkFeed::heard() {
+  backoffMs_ = kFirstBackoffMs;
+  if (silence_.interval() > 0 && socket_->state() == QAbstractSocket::ConnectedState) silence_.start();
+}
 
 void NetworkFeed::connectNow() {
   setStatus(QStringLiteral("%1: connecting to %2:%3").arg(name(), host_).arg(port_));
@@ -64,7 +86,9 @@ AprsIsFeed::AprsIsFeed(QString host, int port, QString callsign, QString passcod
     : NetworkFeed(std::move(host), port, parent),
       callsign_(std::move(callsign)),
       passcode_(passcode.isEmpty() ? QStringLiteral("-1") : std::move(passcode)),
-      filter_(std::move(filter)) {}
+      filter_(std::move(filter)) {
+  setSilenceLimit(kSilenceLimit);
+}
 
 QByteArray AprsIsFeed::loginLine(bool masked) const {
   QByteArray line = "user " + (callsign_.isEmpty() ? QByteArray("N0CALL") : callsign_.toLatin1()) + " pass " +

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
+
 class QTcpSocket;
 
 namespace orvanta::host {
@@ -24,6 +26,9 @@ class NetworkFeed : public QObject {
   ~NetworkFeed() override;
   void start();
   QString status() const { return status_; }
+  // A connection that brings nothing for this long is taken as dead and
+  // made again; 0 waits for ever (a radio channel may be quiet for hours).
+  void setSilenceLimit(std::chrono::milliseconds limit);
 
  signals:
   void packet(const std::string& monitorLine, orvanta::aprs::Origin origin);
@@ -36,7 +41,7 @@ class NetworkFeed : public QObject {
   QTcpSocket& socket() { return *socket_; }
   void setStatus(const QString& status);
   // Data arrived: the next failure starts the back-off afresh.
-  void heard() { backoffMs_ = kFirstBackoffMs; }
+  void heard();
 
  private:
   void connectNow();
@@ -49,6 +54,8 @@ class NetworkFeed : public QObject {
   int port_;
   QTcpSocket* socket_;
   QTimer retry_;
+  QTimer silence_;
+  QString closeReason_;
   int backoffMs_ = kFirstBackoffMs;
   QString status_;
 };
@@ -75,6 +82,9 @@ class AprsIsFeed : public NetworkFeed {
   Q_OBJECT
 
  public:
+  // Servers send a "#" line about every 20 s whatever the filter lets through.
+  static constexpr std::chrono::minutes kSilenceLimit{3};
+
   AprsIsFeed(QString host, int port, QString callsign, QString passcode, QString filter, QObject* parent = nullptr);
 
   // The login line as sent, with the passcode masked: safe to log or show.

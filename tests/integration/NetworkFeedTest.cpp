@@ -3,6 +3,7 @@
 
 #include "aprs/Kiss.h"
 #include "host/dbus/HostProtocol.h"
+#include "NetworkFeeds.h"
 
 #include "../fakes/ChildProcess.h"
 #include "../fakes/HostOnBus.h"
@@ -129,6 +130,32 @@ class NetworkFeedTest : public QObject {
     // The passcode went to the server and nowhere else.
     QVERIFY(!hostOutput_.contains("12345"));
     QVERIFY(hostOutput_.contains("pass *****"));
+  }
+
+  // A server that went silent was kept for ever: the "#" lines it sends
+  // about every 20 s keep a connection, and their absence ends it.
+  void aSilentAprsIsServerIsLeftAndCalledAgain() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    host::AprsIsFeed feed(QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("G4ABC"), {}, {});
+    feed.setSilenceLimit(std::chrono::seconds(1));
+    feed.start();
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+    QTcpSocket* first = server.nextPendingConnection();
+    // Keep-alives at less than the limit keep it.
+    for (int i = 0; i < 6; ++i) {
+      first->write("# aprsc 2.1 keepalive\r\n");
+      QTest::qWait(300);
+    }
+    QCOMPARE(first->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(!server.hasPendingConnections());
+    // Then nothing: it is left, and called again after the back-off.
+    QTRY_COMPARE_WITH_TIMEOUT(first->state(), QAbstractSocket::UnconnectedState, 5000);
+    QVERIFY2(feed.status().contains("nothing heard for 1 s; trying again in 1 s"), qPrintable(feed.status()));
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+    QTcpSocket* second = server.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(second->canReadLine(), 5000);
+    QVERIFY(second->readLine().startsWith("user G4ABC pass -1 "));
   }
 
   void passcodeFileOthersCanReadIsRefused() {
