@@ -13,7 +13,6 @@ constexpr unsigned char kPidNoLayer3 = 0xF0;
 constexpr std::size_t kAddressLength = 7;
 constexpr std::size_t kMaxDigipeaters = 8;
 // Longer than any AX.25 frame: a stream without frame ends is not kept whole.
-constexpr std::size_t kMaxFrame = 2048;
 
 // One 7-byte address: six characters shifted left by one, then the SSID byte.
 std::optional<std::string> address(std::string_view bytes, bool& last, bool& repeated) {
@@ -73,7 +72,7 @@ std::vector<std::string> KissDecoder::feed(std::string_view bytes) {
     } else {
       frame_ += ch;
     }
-    if (frame_.size() > kMaxFrame) {
+    if (frame_.size() > KissDecoder::kMaxFrame) {
       frame_.clear();
       inFrame_ = false;
     }

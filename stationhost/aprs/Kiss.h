@@ -13,6 +13,10 @@ namespace orvanta::aprs {
 // Collects KISS frames from a byte stream that arrives in pieces.
 class KissDecoder {
  public:
+  // The command byte and the data: far beyond an AX.25 UI frame (330 bytes).
+  // A longer frame is dropped whole.
+  static constexpr std::size_t kMaxFrame = 2048;
+
   // The data frames (port and command byte removed) completed by `bytes`.
   std::vector<std::string> feed(std::string_view bytes);
 

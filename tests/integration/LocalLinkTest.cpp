@@ -121,6 +121,13 @@ class LocalLinkTest : public QObject {
       QCOMPARE_EQ(int(hostlink::takeFrame(buffer, got, error)), int(Taken::Malformed));
       QVERIFY2(!error.isEmpty(), c.name);
     }
+    // The longest frame the link takes is waited for; one byte more is refused unread.
+    for (const quint32 length : {hostlink::kMaxFrameBytes, hostlink::kMaxFrameBytes + 1}) {
+      QByteArray announced(4, '\0');
+      for (int i = 0; i < 4; ++i) announced[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+      const Taken expected = length <= hostlink::kMaxFrameBytes ? Taken::NeedMore : Taken::Malformed;
+      QCOMPARE_EQ(int(hostlink::takeFrame(announced, got, error)), int(expected));
+    }
   }
 
   void initTestCase() {

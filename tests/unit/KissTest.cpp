@@ -44,13 +44,23 @@ TEST(Kiss, FramesArriveInPiecesAndEscaped) {
   EXPECT_EQ(decoder.feed("noise" + kissFrame("x")), std::vector<std::string>{"x"});
 }
 
+TEST(Kiss, FramesUpToTheLimitAndNoLonger) {
+  KissDecoder decoder;
+  const std::string longest(KissDecoder::kMaxFrame - 1, 'a');  // and the command byte
+  EXPECT_EQ(decoder.feed(kissFrame(longest)), std::vector<std::string>{longest});
+  EXPECT_TRUE(decoder.feed(kissFrame(longest + "b")).empty());
+  EXPECT_EQ(decoder.feed(kissFrame("next")), std::vector<std::string>{"next"});
+}
+
 // The tail of an overlong line was read as a packet of its own.
 TEST(AprsIsLines, PiecesCommentsAndOverlongLines) {
   AprsIsLines reader;
   EXPECT_EQ(reader.feed("# aprsc 2.1\r\nG4ABC>APRS:!51"), std::vector<std::string>{});
   EXPECT_EQ(reader.feed("30.00N/00007.50W>\r\n\r\nM0X>APRS:>hi\n"),
             (std::vector<std::string>{"G4ABC>APRS:!5130.00N/00007.50W>", "M0X>APRS:>hi"}));
-  EXPECT_EQ(reader.feed(std::string(AprsIsLines::kMaxLine + 10, 'A')), std::vector<std::string>{});
+  EXPECT_EQ(reader.feed(std::string(AprsIsLines::kMaxLine, 'L') + "\n"),
+            std::vector<std::string>{std::string(AprsIsLines::kMaxLine, 'L')});
+  EXPECT_EQ(reader.feed(std::string(AprsIsLines::kMaxLine + 1, 'A')), std::vector<std::string>{});
   EXPECT_EQ(reader.feed("TAIL>APRS:!junk\nG4XYZ>APRS:>ok\n"), std::vector<std::string>{"G4XYZ>APRS:>ok"});
   reader.feed("half a li");
   reader.clear();
