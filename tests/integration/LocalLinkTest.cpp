@@ -261,7 +261,9 @@ class LocalLinkTest : public QObject {
     }
     QVERIFY2(dropped >= 1, qPrintable(QString::number(dropped)));
     qInfo("the host grew by %lld MB at most", (most - before) / kMegabyte);
+#ifndef __SANITIZE_ADDRESS__  // whose quarantine and shadow keep far more than the program does
     QVERIFY2(most - before < 250 * kMegabyte, qPrintable(QString("the host grew by %1 MB").arg((most - before) / kMegabyte)));
+#endif
     QCOMPARE(client_->StationLineCount(), 3);
   }
 
