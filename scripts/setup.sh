@@ -20,6 +20,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 libqt6dbus6 qt6-svg-dev libqt6svg6
   xdotool libxtst-dev libx11-dev
+  libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev sway qt6-wayland
   xvfb xauth x11-utils xfonts-base imagemagick xclip evilwm openbox trayer
   dbus dbus-x11
   direwolf

@@ -1,0 +1,442 @@
+#include "platform/wayland/WaylandKeyDriver.h"
+
+#include "platform/wayland/VirtualKeymap.h"
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <utility>
+
+namespace orvanta {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A new virtual keyboard, or one whose keymap just changed, loses the first
+// keys typed at once: a Shift press and this long first.
+constexpr auto kKeymapSettle = std::chrono::milliseconds(50);
+
+std::uint32_t keysymOf(const KeyAction& action) {
+  if (!action.named) {
+    const char32_t c = action.character;
+    if (c == '\t') return XKB_KEY_Tab;
+    if (c == '\n' || c == '\r') return XKB_KEY_Return;
+    return xkb_utf32_to_keysym(static_cast<std::uint32_t>(c));
+  }
+  switch (action.key) {
+    case NamedKey::Enter: return XKB_KEY_Return;
+    case NamedKey::Tab: return XKB_KEY_Tab;
+    case NamedKey::Escape: return XKB_KEY_Escape;
+    case NamedKey::Backspace: return XKB_KEY_BackSpace;
+    case NamedKey::Delete: return XKB_KEY_Delete;
+    case NamedKey::Insert: return XKB_KEY_Insert;
+    case NamedKey::Home: return XKB_KEY_Home;
+    case NamedKey::End: return XKB_KEY_End;
+    case NamedKey::PageUp: return XKB_KEY_Prior;
+    case NamedKey::PageDown: return XKB_KEY_Next;
+    case NamedKey::Up: return XKB_KEY_Up;
+    case NamedKey::Down: return XKB_KEY_Down;
+    case NamedKey::Left: return XKB_KEY_Left;
+    case NamedKey::Right: return XKB_KEY_Right;
+    case NamedKey::Break: return XKB_KEY_Break;
+    case NamedKey::CapsLock: return XKB_KEY_Caps_Lock;
+    case NamedKey::NumLock: return XKB_KEY_Num_Lock;
+    case NamedKey::ScrollLock: return XKB_KEY_Scroll_Lock;
+    case NamedKey::PrintScreen: return XKB_KEY_Print;
+    case NamedKey::Help: return XKB_KEY_Help;
+    case NamedKey::KeypadAdd: return XKB_KEY_KP_Add;
+    case NamedKey::KeypadSubtract: return XKB_KEY_KP_Subtract;
+    case NamedKey::KeypadMultiply: return XKB_KEY_KP_Multiply;
+    case NamedKey::KeypadDivide: return XKB_KEY_KP_Divide;
+    default: return XKB_KEY_F1 + static_cast<std::uint32_t>(static_cast<int>(action.key) - static_cast<int>(NamedKey::F1));
+  }
+}
+
+}  // namespace
+
+struct WaylandKeyDriver::Impl {
+  struct Toplevel {
+    zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+    std::string title;
+    std::string appId;
+    bool activated = false;
+    bool minimized = false;
+    bool closed = false;
+    bool announced = false;  // its first "done" came
+  };
+
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  wl_seat* seat = nullptr;
+  wl_keyboard* keyboard = nullptr;
+  zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
+  zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
+  zwp_virtual_keyboard_v1* virtualKeyboard = nullptr;
+  std::map<WindowId, Toplevel> windows;
+  std::vector<WindowId> appeared;
+  WindowId nextId = 1;
+  std::string userKeymap;
+  std::unique_ptr<wayland::VirtualKeymap> keymap;
+  std::vector<std::uint32_t> pressed;
+  Clock::time_point settledAfter{};
+
+  ~Impl() {
+    if (virtualKeyboard) zwp_virtual_keyboard_v1_destroy(virtualKeyboard);
+    for (auto& [id, w] : windows) {
+      if (w.handle) zwlr_foreign_toplevel_handle_v1_destroy(w.handle);
+    }
+    if (toplevels) zwlr_foreign_toplevel_manager_v1_stop(toplevels);
+    if (keyboard) wl_keyboard_destroy(keyboard);
+    if (display) wl_display_disconnect(display);
+  }
+
+  std::uint32_t now() const {
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+  }
+
+  // Reads and handles what the compositor has sent, without waiting.
+  void dispatch() {
+    wl_display_flush(display);
+    while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+    pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+    if (::poll(&fd, 1, 0) > 0) {
+      wl_display_read_events(display);
+    } else {
+      wl_display_cancel_read(display);
+    }
+    wl_display_dispatch_pending(display);
+  }
+
+  Toplevel* find(WindowId id) {
+    const auto it = windows.find(id);
+    return it == windows.end() || it->second.closed ? nullptr : &it->second;
+  }
+
+  // The keymap sent to the compositor when it changed, then a moment for it to take.
+  bool sendKeymap() {
+    if (!keymap->takeChanged()) return true;
+    const std::string& text = keymap->text();
+    const int fd = ::memfd_create("orvanta-keymap", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.c_str(), text.size() + 1) == static_cast<ssize_t>(text.size() + 1);
+    if (written) zwp_virtual_keyboard_v1_keymap(virtualKeyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                                 static_cast<std::uint32_t>(text.size() + 1));
+    ::close(fd);
+    wl_display_roundtrip(display);
+    settledAfter = Clock::now() + kKeymapSettle;
+    return written;
+  }
+
+  void key(std::uint32_t code, bool down) {
+    zwp_virtual_keyboard_v1_key(virtualKeyboard, now(), code,
+                                down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    if (down) {
+      pressed.push_back(code);
+    } else {
+      pressed.erase(std::remove(pressed.begin(), pressed.end(), code), pressed.end());
+    }
+  }
+
+  std::optional<std::uint32_t> modifierCode(std::uint32_t sym) const {
+    const auto found = keymap->find(sym);
+    return found ? std::optional<std::uint32_t>(found->code) : std::nullopt;
+  }
+
+  void releaseAll() {
+    while (!pressed.empty()) key(pressed.back(), false);
+    zwp_virtual_keyboard_v1_modifiers(virtualKeyboard, 0, 0, 0, 0);
+    wl_display_flush(display);
+  }
+};
+
+namespace {
+
+void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
+  if (std::strcmp(interface, wl_seat_interface.name) == 0 && !x.seat) {
+    x.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+  } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
+    x.keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
+        wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+  } else if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
+    x.toplevels = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+        wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, 3u)));
+  }
+}
+
+void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+
+const wl_registry_listener kRegistry = {onGlobal, onGlobalRemove};
+
+WaylandKeyDriver::Impl::Toplevel& toplevelOf(void* data) { return *static_cast<WaylandKeyDriver::Impl::Toplevel*>(data); }
+
+void onTitle(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) { toplevelOf(data).title = title; }
+void onAppId(void* data, zwlr_foreign_toplevel_handle_v1*, const char* id) { toplevelOf(data).appId = id; }
+void onOutputEnter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
+void onOutputLeave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
+void onState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
+  auto& t = toplevelOf(data);
+  t.activated = false;
+  t.minimized = false;
+  const auto* state = static_cast<const std::uint32_t*>(states->data);
+  for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
+    if (state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) t.activated = true;
+    if (state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED) t.minimized = true;
+  }
+}
+void onDone(void* data, zwlr_foreign_toplevel_handle_v1*) { toplevelOf(data).announced = true; }
+void onClosed(void* data, zwlr_foreign_toplevel_handle_v1*) { toplevelOf(data).closed = true; }
+void onParent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
+
+const zwlr_foreign_toplevel_handle_v1_listener kToplevel = {onTitle, onAppId, onOutputEnter, onOutputLeave,
+                                                            onState, onDone,  onClosed,      onParent};
+
+void onToplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
+  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
+  const WindowId id = x.nextId++;
+  auto& t = x.windows[id];
+  t.handle = handle;
+  x.appeared.push_back(id);
+  zwlr_foreign_toplevel_handle_v1_add_listener(handle, &kToplevel, &t);
+}
+void onFinished(void*, zwlr_foreign_toplevel_manager_v1*) {}
+
+const zwlr_foreign_toplevel_manager_v1_listener kToplevels = {onToplevel, onFinished};
+
+void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+      x.userKeymap.assign(static_cast<const char*>(mapped), strnlen(static_cast<const char*>(mapped), size));
+      ::munmap(mapped, size);
+    }
+  }
+  ::close(fd);
+}
+void onEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+void onLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void onKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void onModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void onRepeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+
+const wl_keyboard_listener kKeyboard = {onKeymap, onEnter, onLeave, onKey, onModifiers, onRepeat};
+
+void onCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
+  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !x.keyboard) {
+    x.keyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(x.keyboard, &kKeyboard, &x);
+  }
+}
+void onSeatName(void*, wl_seat*, const char*) {}
+
+const wl_seat_listener kSeat = {onCapabilities, onSeatName};
+
+}  // namespace
+
+WaylandKeyDriver::WaylandKeyDriver() {
+  auto x = std::make_unique<Impl>();
+  x->display = wl_display_connect(nullptr);
+  if (!x->display) {
+    unavailable_ = "there is no Wayland session";
+    return;
+  }
+  x->registry = wl_display_get_registry(x->display);
+  wl_registry_add_listener(x->registry, &kRegistry, x.get());
+  wl_display_roundtrip(x->display);
+  if (!x->seat || !x->keyboards || !x->toplevels) {
+    unavailable_ = "the desktop offers no virtual keyboard and window list (wlroots protocols)";
+    return;
+  }
+  wl_seat_add_listener(x->seat, &kSeat, x.get());
+  zwlr_foreign_toplevel_manager_v1_add_listener(x->toplevels, &kToplevels, x.get());
+  // The seat's keyboard sends the user's keymap; the windows their titles.
+  wl_display_roundtrip(x->display);
+  wl_display_roundtrip(x->display);
+  x->keymap = std::make_unique<wayland::VirtualKeymap>(x->userKeymap);
+  if (!x->keymap->valid()) {
+    unavailable_ = "no keymap could be made for the virtual keyboard";
+    return;
+  }
+  x->virtualKeyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(x->keyboards, x->seat);
+  if (!x->sendKeymap()) {
+    unavailable_ = "the virtual keyboard did not take its keymap";
+    return;
+  }
+  x->appeared.clear();
+  impl_ = std::move(x);
+}
+
+WaylandKeyDriver::~WaylandKeyDriver() {
+  if (impl_) impl_->releaseAll();
+}
+
+std::vector<TopLevelWindow> WaylandKeyDriver::topLevelWindows() {
+  if (!impl_) return {};
+  impl_->dispatch();
+  std::vector<TopLevelWindow> out;
+  for (const auto& [id, w] : impl_->windows) {
+    if (w.closed || !w.announced || w.title.empty()) continue;
+    out.push_back({id, w.title, w.minimized ? WindowState::Minimised : WindowState::Shown});
+  }
+  return out;
+}
+
+std::optional<std::string> WaylandKeyDriver::titleOf(WindowId window) {
+  if (!impl_) return std::nullopt;
+  impl_->dispatch();
+  const auto* w = impl_->find(window);
+  return w ? std::optional<std::string>(w->title) : std::nullopt;
+}
+
+WindowState WaylandKeyDriver::stateOf(WindowId window) {
+  if (!impl_) return WindowState::Gone;
+  impl_->dispatch();
+  const auto* w = impl_->find(window);
+  if (!w) return WindowState::Gone;
+  return w->minimized ? WindowState::Minimised : WindowState::Shown;
+}
+
+void WaylandKeyDriver::activate(WindowId window) {
+  if (!impl_) return;
+  if (auto* w = impl_->find(window)) {
+    if (w->minimized) zwlr_foreign_toplevel_handle_v1_unset_minimized(w->handle);
+    zwlr_foreign_toplevel_handle_v1_activate(w->handle, impl_->seat);
+    wl_display_flush(impl_->display);
+  }
+}
+
+void WaylandKeyDriver::takeFocus(WindowId window) { activate(window); }
+
+WindowId WaylandKeyDriver::focusedWindow() {
+  if (!impl_) return kNoWindow;
+  impl_->dispatch();
+  for (const auto& [id, w] : impl_->windows) {
+    if (!w.closed && w.activated) return id;
+  }
+  return kNoWindow;
+}
+
+bool WaylandKeyDriver::sameProgram(WindowId window, WindowId main) {
+  if (!impl_) return false;
+  const auto* a = impl_->find(window);
+  const auto* b = impl_->find(main);
+  return a && b && (window == main || (!a->appId.empty() && a->appId == b->appId));
+}
+
+bool WaylandKeyDriver::roundTrip(WindowId) {
+  // The compositor has handed on everything sent before; the program's own
+  // reading cannot be asked for here.
+  return impl_ && wl_display_roundtrip(impl_->display) >= 0;
+}
+
+std::vector<WindowId> WaylandKeyDriver::windowsAppeared(WindowId main) {
+  if (!impl_) return {};
+  impl_->dispatch();
+  std::vector<WindowId> out;
+  for (const WindowId id : std::exchange(impl_->appeared, {})) {
+    if (sameProgram(id, main)) out.push_back(id);
+  }
+  return out;
+}
+
+void WaylandKeyDriver::waitForChange(std::chrono::milliseconds limit) {
+  if (!impl_) return;
+  wl_display_flush(impl_->display);
+  pollfd fd{wl_display_get_fd(impl_->display), POLLIN, 0};
+  ::poll(&fd, 1, static_cast<int>(limit.count()));
+  impl_->dispatch();
+}
+
+std::optional<std::size_t> WaylandKeyDriver::firstUntypeable(const std::vector<KeyAction>& keys) {
+  if (!impl_) return keys.empty() ? std::nullopt : std::optional<std::size_t>(0);
+  std::vector<std::uint32_t> syms;
+  for (const KeyAction& key : keys) syms.push_back(keysymOf(key));
+  // Characters the layout lacks get keys of their own; only a full map refuses.
+  if (impl_->keymap->add(syms)) return std::nullopt;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!impl_->keymap->find(syms[i])) return i;
+  }
+  return std::nullopt;
+}
+
+void WaylandKeyDriver::beginLine() {
+  if (!impl_) return;
+  impl_->appeared.clear();
+  impl_->sendKeymap();
+}
+
+void WaylandKeyDriver::endLine() {
+  if (impl_) impl_->releaseAll();
+}
+
+RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, WindowId focus, std::size_t& typed) {
+  refusal_.clear();
+  typed = 0;
+  if (!impl_) {
+    refusal_ = unavailable_;
+    return RunOutcome::Refused;
+  }
+  Impl& x = *impl_;
+  if (focusedWindow() != focus) return RunOutcome::FocusElsewhere;
+  const auto shift = x.modifierCode(XKB_KEY_Shift_L);
+  const auto ctrl = x.modifierCode(XKB_KEY_Control_L);
+  const auto alt = x.modifierCode(XKB_KEY_Alt_L);
+  if (Clock::now() < x.settledAfter && shift) {
+    // The first keys after a new keymap are lost: a key that types nothing, then a moment.
+    x.key(*shift, true);
+    x.key(*shift, false);
+    wl_display_roundtrip(x.display);
+    std::this_thread::sleep_until(x.settledAfter);
+    if (focusedWindow() != focus) return RunOutcome::FocusElsewhere;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto found = x.keymap->find(keysymOf(keys[i]));
+    if (!found) {
+      refusal_ = "the keyboard has no key for a character of the line";
+      return RunOutcome::Refused;
+    }
+    // The modifier keys pressed as a person would, and their state told
+    // outright: the compositor passes on the state it is told.
+    std::vector<std::uint32_t> held;
+    std::uint32_t mask = 0;
+    if ((keys[i].modifiers & kCtrl) && ctrl) {
+      held.push_back(*ctrl);
+      mask |= x.keymap->modifierMask(XKB_MOD_NAME_CTRL);
+    }
+    if ((keys[i].modifiers & kAlt) && alt) {
+      held.push_back(*alt);
+      mask |= x.keymap->modifierMask(XKB_MOD_NAME_ALT);
+    }
+    if ((found->shift || (keys[i].modifiers & kShift)) && shift) {
+      held.push_back(*shift);
+      mask |= x.keymap->modifierMask(XKB_MOD_NAME_SHIFT);
+    }
+    for (const std::uint32_t code : held) x.key(code, true);
+    if (mask) zwp_virtual_keyboard_v1_modifiers(x.virtualKeyboard, mask, 0, 0, 0);
+    x.key(found->code, true);
+    x.key(found->code, false);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) x.key(*it, false);
+    if (mask) zwp_virtual_keyboard_v1_modifiers(x.virtualKeyboard, 0, 0, 0, 0);
+    typed = i + 1;
+  }
+  wl_display_flush(x.display);
+  return RunOutcome::Typed;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,54 @@
+#pragma once
+
+// Keys for map programs that run natively on a wlroots desktop (sway and
+// its kin): windows listed and raised through the foreign-toplevel
+// protocol, keys typed with a virtual keyboard that carries the user's own
+// keymap. The rules of when keys may go stay with the keystroke core.
+
+#include "services/KeyDriver.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+
+class WaylandKeyDriver : public KeyDriver {
+ public:
+  // Connects to the session's compositor; unavailable when there is none or
+  // it offers no virtual keyboard and window list.
+  WaylandKeyDriver();
+  ~WaylandKeyDriver() override;
+  WaylandKeyDriver(const WaylandKeyDriver&) = delete;
+  WaylandKeyDriver& operator=(const WaylandKeyDriver&) = delete;
+
+  bool isAvailable() const { return impl_ != nullptr; }
+  // Why it is not, for the user.
+  const std::string& unavailableReason() const { return unavailable_; }
+
+  std::vector<TopLevelWindow> topLevelWindows() override;
+  std::optional<std::string> titleOf(WindowId window) override;
+  WindowState stateOf(WindowId window) override;
+  void activate(WindowId window) override;
+  void takeFocus(WindowId window) override;
+  WindowId focusedWindow() override;
+  bool sameProgram(WindowId window, WindowId main) override;
+  bool roundTrip(WindowId window) override;
+  std::vector<WindowId> windowsAppeared(WindowId main) override;
+  void waitForChange(std::chrono::milliseconds limit) override;
+  std::optional<std::size_t> firstUntypeable(const std::vector<KeyAction>& keys) override;
+  void beginLine() override;
+  void endLine() override;
+  RunOutcome typeRun(const KeyAction* keys, std::size_t count, WindowId focus, std::size_t& typed) override;
+  std::string refusal() const override { return refusal_; }
+
+  // The connection and what it knows; public for the protocol's callbacks.
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  std::string unavailable_;
+  std::string refusal_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,98 @@
+// Macros typed by the keystroke core through the Wayland driver into a
+// program running natively on a wlroots desktop (a headless sway of the
+// test's own: scripts/wayland-session.sh).
+
+#include "mapmacro/KeyNotation.h"
+#include "mapmacro/KeyTyping.h"
+#include "platform/wayland/WaylandKeyDriver.h"
+
+#include "../fakes/ChildProcess.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+using namespace orvanta;
+
+namespace {
+
+// The key target as a Wayland program, and the keys it has reported.
+class Target {
+ public:
+  explicit Target(const QString& title) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    env.remove("DISPLAY");
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testing::endWithParent(process_);
+    process_.start(ORVANTA_KEY_TARGET, {title});
+  }
+  ~Target() {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+  bool waitReady() {
+    QElapsedTimer t;
+    t.start();
+    while (!output_.contains("ready\n") && t.elapsed() < 10000) {
+      process_.waitForReadyRead(100);
+      output_ += process_.readAllStandardOutput();
+    }
+    return output_.contains("ready\n");
+  }
+  QStringList keys() {
+    process_.waitForReadyRead(50);
+    output_ += process_.readAllStandardOutput();
+    QStringList lines = QString::fromUtf8(output_).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeAll(QStringLiteral("ready"));
+    return lines;
+  }
+
+ private:
+  QProcess process_;
+  QByteArray output_;
+};
+
+std::vector<KeyAction> keysOf(const std::string& line) {
+  auto keys = parseKeyNotation(line);
+  return std::get<std::vector<KeyAction>>(keys);
+}
+
+bool waitForWindow(KeyTyping& typing, const std::string& title) {
+  QElapsedTimer t;
+  t.start();
+  while (typing.findWindows(title).empty() && t.elapsed() < 10000) QTest::qWait(20);
+  return !typing.findWindows(title).empty();
+}
+
+}  // namespace
+
+class WaylandKeystrokeTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) QSKIP("needs a Wayland desktop (run under scripts/wayland-session.sh)");
+  }
+
+  void typesWhatTheMacroSaysIntoANativeWindow() {
+    WaylandKeyDriver driver;
+    QVERIFY2(driver.isAvailable(), driver.unavailableReason().c_str());
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    KeyTyping typing(driver);
+    QVERIFY(waitForWindow(typing, "Orvanta Key Target"));
+    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QCOMPARE(typing.sendKeys(keysOf("ab{+}C~")), std::nullopt);
+    QCOMPARE(typing.sendKeys(keysOf("{F5}{LEFT 3}+x")), std::nullopt);
+    QCOMPARE(typing.sendKeys(keysOf("51°{TAB}")), std::nullopt);
+    const QStringList expected = {"main a",       "main b",       "main +",      "main C",     "main <Key_Return>",
+                                  "main <Key_F5>", "main <Key_Left>", "main <Key_Left>", "main <Key_Left>",
+                                  "main X",       "main 5",       "main 1",      "main °",     "main <Key_Tab>"};
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
+  }
+};
+
+QTEST_GUILESS_MAIN(WaylandKeystrokeTest)
+#include "WaylandKeystrokeTest.moc"
