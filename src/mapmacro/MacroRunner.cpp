@@ -145,9 +145,16 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
   }
   logMacroDebug("Map Window [" + row.windowTitle + "]");
   if (!services_.driver.activateWindow(row.windowTitle)) {
-    status_.setText("Failed calling window " + row.windowTitle);
+    std::string failed = "Failed calling window " + row.windowTitle;
+    // Why, said once: the same text at every Display would only be noise.
+    if (const auto why = services_.driver.unreachable(row.windowTitle); why && !unreachableSaid_) {
+      unreachableSaid_ = true;
+      failed += ". " + *why;
+    }
+    status_.setText(failed);
     return true;
   }
+  if (const std::string route = services_.driver.routeText(); !route.empty()) logMacroDebug("Keys by " + route);
 
   // Playing zone. The file is read whole, so no file stays open while a
   // yield line lets other events run, and kept until it changes.

@@ -88,6 +88,7 @@ class MacroRunner {
 
   std::int16_t selectedMapProgram_ = 0;
   bool stopRequested_ = false;
+  bool unreachableSaid_ = false;
   std::chrono::steady_clock::time_point lastYield_{};
 };
 

@@ -124,6 +124,15 @@ class MapWindowDriver {
   // The user pressed a key or clicked, anywhere on the desktop, in the last
   // moments; the keys typed here do not count.
   virtual bool userInputRecently() { return false; }
+  // How the keys of the last activation go ("X11 (XTest)"); empty where
+  // there is one way only.
+  virtual std::string routeText() const { return {}; }
+  // Why no route here can reach a window titled `title`, and what would;
+  // nothing when one could, were the window there.
+  virtual std::optional<std::string> unreachable(const std::string& title) {
+    (void)title;
+    return std::nullopt;
+  }
 };
 
 class Clock {

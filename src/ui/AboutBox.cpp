@@ -50,6 +50,8 @@ AboutBox::AboutBox(QWidget* parent)
   auto* credit1 = label(QStringLiteral("lblCredit1"), QStringLiteral("Position reports by APRS radio amateurs"), 8,
                         false, Qt::AlignLeft);
   auto* credit2 = label(QStringLiteral("lblCredit2"), QStringLiteral("Built by the Orvanta team"), 8, false, Qt::AlignLeft);
+  lblKeys = label(QStringLiteral("lblKeys"), QString(), 8, false, Qt::AlignLeft);
+  lblKeys->hide();
   Command1 = new QPushButton(QStringLiteral("OK"));
   Command1->setObjectName(QStringLiteral("Command1"));
   connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
@@ -62,12 +64,18 @@ AboutBox::AboutBox(QWidget* parent)
   grid->addWidget(lblPlatform, 2, 1);
   grid->addWidget(lblVersion, 3, 1);
   grid->addWidget(credit1, 4, 0, 1, 2);
-  grid->addWidget(credit2, 5, 0, 1, 1);
-  grid->addWidget(Command1, 5, 1, Qt::AlignRight);
+  grid->addWidget(lblKeys, 5, 0, 1, 2);
+  grid->addWidget(credit2, 6, 0, 1, 1);
+  grid->addWidget(Command1, 6, 1, Qt::AlignRight);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(Frame1);
+}
+
+void AboutBox::setKeyRoutes(const QString& routes) {
+  lblKeys->setText(QStringLiteral("Keys to map programs: ") + routes);
+  lblKeys->setVisible(!routes.isEmpty());
 }
 
 void AboutBox::keyPressEvent(QKeyEvent* event) {

@@ -16,6 +16,8 @@ class AboutBox : public QDialog {
 
  public:
   explicit AboutBox(QWidget* parent = nullptr);
+  // How keys reach map programs here, in a line of its own.
+  void setKeyRoutes(const QString& routes);
 
   QFrame* Frame1 = nullptr;
   QLabel* imgLogo = nullptr;
@@ -23,6 +25,7 @@ class AboutBox : public QDialog {
   QLabel* lblCompanyProduct = nullptr;
   QLabel* lblPlatform = nullptr;
   QLabel* lblVersion = nullptr;
+  QLabel* lblKeys = nullptr;
   QPushButton* Command1 = nullptr;
 
  protected:

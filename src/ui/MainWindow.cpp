@@ -499,6 +499,7 @@ void MainWindow::syncMenus() {
 
 void MainWindow::showAbout() {
   if (!about_) about_ = new AboutBox(this);
+  about_->setKeyRoutes(keyRoutes_);
   about_->show();
   about_->raise();
   about_->activateWindow();

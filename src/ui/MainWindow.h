@@ -99,6 +99,10 @@ class MainWindow : public QMainWindow, public WindowShell {
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
+ public:
+  // How keys reach map programs on this desktop, for Help, About.
+  void setKeyRoutes(const QString& routes) { keyRoutes_ = routes; }
+
  private:
   void buildMenus();
   void buildControls();
@@ -116,6 +120,7 @@ class MainWindow : public QMainWindow, public WindowShell {
   std::unique_ptr<AddOn> ownedAddOn_;
   AddOn* addOn_ = nullptr;
   AboutBox* about_ = nullptr;
+  QString keyRoutes_;
   TrackingWindowWidget* trackingWindow_ = nullptr;
   DebugWindowWidget* debugWindow_ = nullptr;
   bool ended_ = false;

@@ -18,7 +18,7 @@
 #ifdef Q_OS_WIN
 #include "platform/win32/Win32MapWindowDriver.h"
 #else
-#include "platform/x11/X11MapWindowDriver.h"
+#include "platform/RoutedMapWindowDriver.h"
 #endif
 #include "tracking/TrackExport.h"
 #include "ui/MainWindow.h"
@@ -113,7 +113,9 @@ int main(int argc, char* argv[]) {
 #ifdef Q_OS_WIN
   orvanta::Win32MapWindowDriver mapWindow;
 #else
-  orvanta::X11MapWindowDriver mapWindow;
+  // [Keys] Route in Orvanta.ini: automatic, x11 or wayland.
+  orvanta::RoutedMapWindowDriver mapWindow(
+      orvanta::keyRouteNamed(userSettings.getSetting("Orvanta", "Keys", "Route", "automatic")));
 #endif
   orvanta::QtClock clock;
   orvanta::QtRegionalFormats regional;
@@ -123,6 +125,9 @@ int main(int argc, char* argv[]) {
   orvanta::PositionFeedServer positionFeed;
   orvanta::MainWindow window;
   dialogs.setParent(&window);
+#ifndef Q_OS_WIN
+  window.setKeyRoutes(QString::fromStdString(mapWindow.routesOffered()));
+#endif
 
   const auto feedChoice = [&userSettings] {
     orvanta::PositionFeedChoice choice;

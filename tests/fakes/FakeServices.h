@@ -151,6 +151,10 @@ class FakeMapWindow : public MapWindowDriver {
   bool userInputRecently() override { return userTyping; }
   int focusReturned = 0;
   void returnFocus() override { ++focusReturned; }
+  std::string route;                         // how keys go, where there are several ways
+  std::optional<std::string> unreachableWhy;  // why no way reaches a missing window
+  std::string routeText() const override { return route; }
+  std::optional<std::string> unreachable(const std::string&) override { return unreachableWhy; }
 
   bool activateWindow(const std::string& title) override {
     for (const auto& t : titles) {

@@ -4,6 +4,7 @@
 
 #include "mapmacro/KeyNotation.h"
 #include "mapmacro/KeyTyping.h"
+#include "platform/RoutedMapWindowDriver.h"
 #include "platform/wayland/WaylandKeyDriver.h"
 
 #include "../fakes/ChildProcess.h"
@@ -91,6 +92,49 @@ class WaylandKeystrokeTest : public QObject {
                                   "main <Key_F5>", "main <Key_Left>", "main <Key_Left>", "main <Key_Left>",
                                   "main X",       "main 5",       "main 1",      "main °",     "main <Key_Tab>"};
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
+  }
+
+  // The dialog the line's own key opened takes the next line: it is the
+  // map program's, told by the window it belongs to.
+  void aDialogOfTheMapProgramKeepsReceiving() {
+    WaylandKeyDriver driver;
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    KeyTyping typing(driver);
+    QVERIFY(waitForWindow(typing, "Orvanta Key Target"));
+    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QCOMPARE(typing.sendKeys(keysOf("%g")), std::nullopt);
+    QCOMPARE(typing.sendKeys(keysOf("xyz~")), std::nullopt);
+    const QStringList expected = {"main <Alt+Key_G>", "dialog x", "dialog y", "dialog z", "dialog <Key_Return>"};
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
+  }
+
+  // The add-on's own choice: no X display here, so the native window is
+  // reached by the Wayland route; another window taking the focus in the
+  // middle of a line stops it, and nothing goes there.
+  void theRouteFindsTheNativeWindowAndAFocusThiefStopsTheLine() {
+    Target map("Orvanta Key Target");
+    Target other("Other Program");
+    QVERIFY(map.waitReady() && other.waitReady());
+    RoutedMapWindowDriver driver;
+    WaylandKeyDriver probe;
+    KeyTyping finder(probe);
+    QVERIFY(waitForWindow(finder, "Orvanta Key Target") && waitForWindow(finder, "Other Program"));
+    QVERIFY(driver.activateWindow("Orvanta Key Target"));
+    QCOMPARE(QString::fromStdString(driver.routeText()), QString("Wayland (virtual keyboard, wlroots)"));
+    QCOMPARE(driver.sendKeys(keysOf("ok")), std::nullopt);
+
+    int asked = 0;
+    const auto error = driver.sendKeys(keysOf(std::string(200, 'x')), [&] {
+      // The user clicks into the other program between two runs.
+      if (++asked == 1) finder.activateWindow("Other Program");
+      return true;
+    });
+    QCOMPARE(QString::fromStdString(error.value_or("(typed)")), QString(kFocusMovedStop));
+    QTest::qWait(300);
+    QCOMPARE(other.keys(), QStringList());
+    const QStringList typed = map.keys();
+    QVERIFY2(typed.size() >= 2 + 32 && typed.size() < 2 + 200, qPrintable(QString::number(typed.size())));
   }
 };
 

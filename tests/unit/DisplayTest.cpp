@@ -133,6 +133,16 @@ TEST_F(DisplayTest, TraceOfOneRequest) {
   EXPECT_EQ(trace(), expected);
 }
 
+TEST_F(DisplayTest, TheTraceNamesTheRouteWhereThereAreSeveral) {
+  mapWindow.route = "Wayland (virtual keyboard, wlroots)";
+  addOn->menuOptionsDebugMacro_Click();
+  addOn->Command2_Click();
+  const auto lines = trace();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[4], "Map Window [Test Map Window]");
+  EXPECT_EQ(lines[5], "Keys by Wayland (virtual keyboard, wlroots)");
+}
+
 TEST_F(DisplayTest, NoTraceWhileTheDebugWindowIsClosed) {
   addOn->Command2_Click();
   EXPECT_TRUE(trace().empty());
@@ -230,6 +240,15 @@ TEST_F(DisplayTest, RunnerFailureTexts) {
   addOn->Combo1.select(-1);  // nothing selected: the pipeline's failure
   addOn->Command2_Click();
   EXPECT_EQ(addOn->Label11.text(), "ERROR: During Co-ordinates translation");
+
+  // Where no route reaches the desktop's own programs, why is said once.
+  mapWindow.titles.clear();
+  mapWindow.unreachableWhy = "Run it under XWayland";
+  addOn->Combo1.select(1);
+  addOn->Command2_Click();
+  EXPECT_EQ(addOn->Label11.text(), "Failed calling window Test Map Window. Run it under XWayland");
+  addOn->Command2_Click();
+  EXPECT_EQ(addOn->Label11.text(), "Failed calling window Test Map Window");
 }
 
 TEST_F(DisplayTest, HostOnlyRowsPlayNothing) {

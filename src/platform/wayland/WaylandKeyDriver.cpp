@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 // A new virtual keyboard, or one whose keymap just changed, loses the first
 // keys typed at once: a Shift press and this long first.
 constexpr auto kKeymapSettle = std::chrono::milliseconds(50);
+// What a round trip to a program stands for: a turn of its event loop.
+constexpr auto kProgramTurn = std::chrono::milliseconds(15);
 
 std::uint32_t keysymOf(const KeyAction& action) {
   if (!action.named) {
@@ -76,6 +78,7 @@ struct WaylandKeyDriver::Impl {
     bool minimized = false;
     bool closed = false;
     bool announced = false;  // its first "done" came
+    zwlr_foreign_toplevel_handle_v1* parent = nullptr;  // the window a dialog belongs to
   };
 
   wl_display* display = nullptr;
@@ -86,8 +89,13 @@ struct WaylandKeyDriver::Impl {
   zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
   zwp_virtual_keyboard_v1* virtualKeyboard = nullptr;
   std::map<WindowId, Toplevel> windows;
+  // For each window typed into, the first id of the windows made after its first line:
+  // where the compositor names no parent (sway), a window of the same
+  // application made since then is taken as one of its dialogs.
+  std::map<WindowId, WindowId> madeAfter;
   std::vector<WindowId> appeared;
   WindowId nextId = 1;
+  WindowId lineMark = 1;  // nextId as the line began
   std::string userKeymap;
   std::unique_ptr<wayland::VirtualKeymap> keymap;
   std::vector<std::uint32_t> pressed;
@@ -124,6 +132,19 @@ struct WaylandKeyDriver::Impl {
   Toplevel* find(WindowId id) {
     const auto it = windows.find(id);
     return it == windows.end() || it->second.closed ? nullptr : &it->second;
+  }
+
+  // The window a dialog belongs to, and that one's, up to a window of its own.
+  WindowId rootOf(WindowId id) {
+    for (int depth = 0; depth < 16; ++depth) {
+      const auto* w = find(id);
+      if (!w || !w->parent) return id;
+      const auto parent = std::find_if(windows.begin(), windows.end(),
+                                       [w](const auto& entry) { return entry.second.handle == w->parent; });
+      if (parent == windows.end()) return id;
+      id = parent->first;
+    }
+    return id;
   }
 
   // The keymap sent to the compositor when it changed, then a moment for it to take.
@@ -200,7 +221,9 @@ void onState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
 }
 void onDone(void* data, zwlr_foreign_toplevel_handle_v1*) { toplevelOf(data).announced = true; }
 void onClosed(void* data, zwlr_foreign_toplevel_handle_v1*) { toplevelOf(data).closed = true; }
-void onParent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
+void onParent(void* data, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1* parent) {
+  toplevelOf(data).parent = parent;
+}
 
 const zwlr_foreign_toplevel_handle_v1_listener kToplevel = {onTitle, onAppId, onOutputEnter, onOutputLeave,
                                                             onState, onDone,  onClosed,      onParent};
@@ -325,7 +348,9 @@ void WaylandKeyDriver::takeFocus(WindowId window) { activate(window); }
 
 WindowId WaylandKeyDriver::focusedWindow() {
   if (!impl_) return kNoWindow;
-  impl_->dispatch();
+  // A round trip, not what happens to have come: a change the compositor
+  // made before now is known before a key goes.
+  wl_display_roundtrip(impl_->display);
   for (const auto& [id, w] : impl_->windows) {
     if (!w.closed && w.activated) return id;
   }
@@ -334,15 +359,26 @@ WindowId WaylandKeyDriver::focusedWindow() {
 
 bool WaylandKeyDriver::sameProgram(WindowId window, WindowId main) {
   if (!impl_) return false;
+  // No process is named here, and two copies of a program share their
+  // application id: the window itself and the dialogs it owns count, and
+  // where owners are not told, the application's windows made since.
   const auto* a = impl_->find(window);
   const auto* b = impl_->find(main);
-  return a && b && (window == main || (!a->appId.empty() && a->appId == b->appId));
+  if (!a || !b) return false;
+  const WindowId root = impl_->rootOf(main);
+  if (impl_->rootOf(window) == root) return true;
+  const auto since = impl_->madeAfter.find(root);
+  return since != impl_->madeAfter.end() && !a->parent && !a->appId.empty() && a->appId == b->appId &&
+         window >= since->second;
 }
 
 bool WaylandKeyDriver::roundTrip(WindowId) {
-  // The compositor has handed on everything sent before; the program's own
-  // reading cannot be asked for here.
-  return impl_ && wl_display_roundtrip(impl_->display) >= 0;
+  // The compositor has handed on everything sent before. No program can be
+  // asked here whether it has read it: it is given a moment, in which a
+  // window it opens is heard of at once.
+  if (!impl_ || wl_display_roundtrip(impl_->display) < 0) return false;
+  waitForChange(kProgramTurn);
+  return true;
 }
 
 std::vector<WindowId> WaylandKeyDriver::windowsAppeared(WindowId main) {
@@ -378,6 +414,7 @@ std::optional<std::size_t> WaylandKeyDriver::firstUntypeable(const std::vector<K
 void WaylandKeyDriver::beginLine() {
   if (!impl_) return;
   impl_->appeared.clear();
+  impl_->lineMark = impl_->nextId;
   impl_->sendKeymap();
 }
 
@@ -394,6 +431,7 @@ RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, W
   }
   Impl& x = *impl_;
   if (focusedWindow() != focus) return RunOutcome::FocusElsewhere;
+  x.madeAfter.try_emplace(x.rootOf(focus), x.lineMark);
   const auto shift = x.modifierCode(XKB_KEY_Shift_L);
   const auto ctrl = x.modifierCode(XKB_KEY_Control_L);
   const auto alt = x.modifierCode(XKB_KEY_Alt_L);

@@ -1,0 +1,70 @@
+#include "platform/RoutedMapWindowDriver.h"
+
+#include <cstdlib>
+
+namespace orvanta {
+
+namespace {
+
+constexpr const char* kX11Route = "X11 (XTest)";
+constexpr const char* kWaylandRoute = "Wayland (virtual keyboard, wlroots)";
+
+}  // namespace
+
+KeyRoute keyRouteNamed(const std::string& name) {
+  if (name == "x11") return KeyRoute::X11;
+  if (name == "wayland") return KeyRoute::Wayland;
+  return KeyRoute::Automatic;
+}
+
+RoutedMapWindowDriver::RoutedMapWindowDriver(KeyRoute route) : route_(route) {}
+
+bool RoutedMapWindowDriver::activateWindow(const std::string& title) {
+  current_ = nullptr;
+  // A program under XWayland is an X11 window, and XTest reaches it surely.
+  if (route_ != KeyRoute::Wayland && x11_.isAvailable() && !x11Typing_.findWindows(title).empty()) {
+    current_ = &x11Typing_;
+  } else if (route_ != KeyRoute::X11 && wayland_.isAvailable() && !waylandTyping_.findWindows(title).empty()) {
+    current_ = &waylandTyping_;
+  }
+  return current_ && current_->activateWindow(title);
+}
+
+std::optional<std::string> RoutedMapWindowDriver::sendKeys(const std::vector<KeyAction>& keys,
+                                                           const std::function<bool()>& keepGoing) {
+  if (!current_) return std::string(kNoMapWindow);
+  return current_->sendKeys(keys, keepGoing);
+}
+
+void RoutedMapWindowDriver::returnFocus() {
+  if (current_) current_->returnFocus();
+}
+
+bool RoutedMapWindowDriver::userInputRecently() { return current_ && current_->userInputRecently(); }
+
+std::string RoutedMapWindowDriver::routeText() const {
+  if (current_ == &x11Typing_) return kX11Route;
+  if (current_ == &waylandTyping_) return kWaylandRoute;
+  return "none";
+}
+
+std::optional<std::string> RoutedMapWindowDriver::unreachable(const std::string& title) {
+  // Only where a Wayland desktop hides its own programs from every route here.
+  if (wayland_.isAvailable() || std::getenv("WAYLAND_DISPLAY") == nullptr) return std::nullopt;
+  return "A map program titled \"" + title + "\" running natively on this Wayland desktop cannot be reached: " +
+         wayland_.unavailableReason() +
+         ". Run the map program under XWayland (for a Qt program, QT_QPA_PLATFORM=xcb; for GTK, GDK_BACKEND=x11), "
+         "or follow the stations with the live position feed or the live KML link (Options, Live Links).";
+}
+
+std::string RoutedMapWindowDriver::routesOffered() const {
+  std::string out;
+  if (x11_.isAvailable()) out = kX11Route;
+  if (wayland_.isAvailable()) out += (out.empty() ? "" : ", ") + std::string(kWaylandRoute);
+  if (out.empty()) out = "none";
+  if (route_ == KeyRoute::X11) out += "; X11 only, as set";
+  if (route_ == KeyRoute::Wayland) out += "; Wayland only, as set";
+  return out;
+}
+
+}  // namespace orvanta
