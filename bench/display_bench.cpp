@@ -8,6 +8,7 @@
 #include "../tests/fakes/TempDir.h"
 #include "app/AddOn.h"
 #include "mapmacro/KeyNotation.h"
+#include "platform/RoutedMapWindowDriver.h"
 #include "platform/x11/X11MapWindowDriver.h"
 
 #include <benchmark/benchmark.h>
@@ -67,7 +68,7 @@ void BM_DisplayValues(benchmark::State& state) { displayStations(state, 0); }
 BENCHMARK(BM_DisplayValues)->Unit(benchmark::kMicrosecond);
 
 pid_t target = 0;
-X11MapWindowDriver* driver = nullptr;
+MapWindowDriver* driver = nullptr;
 
 // One Display's typing: the window activated (known from the last time),
 // its line selected and replaced by the text, until the program has read it.
@@ -145,6 +146,30 @@ int main(int argc, char** argv) {
       driver = &x11;
       benchmark::RegisterBenchmark("BM_TypeThroughX11", typeText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_DialogMacroThroughX11", [](benchmark::State& state) {
+        typeMacro(state, "Orvanta Typing Bench", {"%g", "51.5075{TAB}-0.125{ESC}"});
+      })->Unit(benchmark::kMillisecond);
+    }
+  }
+  // On a wlroots Wayland desktop (scripts/wayland-session.sh): the same into a native window.
+  RoutedMapWindowDriver wayland(KeyRoute::Wayland);
+  WaylandKeyDriver lister;
+  KeyTyping finder(lister);
+  if (!driver && std::getenv("WAYLAND_DISPLAY") && lister.isAvailable()) {
+    target = fork();
+    if (target == 0) {
+      if (!std::getenv("ORVANTA_BENCH_SHOW_KEYS")) freopen("/dev/null", "w", stdout);
+      setenv("QT_QPA_PLATFORM", "wayland", 1);
+      const std::string program = std::string(ORVANTA_KEY_TARGET);
+      execl(program.c_str(), program.c_str(), "Orvanta Typing Bench", static_cast<char*>(nullptr));
+      _exit(1);
+    }
+    for (int i = 0; i < 200 && finder.findWindows("Orvanta Typing Bench").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (wayland.activateWindow("Orvanta Typing Bench")) {
+      driver = &wayland;
+      benchmark::RegisterBenchmark("BM_TypeThroughWayland", typeText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_DialogMacroThroughWayland", [](benchmark::State& state) {
         typeMacro(state, "Orvanta Typing Bench", {"%g", "51.5075{TAB}-0.125{ESC}"});
       })->Unit(benchmark::kMillisecond);
     }

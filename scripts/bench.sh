@@ -47,6 +47,8 @@ if command -v evilwm > /dev/null; then
 fi
 "$bin/orvanta_bench_display" > "$out/display.txt" 2> /dev/null
 if [ -n "$wm" ]; then kill "$wm" 2> /dev/null || true; wait "$wm" 2> /dev/null || true; fi
+# The same into a native window of a headless sway, where sway is installed.
+scripts/wayland-session.sh "$bin/orvanta_bench_display" --benchmark_filter=Wayland > "$out/wayland.txt" 2> /dev/null || true
 echo "decoder ..." >&2
 "$bin/orvanta_bench_decoder" > "$out/decoder.txt" 2> /dev/null
 
@@ -102,6 +104,8 @@ display=$(figure "$out/display.txt" BM_DisplayPipeline 4 us)
 typing=$(figure "$out/display.txt" BM_TypeThroughX11/100 3 ms)
 dialogMacro=$(figure "$out/display.txt" BM_DialogMacroThroughX11 3 ms)
 vikingMacro=$(figure "$out/display.txt" BM_VikingMacroThroughX11 3 ms)
+waylandTyping=$(figure "$out/wayland.txt" BM_TypeThroughWayland/100 3 ms)
+waylandDialog=$(figure "$out/wayland.txt" BM_DialogMacroThroughWayland 3 ms)
 decoded=$(figure "$out/decoder.txt" BM_DecodeMonitorLines 4 us)
 
 echo
@@ -116,6 +120,8 @@ echo "| Whole Display without typing (CPU) | $(us "$display") | under 5 us |"
 echo "| 100 characters typed and confirmed read | $(ms "$typing") | under 20 ms |"
 echo "| A two-line macro whose first line opens a dialog, typed into a Qt window | $(ms "$dialogMacro") | |"
 [ -n "$vikingMacro" ] && echo "| A Display of the shipped Viking macro, typed into Viking until it has handled it | $(ms "$vikingMacro") | |"
+[ -n "$waylandTyping" ] && echo "| 100 characters typed into a native Wayland window (sway, wlroots route) | $(ms "$waylandTyping") | under 20 ms |"
+[ -n "$waylandDialog" ] && echo "| The two-line dialog macro, native Wayland window (sway) | $(ms "$waylandDialog") | |"
 sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.5x |/p' "$out/startup.txt"
 sed -n 's/^  peak resident memory: \(.*\)$/| Peak resident memory at start-up | \1 | within bare + 15 MB |/p' "$out/startup.txt"
 sed -n 's/^  CPU while idle (3 s, after the last run): \(.*\)$/| CPU while idle | \1 | zero |/p' "$out/startup.txt"
