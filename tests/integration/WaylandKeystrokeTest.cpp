@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace orvanta;
@@ -107,6 +108,31 @@ class WaylandKeystrokeTest : public QObject {
     QCOMPARE(typing.sendKeys(keysOf("xyz~")), std::nullopt);
     const QStringList expected = {"main <Alt+Key_G>", "dialog x", "dialog y", "dialog z", "dialog <Key_Return>"};
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
+  }
+
+  // A map window the user put away (sway's scratchpad, another workspace) is
+  // brought back to take the keys.
+  void aHiddenMapWindowIsBroughtBack_data() {
+    QTest::addColumn<QString>("putAway");
+    QTest::newRow("scratchpad") << "move scratchpad";
+    QTest::newRow("another workspace") << "move workspace 2";
+  }
+  void aHiddenMapWindowIsBroughtBack() {
+    QFETCH(QString, putAway);
+    if (QStandardPaths::findExecutable("swaymsg").isEmpty()) QSKIP("needs swaymsg (Debian: sway)");
+    WaylandKeyDriver driver;
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    KeyTyping typing(driver);
+    QVERIFY(waitForWindow(typing, "Orvanta Key Target"));
+    QProcess swaymsg;
+    swaymsg.setStandardOutputFile(QProcess::nullDevice());
+    swaymsg.start("swaymsg", {"[title=\"Orvanta Key Target\"] " + putAway});
+    QVERIFY(swaymsg.waitForFinished(5000) && swaymsg.exitCode() == 0);
+    QTRY_VERIFY(driver.focusedWindow() != typing.findWindows("Orvanta Key Target").front());
+    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QCOMPARE(typing.sendKeys(keysOf("abc")), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
   }
 
   // The add-on's own choice: no X display here, so the native window is
