@@ -28,6 +28,10 @@ using Clock = std::chrono::steady_clock;
 // A new virtual keyboard, or one whose keymap just changed, loses the first
 // keys typed at once: a Shift press and this long first.
 constexpr auto kKeymapSettle = std::chrono::milliseconds(50);
+// A window just shown again and focused (from the scratchpad, another
+// workspace) is not yet ready for keys when the compositor says it has the
+// focus; no program can be asked when it is.
+constexpr auto kActivationSettle = std::chrono::milliseconds(150);
 // What a round trip to a program stands for: a turn of its event loop.
 constexpr auto kProgramTurn = std::chrono::milliseconds(15);
 
@@ -158,7 +162,7 @@ struct WaylandKeyDriver::Impl {
                                                  static_cast<std::uint32_t>(text.size() + 1));
     ::close(fd);
     wl_display_roundtrip(display);
-    settledAfter = Clock::now() + kKeymapSettle;
+    settledAfter = std::max(settledAfter, Clock::now() + kKeymapSettle);
     return written;
   }
 
@@ -338,6 +342,7 @@ WindowState WaylandKeyDriver::stateOf(WindowId window) {
 void WaylandKeyDriver::activate(WindowId window) {
   if (!impl_) return;
   if (auto* w = impl_->find(window)) {
+    impl_->settledAfter = std::max(impl_->settledAfter, Clock::now() + kActivationSettle);
     if (w->minimized) zwlr_foreign_toplevel_handle_v1_unset_minimized(w->handle);
     zwlr_foreign_toplevel_handle_v1_activate(w->handle, impl_->seat);
     wl_display_flush(impl_->display);
@@ -436,7 +441,8 @@ RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, W
   const auto ctrl = x.modifierCode(XKB_KEY_Control_L);
   const auto alt = x.modifierCode(XKB_KEY_Alt_L);
   if (Clock::now() < x.settledAfter && shift) {
-    // The first keys after a new keymap are lost: a key that types nothing, then a moment.
+    // The first keys after a new keymap or a new focus are lost: a key that
+    // types nothing, then a moment.
     x.key(*shift, true);
     x.key(*shift, false);
     wl_display_roundtrip(x.display);
