@@ -48,4 +48,4 @@ if [ -z "${socket:-}" ]; then
   exit 1
 fi
 # An absolute WAYLAND_DISPLAY: the command keeps its own runtime folder.
-WAYLAND_DISPLAY=$socket SWAYSOCK=$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*' -type s | head -1) "$@"
+env -u DISPLAY WAYLAND_DISPLAY="$socket" SWAYSOCK="$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*' -type s | head -1)" "$@"
