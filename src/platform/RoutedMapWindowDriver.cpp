@@ -40,7 +40,11 @@ void RoutedMapWindowDriver::returnFocus() {
   if (current_) current_->returnFocus();
 }
 
-bool RoutedMapWindowDriver::userInputRecently() { return current_ && current_->userInputRecently(); }
+// Asked before any activation too: the user at work holds back the first
+// display as much as any other. Each route leaves out its own keys.
+bool RoutedMapWindowDriver::userInputRecently() {
+  return x11Typing_.userInputRecently() || waylandTyping_.userInputRecently();
+}
 
 std::string RoutedMapWindowDriver::routeText() const {
   if (current_ == &x11Typing_) return kX11Route;

@@ -131,6 +131,23 @@ struct WaylandKeyDriver::Impl {
       wl_display_cancel_read(display);
     }
     wl_display_dispatch_pending(display);
+    forgetClosed();
+  }
+
+  // A closed window's handle is given back; its id stays unknown for good.
+  void forgetClosed() {
+    for (auto it = windows.begin(); it != windows.end();) {
+      if (!it->second.closed) {
+        ++it;
+        continue;
+      }
+      for (auto& [id, other] : windows) {
+        if (other.parent == it->second.handle) other.parent = nullptr;
+      }
+      zwlr_foreign_toplevel_handle_v1_destroy(it->second.handle);
+      madeAfter.erase(it->first);
+      it = windows.erase(it);
+    }
   }
 
   Toplevel* find(WindowId id) {
