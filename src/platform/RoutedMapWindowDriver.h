@@ -31,6 +31,10 @@ class RoutedMapWindowDriver : public MapWindowDriver {
   std::string routeText() const override;
   std::optional<std::string> unreachable(const std::string& title) override;
 
+  // For the event loop: a descriptor to watch (-1: none), and what to do when it is readable.
+  int eventDescriptor() const { return wayland_.eventDescriptor(); }
+  void readEvents() { wayland_.readEvents(); }
+
   // The routes this desktop offers, for Help, About.
   std::string routesOffered() const;
 

@@ -28,6 +28,7 @@
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QUrl>
 #include <QMessageBox>
 
@@ -127,6 +128,11 @@ int main(int argc, char* argv[]) {
   dialogs.setParent(&window);
 #ifndef Q_OS_WIN
   window.setKeyRoutes(QString::fromStdString(mapWindow.routesOffered()));
+  std::unique_ptr<QSocketNotifier> waylandEvents;
+  if (mapWindow.eventDescriptor() >= 0) {
+    waylandEvents = std::make_unique<QSocketNotifier>(mapWindow.eventDescriptor(), QSocketNotifier::Read);
+    QObject::connect(waylandEvents.get(), &QSocketNotifier::activated, &window, [&mapWindow] { mapWindow.readEvents(); });
+  }
 #endif
 
   const auto feedChoice = [&userSettings] {

@@ -330,6 +330,12 @@ WaylandKeyDriver::~WaylandKeyDriver() {
   if (impl_) impl_->releaseAll();
 }
 
+int WaylandKeyDriver::eventDescriptor() const { return impl_ ? wl_display_get_fd(impl_->display) : -1; }
+
+void WaylandKeyDriver::readEvents() {
+  if (impl_) impl_->dispatch();
+}
+
 std::vector<TopLevelWindow> WaylandKeyDriver::topLevelWindows() {
   if (!impl_) return {};
   impl_->dispatch();

@@ -23,6 +23,11 @@ class WaylandKeyDriver : public KeyDriver {
   WaylandKeyDriver& operator=(const WaylandKeyDriver&) = delete;
 
   bool isAvailable() const { return impl_ != nullptr; }
+  // The connection's descriptor (-1 without one), and reading what came on
+  // it: the compositor tells of every title change on the desktop, and a
+  // client that never reads is cut off once its queue fills.
+  int eventDescriptor() const;
+  void readEvents();
   // Why it is not, for the user.
   const std::string& unavailableReason() const { return unavailable_; }
 
