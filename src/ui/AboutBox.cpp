@@ -63,10 +63,11 @@ AboutBox::AboutBox(QWidget* parent)
   grid->addWidget(lblCompanyProduct, 1, 1);
   grid->addWidget(lblPlatform, 2, 1);
   grid->addWidget(lblVersion, 3, 1);
-  grid->addWidget(credit1, 4, 0, 1, 2);
-  grid->addWidget(lblKeys, 5, 0, 1, 2);
-  grid->addWidget(credit2, 6, 0, 1, 1);
-  grid->addWidget(Command1, 6, 1, Qt::AlignRight);
+  // The box keeps its size: the credits share a row, the routes sit beside OK.
+  grid->addWidget(credit1, 4, 0, 1, 1);
+  grid->addWidget(credit2, 4, 1, Qt::AlignRight);
+  grid->addWidget(lblKeys, 5, 0, 1, 1);
+  grid->addWidget(Command1, 5, 1, Qt::AlignRight);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
