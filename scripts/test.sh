@@ -44,7 +44,7 @@ if [ -n "${ORVANTA_IN_TEST_SESSION:-}" ]; then
     rm -rf "$reports"
     mkdir -p "$reports"
     suppressions=$(realpath tests/sanitizer)
-    export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0"
+    export ASAN_OPTIONS="log_path=$reports/asan:log_exe_name=1:detect_leaks=1:abort_on_error=0"
     export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
   fi

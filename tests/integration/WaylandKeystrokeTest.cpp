@@ -157,10 +157,11 @@ class WaylandKeystrokeTest : public QObject {
       return true;
     });
     QCOMPARE(QString::fromStdString(error.value_or("(typed)")), QString(kFocusMovedStop));
+    // The map program may still be reading what it got: the first run comes whole.
+    QTRY_VERIFY2_WITH_TIMEOUT(map.keys().size() >= 2 + 32, qPrintable(map.keys().join(",") + " | " + other.keys().join(",")), 5000);
     QTest::qWait(300);
     QCOMPARE(other.keys(), QStringList());
-    const QStringList typed = map.keys();
-    QVERIFY2(typed.size() >= 2 + 32 && typed.size() < 2 + 200, qPrintable(QString::number(typed.size())));
+    QVERIFY2(map.keys().size() < 2 + 200, qPrintable(QString::number(map.keys().size())));
   }
 };
 

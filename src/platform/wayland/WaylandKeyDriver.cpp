@@ -32,6 +32,9 @@ constexpr auto kKeymapSettle = std::chrono::milliseconds(50);
 // workspace) is not yet ready for keys when the compositor says it has the
 // focus; no program can be asked when it is.
 constexpr auto kActivationSettle = std::chrono::milliseconds(150);
+// Longer for one that was on no output (the scratchpad, another workspace):
+// it must be shown, and drawn, before its program takes keys.
+constexpr auto kShownAgainSettle = std::chrono::milliseconds(400);
 // What a round trip to a program stands for: a turn of its event loop.
 constexpr auto kProgramTurn = std::chrono::milliseconds(15);
 
@@ -82,6 +85,8 @@ struct WaylandKeyDriver::Impl {
     bool minimized = false;
     bool closed = false;
     bool announced = false;  // its first "done" came
+    int outputs = 0;         // the outputs it is on; none while hidden
+    bool outputsTold = false;  // the compositor tells of them at all
     zwlr_foreign_toplevel_handle_v1* parent = nullptr;  // the window a dialog belongs to
   };
 
@@ -92,6 +97,8 @@ struct WaylandKeyDriver::Impl {
   zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
   zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
   zwp_virtual_keyboard_v1* virtualKeyboard = nullptr;
+  // Bound so that a window's entering and leaving them is told.
+  std::vector<wl_output*> outputs;
   std::map<WindowId, Toplevel> windows;
   // For each window typed into, the first id of the windows made after its first line:
   // where the compositor names no parent (sway), a window of the same
@@ -106,12 +113,19 @@ struct WaylandKeyDriver::Impl {
   Clock::time_point settledAfter{};
 
   ~Impl() {
+    // Windows announced in events not yet read are made here, to be let go below.
+    if (toplevels) zwlr_foreign_toplevel_manager_v1_stop(toplevels);
+    if (display) wl_display_roundtrip(display);
     if (virtualKeyboard) zwp_virtual_keyboard_v1_destroy(virtualKeyboard);
     for (auto& [id, w] : windows) {
       if (w.handle) zwlr_foreign_toplevel_handle_v1_destroy(w.handle);
     }
-    if (toplevels) zwlr_foreign_toplevel_manager_v1_stop(toplevels);
+    if (toplevels) zwlr_foreign_toplevel_manager_v1_destroy(toplevels);
+    if (keyboards) zwp_virtual_keyboard_manager_v1_destroy(keyboards);
+    for (wl_output* output : outputs) wl_output_destroy(output);
     if (keyboard) wl_keyboard_destroy(keyboard);
+    if (seat) wl_seat_destroy(seat);
+    if (registry) wl_registry_destroy(registry);
     if (display) wl_display_disconnect(display);
   }
 
@@ -211,6 +225,8 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
   auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
   if (std::strcmp(interface, wl_seat_interface.name) == 0 && !x.seat) {
     x.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+  } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+    x.outputs.push_back(static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1)));
   } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
     x.keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
         wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
@@ -228,8 +244,11 @@ WaylandKeyDriver::Impl::Toplevel& toplevelOf(void* data) { return *static_cast<W
 
 void onTitle(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) { toplevelOf(data).title = title; }
 void onAppId(void* data, zwlr_foreign_toplevel_handle_v1*, const char* id) { toplevelOf(data).appId = id; }
-void onOutputEnter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
-void onOutputLeave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
+void onOutputEnter(void* data, zwlr_foreign_toplevel_handle_v1*, wl_output*) {
+  ++toplevelOf(data).outputs;
+  toplevelOf(data).outputsTold = true;
+}
+void onOutputLeave(void* data, zwlr_foreign_toplevel_handle_v1*, wl_output*) { --toplevelOf(data).outputs; }
 void onState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
   auto& t = toplevelOf(data);
   t.activated = false;
@@ -365,7 +384,8 @@ WindowState WaylandKeyDriver::stateOf(WindowId window) {
 void WaylandKeyDriver::activate(WindowId window) {
   if (!impl_) return;
   if (auto* w = impl_->find(window)) {
-    impl_->settledAfter = std::max(impl_->settledAfter, Clock::now() + kActivationSettle);
+    impl_->settledAfter =
+        std::max(impl_->settledAfter, Clock::now() + (w->outputs > 0 ? kActivationSettle : kShownAgainSettle));
     if (w->minimized) zwlr_foreign_toplevel_handle_v1_unset_minimized(w->handle);
     zwlr_foreign_toplevel_handle_v1_activate(w->handle, impl_->seat);
     wl_display_flush(impl_->display);
@@ -463,6 +483,12 @@ RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, W
   const auto shift = x.modifierCode(XKB_KEY_Shift_L);
   const auto ctrl = x.modifierCode(XKB_KEY_Control_L);
   const auto alt = x.modifierCode(XKB_KEY_Alt_L);
+  // A window brought back is on an output before it can be typed into.
+  for (const auto until = Clock::now() + std::chrono::seconds(1); Clock::now() < until;) {
+    const auto* w = x.find(focus);
+    if (!w || w->outputs > 0 || !w->outputsTold) break;
+    waitForChange(std::chrono::milliseconds(10));
+  }
   if (Clock::now() < x.settledAfter && shift) {
     // The first keys after a new keymap or a new focus are lost: a key that
     // types nothing, then a moment.
