@@ -21,6 +21,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6test6 libqt6dbus6 qt6-svg-dev libqt6svg6
   xdotool libxtst-dev libx11-dev
   libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev sway qt6-wayland
+  plasma-wayland-protocols kwin-wayland libkf5service-bin libegl-mesa0 libgl1-mesa-dri
   xvfb xauth x11-utils xfonts-base imagemagick xclip evilwm openbox trayer
   dbus dbus-x11
   direwolf

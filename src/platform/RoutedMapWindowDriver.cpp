@@ -7,7 +7,6 @@ namespace orvanta {
 namespace {
 
 constexpr const char* kX11Route = "X11 (XTest)";
-constexpr const char* kWaylandRoute = "Wayland (virtual keyboard, wlroots)";
 
 }  // namespace
 
@@ -48,7 +47,7 @@ bool RoutedMapWindowDriver::userInputRecently() {
 
 std::string RoutedMapWindowDriver::routeText() const {
   if (current_ == &x11Typing_) return kX11Route;
-  if (current_ == &waylandTyping_) return kWaylandRoute;
+  if (current_ == &waylandTyping_) return wayland_.route();
   return "none";
 }
 
@@ -64,7 +63,7 @@ std::optional<std::string> RoutedMapWindowDriver::unreachable(const std::string&
 std::string RoutedMapWindowDriver::routesOffered() const {
   std::string out;
   if (x11_.isAvailable()) out = kX11Route;
-  if (wayland_.isAvailable()) out += (out.empty() ? "" : ", ") + std::string(kWaylandRoute);
+  if (wayland_.isAvailable()) out += (out.empty() ? "" : ", ") + wayland_.route();
   if (out.empty()) out = "none";
   if (route_ == KeyRoute::X11) out += "; X11 only, as set";
   if (route_ == KeyRoute::Wayland) out += "; Wayland only, as set";

@@ -1,6 +1,6 @@
 // Macros typed by the keystroke core through the Wayland driver into a
-// program running natively on a wlroots desktop (a headless sway of the
-// test's own: scripts/wayland-session.sh).
+// program running natively on a Wayland desktop of the test's own
+// (scripts/wayland-session.sh): sway (wlroots), or KWin with --kwin.
 
 #include "mapmacro/KeyNotation.h"
 #include "mapmacro/KeyTyping.h"
@@ -88,10 +88,18 @@ class WaylandKeystrokeTest : public QObject {
     QVERIFY(typing.activateWindow("Orvanta Key Target"));
     QCOMPARE(typing.sendKeys(keysOf("ab{+}C~")), std::nullopt);
     QCOMPARE(typing.sendKeys(keysOf("{F5}{LEFT 3}+x")), std::nullopt);
-    QCOMPARE(typing.sendKeys(keysOf("51°{TAB}")), std::nullopt);
-    const QStringList expected = {"main a",       "main b",       "main +",      "main C",     "main <Key_Return>",
-                                  "main <Key_F5>", "main <Key_Left>", "main <Key_Left>", "main <Key_Left>",
-                                  "main X",       "main 5",       "main 1",      "main °",     "main <Key_Tab>"};
+    QStringList expected = {"main a",       "main b",       "main +",          "main C",          "main <Key_Return>",
+                            "main <Key_F5>", "main <Key_Left>", "main <Key_Left>", "main <Key_Left>", "main X"};
+    // A character the layout lacks: the virtual keyboard adds a key for it;
+    // KDE's fake input types with the compositor's keymap, and refuses the line.
+    const auto accented = typing.sendKeys(keysOf("51°{TAB}"));
+    if (driver.route() == "Wayland (fake input, KDE)") {
+      QCOMPARE(QString::fromStdString(accented.value_or("")),
+               QString("the keyboard has no key for the character '°' (U+00B0); the line was not typed"));
+    } else {
+      QCOMPARE(accented, std::nullopt);
+      expected << "main 5" << "main 1" << "main °" << "main <Key_Tab>";
+    }
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
   }
 
@@ -119,7 +127,7 @@ class WaylandKeystrokeTest : public QObject {
   }
   void aHiddenMapWindowIsBroughtBack() {
     QFETCH(QString, putAway);
-    if (QStandardPaths::findExecutable("swaymsg").isEmpty()) QSKIP("needs swaymsg (Debian: sway)");
+    if (!qEnvironmentVariableIsSet("SWAYSOCK")) QSKIP("puts the window away with swaymsg: sway only");
     WaylandKeyDriver driver;
     Target target("Orvanta Key Target");
     QVERIFY(target.waitReady());
@@ -147,7 +155,7 @@ class WaylandKeystrokeTest : public QObject {
     KeyTyping finder(probe);
     QVERIFY(waitForWindow(finder, "Orvanta Key Target") && waitForWindow(finder, "Other Program"));
     QVERIFY(driver.activateWindow("Orvanta Key Target"));
-    QCOMPARE(QString::fromStdString(driver.routeText()), QString("Wayland (virtual keyboard, wlroots)"));
+    QVERIFY2(driver.routeText().rfind("Wayland (", 0) == 0, driver.routeText().c_str());
     QCOMPARE(driver.sendKeys(keysOf("ok")), std::nullopt);
 
     int asked = 0;

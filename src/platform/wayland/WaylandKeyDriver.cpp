@@ -2,6 +2,8 @@
 
 #include "platform/wayland/VirtualKeymap.h"
 
+#include "fake-input-client-protocol.h"
+#include "plasma-window-management-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -88,6 +90,8 @@ struct WaylandKeyDriver::Impl {
     int outputs = 0;         // the outputs it is on; none while hidden
     bool outputsTold = false;  // the compositor tells of them at all
     zwlr_foreign_toplevel_handle_v1* parent = nullptr;  // the window a dialog belongs to
+    org_kde_plasma_window* plasma = nullptr;            // the same window on KDE
+    std::uint32_t pid = 0;                              // KDE names the process
   };
 
   wl_display* display = nullptr;
@@ -99,6 +103,9 @@ struct WaylandKeyDriver::Impl {
   zwp_virtual_keyboard_v1* virtualKeyboard = nullptr;
   // Bound so that a window's entering and leaving them is told.
   std::vector<wl_output*> outputs;
+  // KWin's pair: window management and fake input.
+  org_kde_plasma_window_management* plasmaWindows = nullptr;
+  org_kde_kwin_fake_input* fakeInput = nullptr;
   std::map<WindowId, Toplevel> windows;
   // For each window typed into, the first id of the windows made after its first line:
   // where the compositor names no parent (sway), a window of the same
@@ -119,9 +126,12 @@ struct WaylandKeyDriver::Impl {
     if (virtualKeyboard) zwp_virtual_keyboard_v1_destroy(virtualKeyboard);
     for (auto& [id, w] : windows) {
       if (w.handle) zwlr_foreign_toplevel_handle_v1_destroy(w.handle);
+      if (w.plasma) org_kde_plasma_window_destroy(w.plasma);
     }
     if (toplevels) zwlr_foreign_toplevel_manager_v1_destroy(toplevels);
     if (keyboards) zwp_virtual_keyboard_manager_v1_destroy(keyboards);
+    if (plasmaWindows) org_kde_plasma_window_management_destroy(plasmaWindows);
+    if (fakeInput) org_kde_kwin_fake_input_destroy(fakeInput);
     for (wl_output* output : outputs) wl_output_destroy(output);
     if (keyboard) wl_keyboard_destroy(keyboard);
     if (seat) wl_seat_destroy(seat);
@@ -156,9 +166,10 @@ struct WaylandKeyDriver::Impl {
         continue;
       }
       for (auto& [id, other] : windows) {
-        if (other.parent == it->second.handle) other.parent = nullptr;
+        if (it->second.handle && other.parent == it->second.handle) other.parent = nullptr;
       }
-      zwlr_foreign_toplevel_handle_v1_destroy(it->second.handle);
+      if (it->second.handle) zwlr_foreign_toplevel_handle_v1_destroy(it->second.handle);
+      if (it->second.plasma) org_kde_plasma_window_destroy(it->second.plasma);
       madeAfter.erase(it->first);
       it = windows.erase(it);
     }
@@ -184,7 +195,8 @@ struct WaylandKeyDriver::Impl {
 
   // The keymap sent to the compositor when it changed, then a moment for it to take.
   bool sendKeymap() {
-    if (!keymap->takeChanged()) return true;
+    // Fake input types with the compositor's own keymap.
+    if (!virtualKeyboard || !keymap->takeChanged()) return true;
     const std::string& text = keymap->text();
     const int fd = ::memfd_create("orvanta-keymap", MFD_CLOEXEC);
     if (fd < 0) return false;
@@ -198,8 +210,12 @@ struct WaylandKeyDriver::Impl {
   }
 
   void key(std::uint32_t code, bool down) {
-    zwp_virtual_keyboard_v1_key(virtualKeyboard, now(), code,
-                                down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    const std::uint32_t state = down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED;
+    if (virtualKeyboard) {
+      zwp_virtual_keyboard_v1_key(virtualKeyboard, now(), code, state);
+    } else {
+      org_kde_kwin_fake_input_keyboard_key(fakeInput, code, state);
+    }
     if (down) {
       pressed.push_back(code);
     } else {
@@ -212,9 +228,14 @@ struct WaylandKeyDriver::Impl {
     return found ? std::optional<std::uint32_t>(found->code) : std::nullopt;
   }
 
+  // Modifier state told outright, where the protocol can (the virtual keyboard).
+  void modifiers(std::uint32_t mask) {
+    if (virtualKeyboard) zwp_virtual_keyboard_v1_modifiers(virtualKeyboard, mask, 0, 0, 0);
+  }
+
   void releaseAll() {
     while (!pressed.empty()) key(pressed.back(), false);
-    zwp_virtual_keyboard_v1_modifiers(virtualKeyboard, 0, 0, 0, 0);
+    modifiers(0);
     wl_display_flush(display);
   }
 };
@@ -233,6 +254,13 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
   } else if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
     x.toplevels = static_cast<zwlr_foreign_toplevel_manager_v1*>(
         wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, 3u)));
+  } else if (std::strcmp(interface, org_kde_plasma_window_management_interface.name) == 0) {
+    // Version 9: the events after it (stacking orders, uuids, activities) are not needed.
+    x.plasmaWindows = static_cast<org_kde_plasma_window_management*>(
+        wl_registry_bind(registry, name, &org_kde_plasma_window_management_interface, std::min(version, 9u)));
+  } else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4) {
+    x.fakeInput = static_cast<org_kde_kwin_fake_input*>(
+        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
   }
 }
 
@@ -280,6 +308,63 @@ void onFinished(void*, zwlr_foreign_toplevel_manager_v1*) {}
 
 const zwlr_foreign_toplevel_manager_v1_listener kToplevels = {onToplevel, onFinished};
 
+void onPlasmaTitle(void* data, org_kde_plasma_window*, const char* title) { toplevelOf(data).title = title; }
+void onPlasmaAppId(void* data, org_kde_plasma_window*, const char* id) { toplevelOf(data).appId = id; }
+void onPlasmaState(void* data, org_kde_plasma_window*, std::uint32_t flags) {
+  auto& t = toplevelOf(data);
+  t.activated = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE) != 0;
+  t.minimized = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED) != 0;
+}
+void onPlasmaDesktop(void*, org_kde_plasma_window*, std::int32_t) {}
+void onPlasmaIcon(void*, org_kde_plasma_window*, const char*) {}
+void onPlasmaUnmapped(void* data, org_kde_plasma_window*) { toplevelOf(data).closed = true; }
+void onPlasmaInitial(void* data, org_kde_plasma_window*) { toplevelOf(data).announced = true; }
+void onPlasmaParent(void*, org_kde_plasma_window*, org_kde_plasma_window*) {}
+void onPlasmaGeometry(void*, org_kde_plasma_window*, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) {}
+void onPlasmaIconChanged(void*, org_kde_plasma_window*) {}
+void onPlasmaPid(void* data, org_kde_plasma_window*, std::uint32_t pid) { toplevelOf(data).pid = pid; }
+void onPlasmaDesktopEntered(void*, org_kde_plasma_window*, const char*) {}
+void onPlasmaDesktopLeft(void*, org_kde_plasma_window*, const char*) {}
+
+// Bound at version 9: the events of later versions never come.
+const org_kde_plasma_window_listener kPlasmaWindow = {
+    .title_changed = onPlasmaTitle,
+    .app_id_changed = onPlasmaAppId,
+    .state_changed = onPlasmaState,
+    .virtual_desktop_changed = onPlasmaDesktop,
+    .themed_icon_name_changed = onPlasmaIcon,
+    .unmapped = onPlasmaUnmapped,
+    .initial_state = onPlasmaInitial,
+    .parent_window = onPlasmaParent,
+    .geometry = onPlasmaGeometry,
+    .icon_changed = onPlasmaIconChanged,
+    .pid_changed = onPlasmaPid,
+    .virtual_desktop_entered = onPlasmaDesktopEntered,
+    .virtual_desktop_left = onPlasmaDesktopLeft,
+    .application_menu = nullptr,
+    .activity_entered = nullptr,
+    .activity_left = nullptr,
+    .resource_name_changed = nullptr,
+};
+
+void onShowDesktop(void*, org_kde_plasma_window_management*, std::uint32_t) {}
+void onPlasmaWindow(void* data, org_kde_plasma_window_management* manager, std::uint32_t internalId) {
+  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
+  const WindowId id = x.nextId++;
+  auto& t = x.windows[id];
+  t.plasma = org_kde_plasma_window_management_get_window(manager, internalId);
+  x.appeared.push_back(id);
+  org_kde_plasma_window_add_listener(t.plasma, &kPlasmaWindow, &t);
+}
+
+const org_kde_plasma_window_management_listener kPlasmaWindows = {
+    .show_desktop_changed = onShowDesktop,
+    .window = onPlasmaWindow,
+    .stacking_order_changed = nullptr,
+    .stacking_order_uuid_changed = nullptr,
+    .window_with_uuid = nullptr,
+};
+
 void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
   auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
   if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
@@ -322,12 +407,20 @@ WaylandKeyDriver::WaylandKeyDriver() {
   x->registry = wl_display_get_registry(x->display);
   wl_registry_add_listener(x->registry, &kRegistry, x.get());
   wl_display_roundtrip(x->display);
-  if (!x->seat || !x->keyboards || !x->toplevels) {
-    unavailable_ = "the desktop offers no virtual keyboard and window list (wlroots protocols)";
+  const bool wlroots = x->keyboards && x->toplevels;
+  const bool kde = x->plasmaWindows && x->fakeInput;
+  if (!x->seat || (!wlroots && !kde)) {
+    unavailable_ = "the desktop offers neither a virtual keyboard and window list (wlroots) nor fake input and "
+                   "window management (KDE) to this program";
     return;
   }
   wl_seat_add_listener(x->seat, &kSeat, x.get());
-  zwlr_foreign_toplevel_manager_v1_add_listener(x->toplevels, &kToplevels, x.get());
+  if (wlroots) {
+    zwlr_foreign_toplevel_manager_v1_add_listener(x->toplevels, &kToplevels, x.get());
+  } else {
+    org_kde_plasma_window_management_add_listener(x->plasmaWindows, &kPlasmaWindows, x.get());
+    org_kde_kwin_fake_input_authenticate(x->fakeInput, "Orvanta", "to type map macros into the map program");
+  }
   // The seat's keyboard sends the user's keymap; the windows their titles.
   wl_display_roundtrip(x->display);
   wl_display_roundtrip(x->display);
@@ -336,7 +429,8 @@ WaylandKeyDriver::WaylandKeyDriver() {
     unavailable_ = "no keymap could be made for the virtual keyboard";
     return;
   }
-  x->virtualKeyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(x->keyboards, x->seat);
+  if (wlroots) x->virtualKeyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(x->keyboards, x->seat);
+  route_ = wlroots ? "Wayland (virtual keyboard, wlroots)" : "Wayland (fake input, KDE)";
   if (!x->sendKeymap()) {
     unavailable_ = "the virtual keyboard did not take its keymap";
     return;
@@ -384,10 +478,17 @@ WindowState WaylandKeyDriver::stateOf(WindowId window) {
 void WaylandKeyDriver::activate(WindowId window) {
   if (!impl_) return;
   if (auto* w = impl_->find(window)) {
-    impl_->settledAfter =
-        std::max(impl_->settledAfter, Clock::now() + (w->outputs > 0 ? kActivationSettle : kShownAgainSettle));
-    if (w->minimized) zwlr_foreign_toplevel_handle_v1_unset_minimized(w->handle);
-    zwlr_foreign_toplevel_handle_v1_activate(w->handle, impl_->seat);
+    const bool hidden = w->outputsTold && w->outputs == 0;
+    impl_->settledAfter = std::max(impl_->settledAfter, Clock::now() + (hidden ? kShownAgainSettle : kActivationSettle));
+    if (w->plasma) {
+      org_kde_plasma_window_set_state(w->plasma,
+                                      ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE |
+                                          ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED,
+                                      ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
+    } else {
+      if (w->minimized) zwlr_foreign_toplevel_handle_v1_unset_minimized(w->handle);
+      zwlr_foreign_toplevel_handle_v1_activate(w->handle, impl_->seat);
+    }
     wl_display_flush(impl_->display);
   }
 }
@@ -413,6 +514,8 @@ bool WaylandKeyDriver::sameProgram(WindowId window, WindowId main) {
   const auto* a = impl_->find(window);
   const auto* b = impl_->find(main);
   if (!a || !b) return false;
+  // KDE names each window's process, as X11 does.
+  if (a->pid != 0 && b->pid != 0) return a->pid == b->pid;
   const WindowId root = impl_->rootOf(main);
   if (impl_->rootOf(window) == root) return true;
   const auto since = impl_->madeAfter.find(root);
@@ -451,8 +554,9 @@ std::optional<std::size_t> WaylandKeyDriver::firstUntypeable(const std::vector<K
   if (!impl_) return keys.empty() ? std::nullopt : std::optional<std::size_t>(0);
   std::vector<std::uint32_t> syms;
   for (const KeyAction& key : keys) syms.push_back(keysymOf(key));
-  // Characters the layout lacks get keys of their own; only a full map refuses.
-  if (impl_->keymap->add(syms)) return std::nullopt;
+  // Characters the layout lacks get keys of their own where the keymap is
+  // ours to send (the virtual keyboard); only a full map refuses.
+  if (impl_->virtualKeyboard && impl_->keymap->add(syms)) return std::nullopt;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (!impl_->keymap->find(syms[i])) return i;
   }
@@ -521,11 +625,11 @@ RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, W
       mask |= x.keymap->modifierMask(XKB_MOD_NAME_SHIFT);
     }
     for (const std::uint32_t code : held) x.key(code, true);
-    if (mask) zwp_virtual_keyboard_v1_modifiers(x.virtualKeyboard, mask, 0, 0, 0);
+    if (mask) x.modifiers(mask);
     x.key(found->code, true);
     x.key(found->code, false);
     for (auto it = held.rbegin(); it != held.rend(); ++it) x.key(*it, false);
-    if (mask) zwp_virtual_keyboard_v1_modifiers(x.virtualKeyboard, 0, 0, 0, 0);
+    if (mask) x.modifiers(0);
     typed = i + 1;
   }
   wl_display_flush(x.display);

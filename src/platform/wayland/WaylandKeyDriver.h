@@ -1,9 +1,10 @@
 #pragma once
 
-// Keys for map programs that run natively on a wlroots desktop (sway and
-// its kin): windows listed and raised through the foreign-toplevel
-// protocol, keys typed with a virtual keyboard that carries the user's own
-// keymap. The rules of when keys may go stay with the keystroke core.
+// Keys for map programs that run natively on a Wayland desktop that lets a
+// program list windows and type: wlroots (sway and its kin: foreign
+// toplevels, and a virtual keyboard that carries the user's own keymap) or
+// KDE (plasma window management and fake input, with the compositor's
+// keymap). The rules of when keys may go stay with the keystroke core.
 
 #include "services/KeyDriver.h"
 
@@ -30,6 +31,8 @@ class WaylandKeyDriver : public KeyDriver {
   void readEvents();
   // Why it is not, for the user.
   const std::string& unavailableReason() const { return unavailable_; }
+  // Which protocols it speaks: "Wayland (virtual keyboard, wlroots)" or "Wayland (fake input, KDE)".
+  const std::string& route() const { return route_; }
 
   std::vector<TopLevelWindow> topLevelWindows() override;
   std::optional<std::string> titleOf(WindowId window) override;
@@ -53,6 +56,7 @@ class WaylandKeyDriver : public KeyDriver {
  private:
   std::unique_ptr<Impl> impl_;
   std::string unavailable_;
+  std::string route_;
   std::string refusal_;
 };
 
