@@ -41,6 +41,10 @@ else
   # service database lists with them (X-KDE-Wayland-Interfaces), found by the
   # program's path in /proc: the command runs as KWin's own user, named in a
   # .desktop file of its own, as the installed add-on is by its package's.
+  if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$(realpath "$1")"; then
+    echo "wayland-session: $user cannot run $1 (a build folder others cannot enter); skipped" >&2
+    exit 77
+  fi
   mkdir -p "$runtime/share/applications" "$runtime/kwin"
   printf '[Desktop Entry]\nType=Application\nName=Orvanta test\nExec=%s\nX-KDE-Wayland-Interfaces=%s\n' \
     "$(realpath "$1")" "org_kde_kwin_fake_input,org_kde_plasma_window_management" \
