@@ -43,6 +43,8 @@ if [ -n "${ORVANTA_IN_TEST_SESSION:-}" ]; then
     reports=$(realpath "$build_dir")/sanitizer-reports
     rm -rf "$reports"
     mkdir -p "$reports"
+    # Tests that run a program as another user (the KWin session) report here too.
+    chmod 1777 "$reports"
     suppressions=$(realpath tests/sanitizer)
     export ASAN_OPTIONS="log_path=$reports/asan:log_exe_name=1:detect_leaks=1:abort_on_error=0"
     export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
