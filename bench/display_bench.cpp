@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <cstdlib>
@@ -154,6 +155,9 @@ int main(int argc, char** argv) {
   RoutedMapWindowDriver wayland(KeyRoute::Wayland);
   WaylandKeyDriver lister;
   KeyTyping finder(lister);
+  if (!driver && std::getenv("WAYLAND_DISPLAY") && !lister.isAvailable()) {
+    std::fprintf(stderr, "no Wayland route: %s\n", lister.unavailableReason().c_str());
+  }
   if (!driver && std::getenv("WAYLAND_DISPLAY") && lister.isAvailable()) {
     target = fork();
     if (target == 0) {
@@ -166,7 +170,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 200 && finder.findWindows("Orvanta Typing Bench").empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    if (wayland.activateWindow("Orvanta Typing Bench")) {
+    if (!wayland.activateWindow("Orvanta Typing Bench")) {
+      std::fprintf(stderr, "the typing target could not be activated (%zu found)\n",
+                   finder.findWindows("Orvanta Typing Bench").size());
+    } else {
       driver = &wayland;
       benchmark::RegisterBenchmark("BM_TypeThroughWayland", typeText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_DialogMacroThroughWayland", [](benchmark::State& state) {
