@@ -151,14 +151,10 @@ int main(int argc, char** argv) {
       })->Unit(benchmark::kMillisecond);
     }
   }
-  // On a wlroots Wayland desktop (scripts/wayland-session.sh): the same into a native window.
+  // On a Wayland desktop (scripts/wayland-session.sh): the same into a native window.
+  // One connection only: KWin hands each window to one client.
   RoutedMapWindowDriver wayland(KeyRoute::Wayland);
-  WaylandKeyDriver lister;
-  KeyTyping finder(lister);
-  if (!driver && std::getenv("WAYLAND_DISPLAY") && !lister.isAvailable()) {
-    std::fprintf(stderr, "no Wayland route: %s\n", lister.unavailableReason().c_str());
-  }
-  if (!driver && std::getenv("WAYLAND_DISPLAY") && lister.isAvailable()) {
+  if (!driver && std::getenv("WAYLAND_DISPLAY")) {
     target = fork();
     if (target == 0) {
       if (!std::getenv("ORVANTA_BENCH_SHOW_KEYS")) freopen("/dev/null", "w", stdout);
@@ -167,12 +163,14 @@ int main(int argc, char** argv) {
       execl(program.c_str(), program.c_str(), "Orvanta Typing Bench", static_cast<char*>(nullptr));
       _exit(1);
     }
-    for (int i = 0; i < 200 && finder.findWindows("Orvanta Typing Bench").empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    bool activated = false;
+    for (int i = 0; i < 50 && !activated; ++i) {
+      activated = wayland.activateWindow("Orvanta Typing Bench");
+      if (!activated) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!wayland.activateWindow("Orvanta Typing Bench")) {
-      std::fprintf(stderr, "the typing target could not be activated (%zu found)\n",
-                   finder.findWindows("Orvanta Typing Bench").size());
+    if (!activated) {
+      std::fprintf(stderr, "no Wayland typing figures: the target was not activated (routes: %s)\n",
+                   wayland.routesOffered().c_str());
     } else {
       driver = &wayland;
       benchmark::RegisterBenchmark("BM_TypeThroughWayland", typeText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -49,6 +49,7 @@ fi
 if [ -n "$wm" ]; then kill "$wm" 2> /dev/null || true; wait "$wm" 2> /dev/null || true; fi
 # The same into a native window of a headless sway, where sway is installed.
 scripts/wayland-session.sh "$bin/orvanta_bench_display" --benchmark_filter=Wayland > "$out/wayland.txt" 2> /dev/null || true
+scripts/wayland-session.sh --kwin "$bin/orvanta_bench_display" --benchmark_filter=Wayland > "$out/kwin.txt" 2> /dev/null || true
 echo "decoder ..." >&2
 "$bin/orvanta_bench_decoder" > "$out/decoder.txt" 2> /dev/null
 
@@ -106,6 +107,8 @@ dialogMacro=$(figure "$out/display.txt" BM_DialogMacroThroughX11 3 ms)
 vikingMacro=$(figure "$out/display.txt" BM_VikingMacroThroughX11 3 ms)
 waylandTyping=$(figure "$out/wayland.txt" BM_TypeThroughWayland/100 3 ms)
 waylandDialog=$(figure "$out/wayland.txt" BM_DialogMacroThroughWayland 3 ms)
+kwinTyping=$(figure "$out/kwin.txt" BM_TypeThroughWayland/100 3 ms)
+kwinDialog=$(figure "$out/kwin.txt" BM_DialogMacroThroughWayland 3 ms)
 decoded=$(figure "$out/decoder.txt" BM_DecodeMonitorLines 4 us)
 
 echo
@@ -122,6 +125,8 @@ echo "| A two-line macro whose first line opens a dialog, typed into a Qt window
 [ -n "$vikingMacro" ] && echo "| A Display of the shipped Viking macro, typed into Viking until it has handled it | $(ms "$vikingMacro") | |"
 [ -n "$waylandTyping" ] && echo "| 100 characters typed into a native Wayland window (sway, wlroots route) | $(ms "$waylandTyping") | under 20 ms |"
 [ -n "$waylandDialog" ] && echo "| The two-line dialog macro, native Wayland window (sway) | $(ms "$waylandDialog") | |"
+[ -n "$kwinTyping" ] && echo "| 100 characters typed into a native Wayland window (KWin, KDE route) | $(ms "$kwinTyping") | under 20 ms |"
+[ -n "$kwinDialog" ] && echo "| The two-line dialog macro, native Wayland window (KWin) | $(ms "$kwinDialog") | |"
 sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.5x |/p' "$out/startup.txt"
 sed -n 's/^  peak resident memory: \(.*\)$/| Peak resident memory at start-up | \1 | within bare + 15 MB |/p' "$out/startup.txt"
 sed -n 's/^  CPU while idle (3 s, after the last run): \(.*\)$/| CPU while idle | \1 | zero |/p' "$out/startup.txt"
