@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     }
   }
   // On a Wayland desktop (scripts/wayland-session.sh): the same into a native window.
-  // One connection only: KWin hands each window to one client.
+  // One connection only: on KWin, with a second one open, the first could not activate the window.
   RoutedMapWindowDriver wayland(KeyRoute::Wayland);
   if (!driver && std::getenv("WAYLAND_DISPLAY")) {
     target = fork();
