@@ -20,6 +20,7 @@
 #include <QTcpSocket>
 
 #include "../fakes/ChildProcess.h"
+#include "../fakes/ReportingProgram.h"
 #include "../fakes/HostOnBus.h"
 #include <QTest>
 
@@ -65,12 +66,7 @@ class EndToEndTest : public QObject {
     return positions;
   }
 
-  QStringList mapPositions() {
-    mapOutput_ += map_.readAllStandardOutput();
-    QStringList lines = QString::fromUtf8(mapOutput_).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lines.removeAll(QStringLiteral("ready"));
-    return lines;
-  }
+  QStringList mapPositions() { return testing::reportedLines(map_, mapOutput_); }
 
  private slots:
   void initTestCase() {

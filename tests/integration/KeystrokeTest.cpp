@@ -12,46 +12,14 @@
 #include <QScopeGuard>
 #include <QProcess>
 
-#include "../fakes/ChildProcess.h"
+#include "../fakes/ReportingProgram.h"
 #include <QTest>
 
 using namespace orvanta;
 
 namespace {
 
-// A target program and the keys it has reported.
-class Target {
- public:
-  explicit Target(const QString& title) {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    testing::endWithParent(process_);
-    process_.start(ORVANTA_KEY_TARGET, {title});
-  }
-  ~Target() {
-    process_.kill();
-    process_.waitForFinished(3000);
-  }
-  bool waitReady() {
-    QElapsedTimer t;
-    t.start();
-    while (!output_.contains("ready\n") && t.elapsed() < 10000) {
-      process_.waitForReadyRead(100);
-      output_ += process_.readAllStandardOutput();
-    }
-    return output_.contains("ready\n");
-  }
-  QStringList keys() {
-    process_.waitForReadyRead(50);
-    output_ += process_.readAllStandardOutput();
-    QStringList lines = QString::fromUtf8(output_).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lines.removeAll(QStringLiteral("ready"));
-    return lines;
-  }
-
- private:
-  QProcess process_;
-  QByteArray output_;
-};
+using Target = testing::KeyTargetProcess;
 
 bool waitForWindow(X11MapWindowDriver& driver, const std::string& title) {
   QElapsedTimer t;

@@ -7,6 +7,7 @@
 
 #include "../fakes/ChildProcess.h"
 #include "../fakes/HostOnBus.h"
+#include "../fakes/ReportingProgram.h"
 #include "../fakes/TempDir.h"
 
 #include <QDBusConnection>
@@ -20,17 +21,7 @@
 
 using namespace orvanta;
 
-namespace {
-
-// A program's output lines so far, without its "ready".
-QStringList linesOf(QProcess& process, QByteArray& seen) {
-  seen += process.readAllStandardOutput();
-  QStringList lines = QString::fromUtf8(seen).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  lines.removeAll(QStringLiteral("ready"));
-  return lines;
-}
-
-}  // namespace
+using testing::reportedLines;
 
 class UserAtWorkTest : public QObject {
   Q_OBJECT
@@ -106,16 +97,16 @@ class UserAtWorkTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(testing::callHost(QStringLiteral("Lookups"), {QStringLiteral("G4ABC-9")}).value(0).toInt() >= 3,
                               true, 5000);
     // ...but nothing reached the map while the person typed, and every key reached the editor.
-    QCOMPARE(linesOf(map_, mapOutput_), QStringList());
+    QCOMPARE(reportedLines(map_, mapOutput_), QStringList());
     QStringList expected;
     for (const QChar c : typed) expected << QStringLiteral("main ") + c;
-    QTRY_COMPARE_WITH_TIMEOUT(linesOf(editor_, editorOutput_), expected, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_), expected, 3000);
 
     // The person pauses: the station shows once, where it is by then, and
     // the keyboard is the person's again, in the editor.
-    QTRY_COMPARE_WITH_TIMEOUT(linesOf(map_, mapOutput_), QStringList({"goto 51.52 -0.075 G4ABC-9"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(map_, mapOutput_), QStringList({"goto 51.52 -0.075 G4ABC-9"}), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!person.sendKeys({KeyAction::text('z')}), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(linesOf(editor_, editorOutput_).value(expected.size()), QString("main z"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_).value(expected.size()), QString("main z"), 3000);
   }
 
   void cleanupTestCase() {

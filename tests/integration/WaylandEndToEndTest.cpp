@@ -4,6 +4,7 @@
 // map by the Wayland route.
 
 #include "../fakes/ChildProcess.h"
+#include "../fakes/ReportingProgram.h"
 #include "../fakes/HostOnBus.h"
 #include "../fakes/TempDir.h"
 
@@ -23,12 +24,7 @@ class WaylandEndToEndTest : public QObject {
   QProcess addOn_;
   QByteArray mapOutput_;
 
-  QStringList mapPositions() {
-    mapOutput_ += map_.readAllStandardOutput();
-    QStringList lines = QString::fromUtf8(mapOutput_).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lines.removeAll(QStringLiteral("ready"));
-    return lines;
-  }
+  QStringList mapPositions() { return testing::reportedLines(map_, mapOutput_); }
 
   static QProcessEnvironment waylandOnly() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -7,7 +7,7 @@
 #include "platform/RoutedMapWindowDriver.h"
 #include "platform/wayland/WaylandKeyDriver.h"
 
-#include "../fakes/ChildProcess.h"
+#include "../fakes/ReportingProgram.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,42 +18,18 @@ using namespace orvanta;
 
 namespace {
 
-// The key target as a Wayland program, and the keys it has reported.
-class Target {
+// The key target as a Wayland program.
+class Target : public testing::KeyTargetProcess {
  public:
-  explicit Target(const QString& title) {
+  explicit Target(const QString& title) : KeyTargetProcess(title, waylandOnly()) {}
+
+ private:
+  static QProcessEnvironment waylandOnly() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "wayland");
     env.remove("DISPLAY");
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    testing::endWithParent(process_);
-    process_.start(ORVANTA_KEY_TARGET, {title});
+    return env;
   }
-  ~Target() {
-    process_.kill();
-    process_.waitForFinished(3000);
-  }
-  bool waitReady() {
-    QElapsedTimer t;
-    t.start();
-    while (!output_.contains("ready\n") && t.elapsed() < 10000) {
-      process_.waitForReadyRead(100);
-      output_ += process_.readAllStandardOutput();
-    }
-    return output_.contains("ready\n");
-  }
-  QStringList keys() {
-    process_.waitForReadyRead(50);
-    output_ += process_.readAllStandardOutput();
-    QStringList lines = QString::fromUtf8(output_).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lines.removeAll(QStringLiteral("ready"));
-    return lines;
-  }
-
- private:
-  QProcess process_;
-  QByteArray output_;
 };
 
 std::vector<KeyAction> keysOf(const std::string& line) {

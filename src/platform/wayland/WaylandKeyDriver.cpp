@@ -175,6 +175,13 @@ struct WaylandKeyDriver::Impl {
     }
   }
 
+  // A window the compositor announced, under the next id.
+  Toplevel& newWindow() {
+    const WindowId id = nextId++;
+    appeared.push_back(id);
+    return windows[id];
+  }
+
   Toplevel* find(WindowId id) {
     const auto it = windows.find(id);
     return it == windows.end() || it->second.closed ? nullptr : &it->second;
@@ -297,11 +304,8 @@ const zwlr_foreign_toplevel_handle_v1_listener kToplevel = {onTitle, onAppId, on
                                                             onState, onDone,  onClosed,      onParent};
 
 void onToplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
-  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
-  const WindowId id = x.nextId++;
-  auto& t = x.windows[id];
+  auto& t = static_cast<WaylandKeyDriver::Impl*>(data)->newWindow();
   t.handle = handle;
-  x.appeared.push_back(id);
   zwlr_foreign_toplevel_handle_v1_add_listener(handle, &kToplevel, &t);
 }
 void onFinished(void*, zwlr_foreign_toplevel_manager_v1*) {}
@@ -349,11 +353,8 @@ const org_kde_plasma_window_listener kPlasmaWindow = {
 
 void onShowDesktop(void*, org_kde_plasma_window_management*, std::uint32_t) {}
 void onPlasmaWindow(void* data, org_kde_plasma_window_management* manager, std::uint32_t internalId) {
-  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
-  const WindowId id = x.nextId++;
-  auto& t = x.windows[id];
+  auto& t = static_cast<WaylandKeyDriver::Impl*>(data)->newWindow();
   t.plasma = org_kde_plasma_window_management_get_window(manager, internalId);
-  x.appeared.push_back(id);
   org_kde_plasma_window_add_listener(t.plasma, &kPlasmaWindow, &t);
 }
 
