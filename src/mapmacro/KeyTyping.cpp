@@ -47,6 +47,10 @@ std::string describeKey(const KeyAction& action) {
   return "the character '" + utf8 + "' (" + code + ")";
 }
 
+std::string noKeyFor(const KeyAction& action) {
+  return "the keyboard has no key for " + describeKey(action) + "; the line was not typed";
+}
+
 std::vector<WindowId> KeyTyping::findWindows(const std::string& title) const {
   return matchWindows(driver_.topLevelWindows(), title);
 }
@@ -67,7 +71,7 @@ bool KeyTyping::waitUntilFocused(std::chrono::milliseconds limit) {
   }
 }
 
-bool KeyTyping::activateWindow(const std::string& title) {
+bool KeyTyping::activateWindow(const std::string& title, const UserRequest*) {
   if (title.empty()) return false;
   // A new macro begins: a window the last one's final line may still open is
   // not waited for (the next line would have waited; there is none).
@@ -208,7 +212,7 @@ std::optional<std::string> KeyTyping::sendKeys(const std::vector<KeyAction>& key
   if (auto error = checkFocus()) return error;
   // A line this keyboard cannot type is not typed at all.
   if (const auto bad = driver_.firstUntypeable(keys)) {
-    return "the keyboard has no key for " + describeKey(keys[*bad]) + "; the line was not typed";
+    return noKeyFor(keys[*bad]);
   }
 
   driver_.beginLine();

@@ -38,6 +38,8 @@ std::vector<WindowId> matchWindows(const std::vector<TopLevelWindow>& windows, c
 
 // An action as messages name it: "the key {F5}", "the character 'é' (U+00E9)".
 std::string describeKey(const KeyAction& action);
+// Why a line was not typed at all: the keyboard cannot type one of its keys.
+std::string noKeyFor(const KeyAction& action);
 
 struct KeyTypingLimits {
   std::chrono::milliseconds activation{2000};
@@ -60,7 +62,7 @@ class KeyTyping : public MapWindowDriver {
  public:
   explicit KeyTyping(KeyDriver& driver, KeyTypingLimits limits = {}) : driver_(driver), limits_(limits) {}
 
-  bool activateWindow(const std::string& title) override;
+  bool activateWindow(const std::string& title, const UserRequest* user = nullptr) override;
   std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
                                       const std::function<bool()>& keepGoing = {}) override;
 

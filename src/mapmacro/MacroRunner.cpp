@@ -144,16 +144,25 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
     return true;
   }
   logMacroDebug("Map Window [" + row.windowTitle + "]");
-  if (!services_.driver.activateWindow(row.windowTitle)) {
+  // Asked for just now, the user may be asked to help (a desktop that lets
+  // no program raise another's window).
+  const UserRequest user{[this](const std::string& text) { status_.setText(text); }, [this] { return keepGoing(); }};
+  lastYield_ = services_.clock.steadyNow();
+  if (!services_.driver.activateWindow(row.windowTitle, focus == Focus::Keep ? &user : nullptr)) {
     std::string failed = "Failed calling window " + row.windowTitle;
-    // Why, said once: the same text at every Display would only be noise.
-    if (const auto why = services_.driver.unreachable(row.windowTitle); why && !unreachableSaid_) {
+    // Why no route reaches it, said once: the same text at every Display
+    // would only be noise. What this attempt lacked is said each time.
+    if (const std::string why = services_.driver.failure(); !why.empty()) {
+      failed += ". " + why;
+    } else if (const auto unreachable = services_.driver.unreachable(row.windowTitle);
+               unreachable && !unreachableSaid_) {
       unreachableSaid_ = true;
-      failed += ". " + *why;
+      failed += ". " + *unreachable;
     }
     status_.setText(failed);
     return true;
   }
+  status_.setText("");  // what the user was asked to do is done
   if (const std::string route = services_.driver.routeText(); !route.empty()) logMacroDebug("Keys by " + route);
 
   // Playing zone. The file is read whole, so no file stays open while a

@@ -2,11 +2,13 @@
 
 // The map program's window on a Linux desktop, reached by whichever route
 // can reach it: XTest for X11 windows (an X11 session, or a program under
-// XWayland), the wlroots protocols for programs that run natively on a
-// Wayland desktop. The route is chosen for each activation, X11 first,
+// XWayland), the wlroots or KDE protocols for programs that run natively on
+// a Wayland desktop that offers them, else the desktop's RemoteDesktop
+// portal (GNOME). The route is chosen for each activation, X11 first,
 // unless the user fixed one.
 
 #include "mapmacro/KeyTyping.h"
+#include "platform/portal/PortalMapWindowDriver.h"
 #include "platform/wayland/WaylandKeyDriver.h"
 #include "platform/x11/X11KeyDriver.h"
 
@@ -14,20 +16,22 @@
 
 namespace orvanta {
 
-enum class KeyRoute { Automatic, X11, Wayland };
+enum class KeyRoute { Automatic, X11, Wayland, Portal };
 
-// "automatic", "x11" or "wayland", as the settings file spells it; Automatic for anything else.
+// "automatic", "x11", "wayland" or "portal", as the settings file spells it; Automatic for anything else.
 KeyRoute keyRouteNamed(const std::string& name);
 
 class RoutedMapWindowDriver : public MapWindowDriver {
  public:
-  explicit RoutedMapWindowDriver(KeyRoute route = KeyRoute::Automatic);
+  // `portal` may be null: no portal route.
+  explicit RoutedMapWindowDriver(KeyRoute route = KeyRoute::Automatic, PortalMapWindowDriver* portal = nullptr);
 
-  bool activateWindow(const std::string& title) override;
+  bool activateWindow(const std::string& title, const UserRequest* user = nullptr) override;
   std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
                                       const std::function<bool()>& keepGoing = {}) override;
   void returnFocus() override;
   bool userInputRecently() override;
+  std::string failure() const override;
   std::string routeText() const override;
   std::optional<std::string> unreachable(const std::string& title) override;
 
@@ -39,12 +43,17 @@ class RoutedMapWindowDriver : public MapWindowDriver {
   std::string routesOffered() const;
 
  private:
+  // The portal takes what the desktop's own protocols cannot: it is the
+  // route only where no other Wayland route is offered, or where it was set.
+  bool portalServes();
+
   KeyRoute route_;
+  PortalMapWindowDriver* portal_;
   X11KeyDriver x11_;
   KeyTyping x11Typing_{x11_};
   WaylandKeyDriver wayland_;
   KeyTyping waylandTyping_{wayland_};
-  KeyTyping* current_ = nullptr;
+  MapWindowDriver* current_ = nullptr;
 };
 
 }  // namespace orvanta

@@ -105,12 +105,23 @@ class WindowShell {
 struct KeyAction;
 
 // The mapping program's window: found by title, brought to the front, typed into.
+// A person at the desktop asked for the keys just now (Display): a desktop
+// that lets no program raise another's window may leave that step to them.
+struct UserRequest {
+  // Tells the user what to do, on the status line.
+  std::function<void(const std::string&)> ask;
+  // Lets the event loop run while the user acts; false when the wait must
+  // end (Escape, Exit).
+  std::function<bool()> keepGoing;
+};
+
 class MapWindowDriver {
  public:
   virtual ~MapWindowDriver() = default;
   // Activates the top-level window whose title equals `title`, else one whose
-  // title begins with it. False when there is none or it cannot take the focus.
-  virtual bool activateWindow(const std::string& title) = 0;
+  // title begins with it. False when there is none or it cannot take the
+  // focus. `user` is null for keys nobody asked for just now.
+  virtual bool activateWindow(const std::string& title, const UserRequest* user = nullptr) = 0;
   // Types the keys into the focused window and waits until they have been
   // processed. An error text instead when they cannot be sent, for example
   // because the focus has moved to a window of another program. A long line
@@ -124,6 +135,10 @@ class MapWindowDriver {
   // The user pressed a key or clicked, anywhere on the desktop, in the last
   // moments; the keys typed here do not count.
   virtual bool userInputRecently() { return false; }
+  // Why the last activation failed where the window may well be there (the
+  // user did not allow the keys, or did not bring it to the front): a
+  // sentence, said each time. Empty otherwise.
+  virtual std::string failure() const { return {}; }
   // How the keys of the last activation go ("X11 (XTest)"); empty where
   // there is one way only.
   virtual std::string routeText() const { return {}; }

@@ -19,6 +19,8 @@
 #include "platform/win32/Win32MapWindowDriver.h"
 #else
 #include "platform/RoutedMapWindowDriver.h"
+#include "platform/portal/PortalKeyboard.h"
+#include "platform/wayland/Keysyms.h"
 #endif
 #include "tracking/TrackExport.h"
 #include "ui/MainWindow.h"
@@ -27,8 +29,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 #include <QMessageBox>
 
@@ -114,9 +118,20 @@ int main(int argc, char* argv[]) {
 #ifdef Q_OS_WIN
   orvanta::Win32MapWindowDriver mapWindow;
 #else
-  // [Keys] Route in Orvanta.ini: automatic, x11 or wayland.
+  // The desktop's keyboard, lent on asking the user (GNOME): the portal
+  // types into whatever has the focus, so it waits for Orvanta to lose it.
+  orvanta::PortalKeyboard portalKeyboard;
+  orvanta::PortalMapWindowDriver portalKeys({portalKeyboard,
+                                             [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+                                             [](std::chrono::milliseconds wait) {
+                                               QEventLoop loop;
+                                               QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+                                               loop.exec();
+                                             },
+                                             orvanta::wayland::readSeatKeymap});
+  // [Keys] Route in Orvanta.ini: automatic, x11, wayland or portal.
   orvanta::RoutedMapWindowDriver mapWindow(
-      orvanta::keyRouteNamed(userSettings.getSetting("Orvanta", "Keys", "Route", "automatic")));
+      orvanta::keyRouteNamed(userSettings.getSetting("Orvanta", "Keys", "Route", "automatic")), &portalKeys);
 #endif
   orvanta::QtClock clock;
   orvanta::QtRegionalFormats regional;

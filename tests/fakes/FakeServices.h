@@ -153,10 +153,14 @@ class FakeMapWindow : public MapWindowDriver {
   void returnFocus() override { ++focusReturned; }
   std::string route;                         // how keys go, where there are several ways
   std::optional<std::string> unreachableWhy;  // why no way reaches a missing window
+  std::string failureWhy;                   // why the last activation failed where the window may be there
+  std::string failure() const override { return failureWhy; }
   std::string routeText() const override { return route; }
   std::optional<std::string> unreachable(const std::string&) override { return unreachableWhy; }
 
-  bool activateWindow(const std::string& title) override {
+  std::vector<bool> askedByUser;  // for each activation: a user asked for it just now
+  bool activateWindow(const std::string& title, const UserRequest* user = nullptr) override {
+    askedByUser.push_back(user != nullptr);
     for (const auto& t : titles) {
       if (t == title || t.rfind(title, 0) == 0) {
         activated.push_back(title);

@@ -318,6 +318,7 @@ TEST_F(BeaconTest, TrackedDisplaysWaitWhileTheUserIsBusy) {
     addOn->List1.select(1);
     addOn->Command2_Click();
     ASSERT_EQ(mapWindow.sent.size(), 1u);
+    EXPECT_TRUE(mapWindow.askedByUser.back());
 
     // The user pauses: the station once, at its latest position, and the
     // focus goes back to where the user was.
@@ -327,6 +328,7 @@ TEST_F(BeaconTest, TrackedDisplaysWaitWhileTheUserIsBusy) {
     ASSERT_EQ(mapWindow.sent.size(), 2u);
     EXPECT_EQ(typedText(mapWindow.sent[1]), dialog ? "G4ABC-9 51.41" : "G4ABC-9 51.32");
     EXPECT_EQ(mapWindow.focusReturned, returned + 1);
+    EXPECT_FALSE(mapWindow.askedByUser.back());  // nobody asked for these keys just now
     EXPECT_FALSE(heldBack.enabled());
   }
 

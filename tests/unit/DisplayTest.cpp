@@ -249,6 +249,13 @@ TEST_F(DisplayTest, RunnerFailureTexts) {
   EXPECT_EQ(addOn->Label11.text(), "Failed calling window Test Map Window. Run it under XWayland");
   addOn->Command2_Click();
   EXPECT_EQ(addOn->Label11.text(), "Failed calling window Test Map Window");
+  // What this attempt lacked is said each time.
+  mapWindow.failureWhy = "The desktop was not allowed to lend Orvanta a keyboard";
+  for (int i = 0; i < 2; ++i) {
+    addOn->Command2_Click();
+    EXPECT_EQ(addOn->Label11.text(),
+              "Failed calling window Test Map Window. The desktop was not allowed to lend Orvanta a keyboard");
+  }
 }
 
 TEST_F(DisplayTest, HostOnlyRowsPlayNothing) {

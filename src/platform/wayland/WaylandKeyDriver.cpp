@@ -1,5 +1,6 @@
 #include "platform/wayland/WaylandKeyDriver.h"
 
+#include "platform/wayland/Keysyms.h"
 #include "platform/wayland/VirtualKeymap.h"
 
 #include "fake-input-client-protocol.h"
@@ -39,42 +40,6 @@ constexpr auto kActivationSettle = std::chrono::milliseconds(150);
 constexpr auto kShownAgainSettle = std::chrono::milliseconds(400);
 // What a round trip to a program stands for: a turn of its event loop.
 constexpr auto kProgramTurn = std::chrono::milliseconds(15);
-
-std::uint32_t keysymOf(const KeyAction& action) {
-  if (!action.named) {
-    const char32_t c = action.character;
-    if (c == '\t') return XKB_KEY_Tab;
-    if (c == '\n' || c == '\r') return XKB_KEY_Return;
-    return xkb_utf32_to_keysym(static_cast<std::uint32_t>(c));
-  }
-  switch (action.key) {
-    case NamedKey::Enter: return XKB_KEY_Return;
-    case NamedKey::Tab: return XKB_KEY_Tab;
-    case NamedKey::Escape: return XKB_KEY_Escape;
-    case NamedKey::Backspace: return XKB_KEY_BackSpace;
-    case NamedKey::Delete: return XKB_KEY_Delete;
-    case NamedKey::Insert: return XKB_KEY_Insert;
-    case NamedKey::Home: return XKB_KEY_Home;
-    case NamedKey::End: return XKB_KEY_End;
-    case NamedKey::PageUp: return XKB_KEY_Prior;
-    case NamedKey::PageDown: return XKB_KEY_Next;
-    case NamedKey::Up: return XKB_KEY_Up;
-    case NamedKey::Down: return XKB_KEY_Down;
-    case NamedKey::Left: return XKB_KEY_Left;
-    case NamedKey::Right: return XKB_KEY_Right;
-    case NamedKey::Break: return XKB_KEY_Break;
-    case NamedKey::CapsLock: return XKB_KEY_Caps_Lock;
-    case NamedKey::NumLock: return XKB_KEY_Num_Lock;
-    case NamedKey::ScrollLock: return XKB_KEY_Scroll_Lock;
-    case NamedKey::PrintScreen: return XKB_KEY_Print;
-    case NamedKey::Help: return XKB_KEY_Help;
-    case NamedKey::KeypadAdd: return XKB_KEY_KP_Add;
-    case NamedKey::KeypadSubtract: return XKB_KEY_KP_Subtract;
-    case NamedKey::KeypadMultiply: return XKB_KEY_KP_Multiply;
-    case NamedKey::KeypadDivide: return XKB_KEY_KP_Divide;
-    default: return XKB_KEY_F1 + static_cast<std::uint32_t>(static_cast<int>(action.key) - static_cast<int>(NamedKey::F1));
-  }
-}
 
 }  // namespace
 
@@ -554,7 +519,7 @@ void WaylandKeyDriver::waitForChange(std::chrono::milliseconds limit) {
 std::optional<std::size_t> WaylandKeyDriver::firstUntypeable(const std::vector<KeyAction>& keys) {
   if (!impl_) return keys.empty() ? std::nullopt : std::optional<std::size_t>(0);
   std::vector<std::uint32_t> syms;
-  for (const KeyAction& key : keys) syms.push_back(keysymOf(key));
+  for (const KeyAction& key : keys) syms.push_back(wayland::keysymOf(key));
   // Characters the layout lacks get keys of their own where the keymap is
   // ours to send (the virtual keyboard); only a full map refuses.
   if (impl_->virtualKeyboard && impl_->keymap->add(syms)) return std::nullopt;
@@ -604,7 +569,7 @@ RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, W
     if (focusedWindow() != focus) return RunOutcome::FocusElsewhere;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const auto found = x.keymap->find(keysymOf(keys[i]));
+    const auto found = x.keymap->find(wayland::keysymOf(keys[i]));
     if (!found) {
       refusal_ = "the keyboard has no key for a character of the line";
       return RunOutcome::Refused;

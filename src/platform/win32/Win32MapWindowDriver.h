@@ -12,7 +12,9 @@ namespace orvanta {
 
 class Win32MapWindowDriver : public MapWindowDriver {
  public:
-  bool activateWindow(const std::string& title) override { return typing_.activateWindow(title); }
+  bool activateWindow(const std::string& title, const UserRequest* user = nullptr) override {
+    return typing_.activateWindow(title, user);
+  }
   std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
                                       const std::function<bool()>& keepGoing = {}) override {
     return typing_.sendKeys(keys, keepGoing);

@@ -14,7 +14,9 @@ namespace orvanta {
 class X11MapWindowDriver : public MapWindowDriver {
  public:
   bool isAvailable() const { return driver_.isAvailable(); }
-  bool activateWindow(const std::string& title) override { return typing_.activateWindow(title); }
+  bool activateWindow(const std::string& title, const UserRequest* user = nullptr) override {
+    return typing_.activateWindow(title, user);
+  }
   std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
                                       const std::function<bool()>& keepGoing = {}) override {
     if (!driver_.isAvailable()) return std::string("there is no X display to type into");

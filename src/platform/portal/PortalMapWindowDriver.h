@@ -1,0 +1,83 @@
+#pragma once
+
+// Keys for a map program on a desktop that lets no program list or raise
+// another's windows (GNOME): the desktop's RemoteDesktop portal types into
+// whatever holds the focus, after the user allowed it once for the session.
+// Since nothing here can see which window that is, keys go only when the
+// user asked for them just now and brought the map program to the front
+// themselves, and they stop as soon as the focus comes back to Orvanta.
+
+#include "platform/portal/RemoteKeyboard.h"
+#include "services/Services.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+
+namespace wayland {
+class VirtualKeymap;
+}
+
+inline constexpr const char* kPortalRoute = "Wayland (RemoteDesktop portal)";
+
+struct PortalDesk {
+  RemoteKeyboard& keyboard;
+  // Whether a window of this program holds the keyboard focus.
+  std::function<bool()> ownWindowActive;
+  // Waits about this long with the event loop running.
+  std::function<void(std::chrono::milliseconds)> pause;
+  // The keymap the desktop types with (XKB text); the system's default when empty.
+  std::function<std::string()> readKeymap;
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+};
+
+struct PortalLimits {
+  // How long the user has to bring the map program to the front.
+  std::chrono::milliseconds bringToFront{20000};
+  // A window that just took the focus, and a new session's first keys, need a moment.
+  std::chrono::milliseconds focusSettle{150};
+  std::chrono::milliseconds sessionSettle{30};
+  // What a program is given to handle a line before the next one goes: its
+  // keys may open a window of its own that takes the rest.
+  std::chrono::milliseconds lineSettle{100};
+  std::chrono::milliseconds poll{50};
+  std::size_t keysPerRun = 32;
+};
+
+class PortalMapWindowDriver : public MapWindowDriver {
+ public:
+  explicit PortalMapWindowDriver(PortalDesk desk, PortalLimits limits = {});
+  ~PortalMapWindowDriver() override;
+  PortalMapWindowDriver(const PortalMapWindowDriver&) = delete;
+  PortalMapWindowDriver& operator=(const PortalMapWindowDriver&) = delete;
+
+  bool offered() { return desk_.keyboard.offered(); }
+
+  bool activateWindow(const std::string& title, const UserRequest* user = nullptr) override;
+  std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
+                                      const std::function<bool()>& keepGoing = {}) override;
+  std::string failure() const override { return failure_; }
+  std::string routeText() const override { return kPortalRoute; }
+
+ private:
+  bool key(std::uint32_t sym, bool down);
+  void releaseAll();
+
+  PortalDesk desk_;
+  PortalLimits limits_;
+  std::unique_ptr<wayland::VirtualKeymap> keymap_;
+  std::string failure_;
+  // An activation succeeded and the focus has not come back to Orvanta since.
+  bool mayType_ = false;
+  // The session is new, or the focus just moved: the first keys need a moment.
+  bool freshSession_ = true;
+  bool settlePending_ = false;
+  std::vector<std::uint32_t> pressed_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,20 @@
+#pragma once
+
+// Keys as XKB names them, for every route that types by symbol or looks a
+// symbol up in a keymap.
+
+#include "services/KeyAction.h"
+
+#include <cstdint>
+#include <string>
+
+namespace orvanta::wayland {
+
+// The XKB symbol a key or character types.
+std::uint32_t keysymOf(const KeyAction& action);
+
+// The keymap of the session's keyboard as the compositor hands it to every
+// program (XKB text); empty when there is no Wayland session or it sent none.
+std::string readSeatKeymap();
+
+}  // namespace orvanta::wayland
