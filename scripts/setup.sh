@@ -22,6 +22,7 @@ packages=(
   xdotool libxtst-dev libx11-dev
   libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev sway qt6-wayland
   plasma-wayland-protocols kwin-wayland libkf5service-bin libegl-mesa0 libgl1-mesa-dri
+  mutter xdg-desktop-portal xdg-desktop-portal-gnome at-spi2-core fuse3
   xvfb xauth x11-utils xfonts-base imagemagick xclip evilwm openbox trayer
   dbus dbus-x11
   direwolf

@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
 # Runs a command inside a headless Wayland desktop of its own, with
 # WAYLAND_DISPLAY naming it and no X display, and ends the desktop after it:
-# sway (wlroots) by default, KWin with --kwin. Neither runs as root here: as
+# sway (wlroots) by default, KWin with --kwin, GNOME's mutter with its
+# desktop portal with --gnome. Neither sway nor KWin runs as root here: as
 # root the desktop runs as the user orvanta-wayland, made when missing.
-# Exits 77 (skipped) when the desktop is not installed.
+# GNOME's desktop, its portal and the command share a session bus of their
+# own, and the command finds mutter's log (focus changes told) in
+# ORVANTA_DESKTOP_LOG. Exits 77 (skipped) when the desktop is not installed.
 #
-#   scripts/wayland-session.sh [--kwin] command [arguments...]
+#   scripts/wayland-session.sh [--kwin | --gnome] command [arguments...]
 set -euo pipefail
 desktop=sway
-if [ "${1:-}" = "--kwin" ]; then
-  desktop=kwin
-  shift
-fi
+case "${1:-}" in
+  --kwin) desktop=kwin; shift ;;
+  --gnome) desktop=gnome; shift ;;
+  --gnome-inside)
+    # On the session bus of its own: mutter, then the command.
+    shift
+    MUTTER_DEBUG=focus mutter --headless --wayland --no-x11 --virtual-monitor 1024x768 \
+      --wayland-display=wayland-orvanta > "$ORVANTA_DESKTOP_LOG" 2>&1 &
+    mutter_pid=$!
+    for _ in $(seq 1 200); do
+      [ -S "$XDG_RUNTIME_DIR/wayland-orvanta" ] && break
+      kill -0 "$mutter_pid" 2> /dev/null || { echo "wayland-session: mutter ended:" >&2; cat "$ORVANTA_DESKTOP_LOG" >&2; exit 1; }
+      sleep 0.05
+    done
+    [ -S "$XDG_RUNTIME_DIR/wayland-orvanta" ] || { echo "wayland-session: mutter made no socket in 10 s" >&2; exit 1; }
+    export WAYLAND_DISPLAY=wayland-orvanta
+    # The portal, started by the bus, finds the desktop through this.
+    dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME \
+      GSETTINGS_BACKEND
+    status=0
+    "$@" || status=$?
+    kill "$mutter_pid" 2> /dev/null || true
+    wait "$mutter_pid" 2> /dev/null || true
+    exit "$status"
+    ;;
+esac
 if [ "$desktop" = sway ] && ! command -v sway > /dev/null; then
   echo "wayland-session: sway is not installed (Debian: sway); skipped" >&2
   exit 77
@@ -20,8 +45,22 @@ if [ "$desktop" = kwin ] && ! { command -v kwin_wayland && command -v kbuildsyco
   echo "wayland-session: kwin_wayland is not installed (Debian: kwin-wayland); skipped" >&2
   exit 77
 fi
+if [ "$desktop" = gnome ] && ! { command -v mutter && command -v dbus-run-session && [ -x /usr/libexec/xdg-desktop-portal-gnome ]; } > /dev/null; then
+  echo "wayland-session: mutter or its portal is not installed (Debian: mutter, xdg-desktop-portal-gnome); skipped" >&2
+  exit 77
+fi
 runtime=$(mktemp -d /tmp/orvanta-wayland.XXXXXX)
 chmod 700 "$runtime"
+if [ "$desktop" = gnome ]; then
+  # The document portal mounts a folder of the runtime one; it goes first.
+  trap 'fusermount3 -u -z "$runtime/doc" 2> /dev/null || true; rm -rf "$runtime"' EXIT
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$runtime" HOME="$runtime" \
+    XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=memory \
+    ORVANTA_DESKTOP_LOG="$runtime/desktop.log" \
+    dbus-run-session -- "$0" --gnome-inside "$@" || status=$?
+  exit "$status"
+fi
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   user=orvanta-wayland
