@@ -50,6 +50,7 @@ if [ -n "$wm" ]; then kill "$wm" 2> /dev/null || true; wait "$wm" 2> /dev/null |
 # The same into a native window of a headless sway, where sway is installed.
 scripts/wayland-session.sh "$bin/orvanta_bench_display" --benchmark_filter=Wayland > "$out/wayland.txt" 2> /dev/null || true
 scripts/wayland-session.sh --kwin "$bin/orvanta_bench_display" --benchmark_filter=Wayland > "$out/kwin.txt" 2> /dev/null || true
+scripts/wayland-session.sh --gnome "$bin/orvanta_bench_portal" > "$out/portal.txt" 2> /dev/null || true
 echo "decoder ..." >&2
 "$bin/orvanta_bench_decoder" > "$out/decoder.txt" 2> /dev/null
 
@@ -109,6 +110,7 @@ waylandTyping=$(figure "$out/wayland.txt" BM_TypeThroughWayland/100 3 ms)
 waylandDialog=$(figure "$out/wayland.txt" BM_DialogMacroThroughWayland 3 ms)
 kwinTyping=$(figure "$out/kwin.txt" BM_TypeThroughWayland/100 3 ms)
 kwinDialog=$(figure "$out/kwin.txt" BM_DialogMacroThroughWayland 3 ms)
+portalTyping=$(figure "$out/portal.txt" BM_TypeThroughPortal/100 3 ms)
 decoded=$(figure "$out/decoder.txt" BM_DecodeMonitorLines 4 us)
 
 echo
@@ -127,6 +129,7 @@ echo "| A two-line macro whose first line opens a dialog, typed into a Qt window
 [ -n "$waylandDialog" ] && echo "| The two-line dialog macro, native Wayland window (sway) | $(ms "$waylandDialog") | |"
 [ -n "$kwinTyping" ] && echo "| 100 characters typed into a native Wayland window (KWin, KDE route) | $(ms "$kwinTyping") | under 20 ms |"
 [ -n "$kwinDialog" ] && echo "| The two-line dialog macro, native Wayland window (KWin) | $(ms "$kwinDialog") | |"
+[ -n "$portalTyping" ] && echo "| 100 characters typed into a native Wayland window (GNOME, RemoteDesktop portal) | $(ms "$portalTyping") | under 20 ms |"
 sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.5x |/p' "$out/startup.txt"
 sed -n 's/^  peak resident memory: \(.*\)$/| Peak resident memory at start-up | \1 | within bare + 15 MB |/p' "$out/startup.txt"
 sed -n 's/^  CPU while idle (3 s, after the last run): \(.*\)$/| CPU while idle | \1 | zero |/p' "$out/startup.txt"
