@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
   PortalKeyboard keyboard;
   driver = std::make_unique<PortalMapWindowDriver>(PortalDesk{
-      keyboard, [] { return false; },
+      keyboard, [] { return false; }, [](std::chrono::steady_clock::time_point) {}, [] { return 0; },
       [](std::chrono::milliseconds wait) { QTest::qWait(static_cast<int>(wait.count())); }, wayland::readSeatKeymap});
   testing::Accessibility desktop;
   bool switched = false;

@@ -20,6 +20,7 @@
 #else
 #include "platform/RoutedMapWindowDriver.h"
 #include "platform/portal/PortalKeyboard.h"
+#include "platform/qt/HeldKeys.h"
 #include "platform/wayland/Keysyms.h"
 #endif
 #include "tracking/TrackExport.h"
@@ -121,8 +122,12 @@ int main(int argc, char* argv[]) {
   // The desktop's keyboard, lent on asking the user (GNOME): the portal
   // types into whatever has the focus, so it waits for Orvanta to lose it.
   orvanta::PortalKeyboard portalKeyboard;
+  orvanta::HeldKeys heldKeys;
+  QCoreApplication::instance()->installEventFilter(&heldKeys);
   orvanta::PortalMapWindowDriver portalKeys({portalKeyboard,
                                              [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+                                             [&heldKeys](auto until) { heldKeys.holdUntil(until); },
+                                             [&heldKeys] { return heldKeys.taken(); },
                                              [](std::chrono::milliseconds wait) {
                                                QEventLoop loop;
                                                QTimer::singleShot(wait, &loop, &QEventLoop::quit);

@@ -52,8 +52,20 @@ class Accessibility {
   }
   ~Accessibility() { QDBusConnection::disconnectFromBus(QStringLiteral("orvanta-a11y")); }
 
-  // Presses the control of the desktop's dialogs with this role whose name
-  // ends with `name`; false while there is none.
+  // Whether a control with this role whose name holds `name` is shown.
+  bool has(const QString& role, const QString& name) { return !nameOf(role, name).isNull(); }
+  // The whole name of that control; null when there is none.
+  QString nameOf(const QString& role, const QString& name) {
+    const auto found = find({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")},
+                            role, name, 0);
+    if (!found) return {};
+    const QDBusMessage named = call(*found, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {kAccessible, QStringLiteral("Name")});
+    return qvariant_cast<QDBusVariant>(named.arguments().value(0)).variant().toString();
+  }
+
+  // Presses the control with this role whose name holds `name` (its first
+  // action: click, toggle); false while there is none.
   bool press(const QString& role, const QString& name) {
     const auto found = find({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")},
                             role, name, 0);
@@ -80,7 +92,7 @@ class Accessibility {
     const QDBusMessage named = call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                                     {kAccessible, QStringLiteral("Name")});
     const QString nodeName = qvariant_cast<QDBusVariant>(named.arguments().value(0)).variant().toString();
-    if (nodeName.endsWith(name) && call(node, kAccessible, QStringLiteral("GetRoleName")).arguments().value(0) == role) {
+    if (nodeName.contains(name) && call(node, kAccessible, QStringLiteral("GetRoleName")).arguments().value(0) == role) {
       return node;
     }
     if (depth > 16) return std::nullopt;
@@ -106,6 +118,36 @@ class Accessibility {
   }
 
   QDBusConnection bus_{QString()};
+};
+
+// Keys as the person at the desktop types them, through mutter's own remote
+// desktop API, which asks nobody.
+class DesktopKeyboard {
+ public:
+  DesktopKeyboard() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage made = bus.call(QDBusMessage::createMethodCall(
+        kMutter, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), kMutter, QStringLiteral("CreateSession")));
+    if (made.type() != QDBusMessage::ReplyMessage) return;
+    session_ = qvariant_cast<QDBusObjectPath>(made.arguments().value(0)).path();
+    if (bus.call(QDBusMessage::createMethodCall(kMutter, session_, kSession, QStringLiteral("Start"))).type() !=
+        QDBusMessage::ReplyMessage) {
+      session_.clear();
+    }
+  }
+  bool ready() const { return !session_.isEmpty(); }
+
+  void key(std::uint32_t keysym, bool down) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kMutter, session_, kSession, QStringLiteral("NotifyKeyboardKeysym"));
+    message.setArguments({static_cast<uint>(keysym), down});
+    QDBusConnection::sessionBus().call(message);
+  }
+
+ private:
+  static inline const QString kMutter = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+  static inline const QString kSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
+  QString session_;
 };
 
 }  // namespace orvanta::testing

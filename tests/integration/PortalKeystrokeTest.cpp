@@ -64,7 +64,11 @@ struct AnsweringUser {
 
 PortalDesk deskFor(RemoteKeyboard& keyboard) {
   // The test has no window of its own: the focus is always elsewhere.
-  return {keyboard, [] { return false; }, [](std::chrono::milliseconds wait) { QTest::qWait(static_cast<int>(wait.count())); },
+  return {keyboard,
+          [] { return false; },
+          [](std::chrono::steady_clock::time_point) {},
+          [] { return 0; },
+          [](std::chrono::milliseconds wait) { QTest::qWait(static_cast<int>(wait.count())); },
           wayland::readSeatKeymap};
 }
 

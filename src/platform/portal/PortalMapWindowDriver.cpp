@@ -40,14 +40,18 @@ bool PortalMapWindowDriver::activateWindow(const std::string& title, const UserR
         failure_ = "The wait for the desktop's answer was stopped";
         return false;
     }
-    freshSession_ = true;
     // The keymap as the session began: what the desktop types each symbol with.
     keymap_ = std::make_unique<wayland::VirtualKeymap>(desk_.readKeymap ? desk_.readKeymap() : std::string());
+    // A new session loses its first keys: a key that types nothing, then a moment.
+    key(XKB_KEY_Shift_L, true);
+    key(XKB_KEY_Shift_L, false);
+    desk_.pause(limits_.sessionSettle);
   }
-  if (desk_.ownWindowActive()) {
+  if (!focusElsewhere()) {
     user->ask("Bring the map program's window \"" + title + "\" to the front: Orvanta types the macro there.");
     const auto until = desk_.now() + limits_.bringToFront;
-    while (desk_.ownWindowActive()) {
+    auto nextTry = desk_.now() + limits_.probeEvery;
+    for (;;) {
       if (!user->keepGoing()) {
         failure_ = "The wait for the map program was stopped";
         return false;
@@ -56,6 +60,10 @@ bool PortalMapWindowDriver::activateWindow(const std::string& title, const UserR
         failure_ = "The map program was not brought to the front within " +
                    std::to_string(limits_.bringToFront.count() / 1000) + " seconds";
         return false;
+      }
+      if (!desk_.ownWindowActive() || desk_.now() >= nextTry) {
+        if (focusElsewhere()) break;
+        nextTry = desk_.now() + limits_.probeEvery;
       }
       desk_.pause(limits_.poll);
     }
@@ -77,20 +85,17 @@ std::optional<std::string> PortalMapWindowDriver::sendKeys(const std::vector<Key
     settlePending_ = false;
     desk_.pause(limits_.lineSettle);
   }
-  if (desk_.ownWindowActive()) {
-    mayType_ = false;
-    return std::string(kFocusMovedStop);
-  }
   // The desktop drops a symbol its keymap lacks: such a line is not typed at all.
   for (const KeyAction& action : keys) {
     if (!keymap_->find(wayland::keysymOf(action))) return noKeyFor(action);
   }
-  if (freshSession_) {
-    // The first keys of a new session are lost: a key that types nothing, then a moment.
-    freshSession_ = false;
-    key(XKB_KEY_Shift_L, true);
-    key(XKB_KEY_Shift_L, false);
-    desk_.pause(limits_.sessionSettle);
+  // Keys that land here are held back, not handled, and stop the macro: the
+  // focus has come back to Orvanta.
+  desk_.holdOwnKeys(std::chrono::steady_clock::time_point::max());
+  if (desk_.ownKeysTaken() > 0) {
+    mayType_ = false;
+    desk_.holdOwnKeys(desk_.now());
+    return std::string(kFocusMovedStop);
   }
   std::optional<std::string> stopped;
   for (std::size_t i = 0; i < keys.size() && !stopped; ++i) {
@@ -99,8 +104,8 @@ std::optional<std::string> PortalMapWindowDriver::sendKeys(const std::vector<Key
         stopped = kLineStopped;
         break;
       }
-      // The event loop ran: the focus may have come back here.
-      if (desk_.ownWindowActive()) {
+      // The event loop ran: keys of the last run may have landed here.
+      if (desk_.ownKeysTaken() > 0) {
         mayType_ = false;
         stopped = kFocusMovedStop;
         break;
@@ -121,9 +126,21 @@ std::optional<std::string> PortalMapWindowDriver::sendKeys(const std::vector<Key
     if (!sent) stopped = desk_.keyboard.failure();
   }
   releaseAll();
+  // Keys still on their way are held back a while longer; the next line, or
+  // the next Display, hears of them.
+  desk_.holdOwnKeys(desk_.now() + limits_.keyLands);
   if (stopped) return stopped;
   settlePending_ = true;
   return std::nullopt;
+}
+
+bool PortalMapWindowDriver::focusElsewhere() {
+  desk_.ownKeysTaken();
+  desk_.holdOwnKeys(desk_.now() + limits_.keyLands);
+  key(XKB_KEY_Shift_L, true);
+  key(XKB_KEY_Shift_L, false);
+  desk_.pause(limits_.keyLands);
+  return desk_.ownKeysTaken() == 0;
 }
 
 bool PortalMapWindowDriver::key(std::uint32_t sym, bool down) {

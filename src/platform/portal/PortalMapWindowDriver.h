@@ -6,6 +6,10 @@
 // Since nothing here can see which window that is, keys go only when the
 // user asked for them just now and brought the map program to the front
 // themselves, and they stop as soon as the focus comes back to Orvanta.
+// Where the focus is, is learnt for sure from where a key lands: a key that
+// types nothing (Shift) reaches Orvanta itself, or not. The program's own
+// idea of being active can lag (a Qt window covered by another hears of it
+// only once it may draw again).
 
 #include "platform/portal/RemoteKeyboard.h"
 #include "services/Services.h"
@@ -27,8 +31,14 @@ inline constexpr const char* kPortalRoute = "Wayland (RemoteDesktop portal)";
 
 struct PortalDesk {
   RemoteKeyboard& keyboard;
-  // Whether a window of this program holds the keyboard focus.
+  // Whether a window of this program holds the keyboard focus, as far as it
+  // knows: a hint to look again sooner.
   std::function<bool()> ownWindowActive;
+  // Keys that reach this program until `until` are held back, not handled,
+  // and counted.
+  std::function<void(std::chrono::steady_clock::time_point until)> holdOwnKeys;
+  // How many keys were held back since the last call.
+  std::function<int()> ownKeysTaken;
   // Waits about this long with the event loop running.
   std::function<void(std::chrono::milliseconds)> pause;
   // The keymap the desktop types with (XKB text); the system's default when empty.
@@ -42,6 +52,10 @@ struct PortalLimits {
   // A window that just took the focus, and a new session's first keys, need a moment.
   std::chrono::milliseconds focusSettle{150};
   std::chrono::milliseconds sessionSettle{30};
+  // How long a key takes to land, through the portal and the desktop.
+  std::chrono::milliseconds keyLands{150};
+  // How often the focus is tried while the program believes it has it.
+  std::chrono::milliseconds probeEvery{1000};
   // What a program is given to handle a line before the next one goes: its
   // keys may open a window of its own that takes the rest.
   std::chrono::milliseconds lineSettle{100};
@@ -67,6 +81,9 @@ class PortalMapWindowDriver : public MapWindowDriver {
  private:
   bool key(std::uint32_t sym, bool down);
   void releaseAll();
+  // Whether the focus is elsewhere than here: a Shift, pressed and let go,
+  // did not land here.
+  bool focusElsewhere();
 
   PortalDesk desk_;
   PortalLimits limits_;
@@ -74,8 +91,6 @@ class PortalMapWindowDriver : public MapWindowDriver {
   std::string failure_;
   // An activation succeeded and the focus has not come back to Orvanta since.
   bool mayType_ = false;
-  // The session is new, or the focus just moved: the first keys need a moment.
-  bool freshSession_ = true;
   bool settlePending_ = false;
   std::vector<std::uint32_t> pressed_;
 };
