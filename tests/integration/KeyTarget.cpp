@@ -2,7 +2,8 @@
 // one line per key press: "<window> <what>", where <what> is the typed text,
 // or the key's name in angle brackets for keys that type nothing. Alt+G opens
 // a "Go to" dialog, as map programs do, whose keys are reported as "dialog";
-// Alt+L opens it too, but only a few turns of the event loop later.
+// Alt+L opens it too, but only a few turns of the event loop later. Alt+M
+// minimises the window.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,6 +52,8 @@ class Reporter : public QObject {
     std::fflush(stdout);
     auto* parent = const_cast<QWidget*>(window);
     if (key->key() == Qt::Key_G && (key->modifiers() & Qt::AltModifier)) openDialog(parent);
+    // Alt+M minimises the window, as its title bar button would.
+    if (key->key() == Qt::Key_M && (key->modifiers() & Qt::AltModifier)) parent->showMinimized();
     if (key->key() == Qt::Key_L && (key->modifiers() & Qt::AltModifier)) {
       later(parent, 3, [this, parent] { openDialog(parent); });
     }

@@ -119,6 +119,25 @@ class WaylandKeystrokeTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
   }
 
+  // A map window the user minimised (KDE; sway has no such state) is
+  // brought back to take the keys.
+  void aMinimisedMapWindowIsBroughtBack() {
+    WaylandKeyDriver driver;
+    if (driver.route() != "Wayland (fake input, KDE)") QSKIP("sway does not minimise windows");
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    KeyTyping typing(driver);
+    QVERIFY(waitForWindow(typing, "Orvanta Key Target"));
+    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QCOMPARE(typing.sendKeys(keysOf("%m")), std::nullopt);
+    const WindowId window = typing.findWindows("Orvanta Key Target").front();
+    QTRY_COMPARE(driver.stateOf(window), WindowState::Minimised);
+    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QCOMPARE(driver.stateOf(window), WindowState::Shown);
+    QCOMPARE(typing.sendKeys(keysOf("abc")), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main <Alt+Key_M>", "main a", "main b", "main c"}), 3000);
+  }
+
   // The add-on's own choice: no X display here, so the native window is
   // reached by the Wayland route; another window taking the focus in the
   // middle of a line stops it, and nothing goes there.
