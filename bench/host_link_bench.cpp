@@ -9,7 +9,7 @@
 #include "tracking/TrackDrawing.h"
 #include "tracking/TrackedStations.h"
 #include "host/dbus/DBusHostClient.h"
-#include "host/dbus/HostProtocol.h"
+#include "hostlink/HostProtocol.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   host.setProcessEnvironment(env);
   host.start(QCoreApplication::applicationDirPath() + "/orvanta-host",
              {"--feed", "none", "--no-window", "--synthetic", QString::number(kLines)});
-  for (int i = 0; i < 500 && !QDBusConnection::sessionBus().interface()->isServiceRegistered(hostbus::kService).value(); ++i) {
+  for (int i = 0; i < 500 && !QDBusConnection::sessionBus().interface()->isServiceRegistered(hostlink::kBusService).value(); ++i) {
     QThread::msleep(20);
   }
   DBusHostClient link;

@@ -2,19 +2,20 @@
 // heard stations, shows them on its map and serves the add-on on the session
 // bus (Linux) or its local link (Windows, and Linux with --local-link).
 
-#include "FeedSettings.h"
-#include "FeedSettingsDialog.h"
-#include "Feeds.h"
-#include "HostLinkService.h"
+#include "feeds/FeedSettings.h"
+#include "ui/FeedSettingsDialog.h"
+#include "feeds/Feeds.h"
+#include "link/HostCalls.h"
+#include "link/HostLinkService.h"
 #include "host/local/LocalFrames.h"
-#include "HostModel.h"
-#include "HostWindow.h"
-#include "MapView.h"
-#include "app/ProgramFolder.h"
+#include "store/HostModel.h"
+#include "ui/HostWindow.h"
+#include "map/MapView.h"
+#include "common/ProgramFolderChoice.h"
 #include "platform/qt/Installation.h"
 
 #ifdef ORVANTA_WITH_DBUS
-#include "HostBusService.h"
+#include "link/HostBusService.h"
 #endif
 #include "platform/PlatformUserSettingsStore.h"
 
@@ -201,7 +202,9 @@ int main(int argc, char* argv[]) {
   HostModel model(settings.home, settings.expiryMinutes);
   fillSynthetic(model, std::clamp(parser.value(syntheticOption).toInt(), 0, 100000));
 
-  HostLinkService link(model);
+  // The interface once; each link only carries it.
+  HostCalls calls(model);
+  HostLinkService link(calls);
 #ifdef ORVANTA_WITH_DBUS
   const bool localLink = parser.isSet(localLinkOption);
 #else
@@ -210,7 +213,7 @@ int main(int argc, char* argv[]) {
   // Another host on the local link is found before this one starts its feeds.
   if (localLink && HostLinkService::answersAt(hostlink::serverName(), error)) return fail(error) - 1;
 #ifdef ORVANTA_WITH_DBUS
-  HostBusService service(model);
+  HostBusService service(calls, model);
   if (!service.registerOnBus(error)) {
     if (!localLink) return fail(error) - 1;
     std::fprintf(stderr, "orvanta-host: %s The local link alone serves.\n", qPrintable(error));
@@ -236,12 +239,8 @@ int main(int argc, char* argv[]) {
   }
 
   HostWindow window(model, feeds);
-#ifdef ORVANTA_WITH_DBUS
-  QObject::connect(&window.map(), &MapView::mapRedrawn, &service, &HostBusService::MapRedrawn);
-  QObject::connect(&window.map(), &MapView::mapHasChanged, &service, &HostBusService::MapHasChanged);
-#endif
-  QObject::connect(&window.map(), &MapView::mapRedrawn, &link, &HostLinkService::MapRedrawn);
-  QObject::connect(&window.map(), &MapView::mapHasChanged, &link, &HostLinkService::MapHasChanged);
+  QObject::connect(&window.map(), &MapView::mapRedrawn, &calls, &HostCalls::mapRedrawn);
+  QObject::connect(&window.map(), &MapView::mapHasChanged, &calls, &HostCalls::mapHasChanged);
   const auto applyTiles = [&window](const FeedSettings& s) {
     if (window.map().setTileSource(s.showTiles ? s.tileUrl : QString(), s.tileAttribution)) return true;
     window.map().setTileSource(QString(), QString());
@@ -279,10 +278,7 @@ int main(int argc, char* argv[]) {
     // exit(), not quit(): quit() asks the windows first, and ours turn that into this path.
     QTimer::singleShot(200, &app, [] { QCoreApplication::exit(0); });
   };
-  QObject::connect(&link, &HostLinkService::quitRequested, &app, quit);
-#ifdef ORVANTA_WITH_DBUS
-  QObject::connect(&service, &HostBusService::quitRequested, &app, quit);
-#endif
+  QObject::connect(&calls, &HostCalls::quitRequested, &app, quit);
   QObject::connect(&window, &HostWindow::quitRequested, &app, quit);
 
 #ifdef Q_OS_UNIX

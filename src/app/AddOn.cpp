@@ -1,5 +1,6 @@
 #include "app/AddOn.h"
 
+#include "common/DataFiles.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "common/TextFile.h"
@@ -55,7 +56,7 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
                                             displayPipeline_, *timer1_, services.eventLoop, [this] { mUivMap_MapRedrawn(); },
                                             ending_}),
-      trackFile_(joinPath(applicationDir_, kTrackFileName)) {
+      trackFile_(joinPath(applicationDir_, kTrackFile)) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
   toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };
@@ -129,20 +130,20 @@ bool AddOn::Form_Load() {
 
   helpFile_ = joinPath(applicationDir_, "ORVANTAHelp.chm");
   // A crash between writing and renaming leaves a temporary file beside ours.
-  for (const char* name : {"orvanta.ini", "orvanta.sta", "orvanta.pin", kTrackFileName, kLiveKmlFileName}) {
+  for (const char* name : {kSettingsFile, kTrackedStationsFile, kPinsFile, kTrackFile, kLiveKmlFile}) {
     removeStaleTemporaryFiles(joinPath(applicationDir_, name));
   }
 
   stationList_.refreshStationList();
 
-  if (!catalogue_.loadMapPrograms(joinPath(applicationDir_, "orvanta.mps"), Combo1)) {
+  if (!catalogue_.loadMapPrograms(joinPath(applicationDir_, kCatalogueFile), Combo1)) {
     services_.dialogs.messageBox(kCatalogueFailureMessage);
     endAddOn();
     return false;
   }
 
   // No settings yet: somebody's first start.
-  const bool firstStart = !fileExists(joinPath(applicationDir_, "orvanta.ini"));
+  const bool firstStart = !fileExists(joinPath(applicationDir_, kSettingsFile));
   settings_.applySettings();
   if (firstStart) firstStartHint.setText(kFirstStartHint);
   toolbar_.reset();
@@ -244,7 +245,7 @@ void AddOn::pin1_Click() {
   List1.setVisible(true);
   // Written whole and renamed over the old file: an earlier pin file is
   // never left half-written.
-  if (const auto error = writeTextLinesAtomically(joinPath(applicationDir_, "orvanta.pin"), lines)) {
+  if (const auto error = writeTextLinesAtomically(joinPath(applicationDir_, kPinsFile), lines)) {
     services_.dialogs.messageBox("The pin file could not be written. " + error->message);
     return;
   }

@@ -120,7 +120,7 @@ void BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
     const bool found = p_.host.FindStation(station);
     p_.toolbar.showBeaconInfo(callsign, station, found);
     p_.tracked.slot(slot).lastPosition = key;
-    p_.display.displayLine(line, DisplayPipeline::Request::Unattended);
+    p_.display.displayLine(line, DisplayPipeline::Request::Unattended, DisplayPipeline::Lookup{found, station});
   }
 
   if (--walks_ > 0) return;

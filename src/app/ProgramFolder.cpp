@@ -1,5 +1,6 @@
 #include "app/ProgramFolder.h"
 
+#include "common/DataFiles.h"
 #include "common/TextFile.h"
 #include "mapmacro/MapCatalogue.h"
 
@@ -26,7 +27,6 @@ std::string hostNotRunningMessage(const std::string& problem, const std::string&
 
 namespace {
 
-constexpr const char* kCatalogue = "orvanta.mps";
 constexpr const char* kShippedCopies = ".shipped";
 
 std::optional<std::string> readBytes(const fs::path& path) {
@@ -76,12 +76,6 @@ std::optional<std::string> updateFile(const fs::path& shipped, const fs::path& l
 
 }  // namespace
 
-std::string chooseProgramFolder(const std::string& applicationDir, const std::string& shippedFolder,
-                                const std::string& userFolder) {
-  if (fileExists(joinPath(applicationDir, kCatalogue))) return applicationDir;
-  if (shippedFolder.empty() || !fileExists(joinPath(shippedFolder, kCatalogue))) return applicationDir;
-  return userFolder;
-}
 
 std::optional<std::string> prepareProgramFolder(const std::string& shippedFolder, const std::string& userFolder) {
   const fs::path user = fileSystemPath(userFolder);
@@ -96,7 +90,7 @@ std::optional<std::string> prepareProgramFolder(const std::string& shippedFolder
     std::error_code typeError;
     if (name.empty() || name.front() == '.' || !entry.is_regular_file(typeError)) continue;
     const fs::path lastShipped = copies / fileName;
-    const auto problem = name == kCatalogue ? mergeCatalogue(entry.path(), lastShipped, user / fileName)
+    const auto problem = name == kCatalogueFile ? mergeCatalogue(entry.path(), lastShipped, user / fileName)
                                             : updateFile(entry.path(), lastShipped, user / fileName);
     if (problem) return problem;
     // What this release shipped, for the next release's comparison.

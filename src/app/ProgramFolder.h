@@ -6,15 +6,12 @@
 // it keeps a folder of the user's own, filled from the shipped files on first
 // start; everything it reads and writes is there from then on.
 
+#include "common/ProgramFolderChoice.h"
+
 #include <optional>
 #include <string>
 
 namespace orvanta {
-
-// `applicationDir` when the catalogue sits beside the program or nothing is
-// shipped; else `userFolder`.
-std::string chooseProgramFolder(const std::string& applicationDir, const std::string& shippedFolder,
-                                const std::string& userFolder);
 
 // Brings `userFolder` up to date with the files of `shippedFolder`, creating
 // it first if need be. A file the user lacks is copied. A file the user has

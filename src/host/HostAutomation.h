@@ -9,6 +9,8 @@
 // (no lines, station not found) and the connection callback says so, so the
 // add-on can tell the user in clear words and keep its data.
 
+#include "hostlink/HostProtocol.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,8 +19,7 @@
 
 namespace orvanta {
 
-// Host value for "no speed" and "no altitude".
-inline constexpr float kNoValue = -99999.0f;
+using hostlink::kNoValue;
 
 // A station as the host describes it. Positions are minutes of arc, negative
 // south and west; speed in knots, course in whole degrees, altitude in metres.

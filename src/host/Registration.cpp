@@ -1,5 +1,6 @@
 #include "host/Registration.h"
 
+#include "common/DataFiles.h"
 #include "common/SystemText.h"
 #include "common/TextFile.h"
 
@@ -10,7 +11,7 @@ std::string registerWithHost(UserSettingsStore& store, const std::string& applic
   if (folder.empty()) return {};
 
   // No separator is added: a folder stored without one names a file beside it.
-  const std::string path = folder + "ORVANTA.XTR";
+  const std::string path = folder + kRegistrationFile;
   if (fileExists(path)) return {};
 
   // In the platform's own spelling: Qt names folders with "/" on Windows too.

@@ -19,22 +19,22 @@ constexpr std::size_t kGridTextLength = 6;
 
 void DisplayPipeline::displaySelectedStation() { displayLine(p_.list.selectedText()); }
 
-void DisplayPipeline::displayLine(const std::string& line, Request request) {
+void DisplayPipeline::displayLine(const std::string& line, Request request, const std::optional<Lookup>& lookup) {
   if (isBlankLine(line) || p_.ending.requested()) return;
   if (running_) {
-    waiting_.emplace_back(line, request);
+    waiting_.push_back({line, request, lookup});
     return;
   }
   running_ = true;
-  display(line, request);
+  display({line, request, lookup});
   playWaiting();
 }
 
 void DisplayPipeline::playWaiting() {
   while (!waiting_.empty() && !p_.ending.requested()) {
-    const auto [next, request] = waiting_.front();
+    const Waiting next = std::move(waiting_.front());
     waiting_.pop_front();
-    display(next, request);
+    display(next);
   }
   waiting_.clear();
   running_ = false;
@@ -76,8 +76,8 @@ void DisplayPipeline::displayAllStations() {
   }
 }
 
-void DisplayPipeline::display(const std::string& line, Request request) {
-  if (!translateAndPlay(line, request)) p_.statusLine.setText(kTranslationError);
+void DisplayPipeline::display(const Waiting& what) {
+  if (!translateAndPlay(what)) p_.statusLine.setText(kTranslationError);
 }
 
 bool DisplayPipeline::splitPositionText(const std::string& text, std::string& degree, std::string& minutes,
@@ -108,7 +108,9 @@ void DisplayPipeline::decimalTexts(float value, float& stored, std::string& sign
   fraction = text.substr(point + 1);
 }
 
-bool DisplayPipeline::translateAndPlay(const std::string& line, Request request) {
+bool DisplayPipeline::translateAndPlay(const Waiting& what) {
+  const std::string& line = what.line;
+  const Request request = what.request;
   PlaceholderValues& v = values_;
 
   // The position texts, from the line's columns or from its locator.
@@ -136,10 +138,8 @@ bool DisplayPipeline::translateAndPlay(const std::string& line, Request request)
 
   // Decimal degrees to 4 places. The number text follows the region, but map
   // programs read these with a point, so a decimal comma becomes one.
-  decimalTexts(convertLatORLontoDecimal(v.latitudeText), v.decimalLatitude, v.strDecLatSign, v.strDecLatDegree,
-               v.strDecLatFractional);
-  decimalTexts(convertLatORLontoDecimal(v.longitudeText), v.decimalLongitude, v.strDecLonSign, v.strDecLonDegree,
-               v.strDecLonFractional);
+  decimalTexts(latitude, v.decimalLatitude, v.strDecLatSign, v.strDecLatDegree, v.strDecLatFractional);
+  decimalTexts(longitude, v.decimalLongitude, v.strDecLonSign, v.strDecLonDegree, v.strDecLonFractional);
 
   // Grid eastings and northings; outside the grid's box the members keep their values.
   convertLatLonToGrid(longitude, latitude, v.eastingsMetres, v.northingsMetres);
@@ -152,7 +152,15 @@ bool DisplayPipeline::translateAndPlay(const std::string& line, Request request)
   mUivStation_ = HostStation{};
   mUivStation_.Callsign = v.callsign;
   v.waypointHeight = v.height_ft = v.height_m = v.speed_kmh = v.speed_mph = kNoValue;
-  if (p_.host.FindStation(mUivStation_)) {
+  // Asked once per display: a beacon's handling may have asked just before.
+  bool found = false;
+  if (what.lookup && what.lookup->station.Callsign == v.callsign) {
+    found = what.lookup->found;
+    if (found) mUivStation_ = what.lookup->station;
+  } else {
+    found = p_.host.FindStation(mUivStation_);
+  }
+  if (found) {
     v.direction = mUivStation_.Course;
     if (mUivStation_.Altitude == kNoValue) {
       v.waypointHeight = kNoValue;

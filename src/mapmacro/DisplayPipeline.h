@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <functional>
 #include <string>
 #include <utility>
@@ -51,6 +52,12 @@ class DisplayPipeline {
   // Who asked for a display: the user (a button, a menu), or the add-on by
   // itself (a tracked station that moved, Auto Display All).
   enum class Request : std::uint8_t { User, Unattended };
+  // What the host said of the line's station just before: a display that
+  // has it does not ask again.
+  struct Lookup {
+    bool found = false;
+    HostStation station;
+  };
 
   explicit DisplayPipeline(Parts parts) : p_(std::move(parts)) {}
 
@@ -62,7 +69,8 @@ class DisplayPipeline {
   // alone. Unattended, while the user is busy, everything but the keys is
   // done now (the waypoint, the live feeds) and the keys wait for a pause:
   // then each waiting station is shown once, where it was last.
-  void displayLine(const std::string& line, Request request = Request::User);
+  void displayLine(const std::string& line, Request request = Request::User,
+                   const std::optional<Lookup>& lookup = std::nullopt);
   // Plays the displays held back, unless the user is still busy or a macro plays.
   void playHeldBack();
   bool hasHeldBack() const { return !held_.empty(); }
@@ -79,10 +87,15 @@ class DisplayPipeline {
   bool isRunning() const { return running_; }
 
  private:
-  void display(const std::string& line, Request request);
+  struct Waiting {
+    std::string line;
+    Request request;
+    std::optional<Lookup> lookup;
+  };
+  void display(const Waiting& what);
   // One request from its line to its macro; false when it fails before the
   // macro in a way the translation failure names (a silent host says so itself).
-  bool translateAndPlay(const std::string& line, Request request);
+  bool translateAndPlay(const Waiting& what);
   // Plays what waits behind the running macro; running_ is set.
   void playWaiting();
   bool userBusy() const { return p_.userBusy && p_.userBusy(); }
@@ -95,7 +108,7 @@ class DisplayPipeline {
   HostStation mUivStation_;
   bool running_ = false;
   bool stopAll_ = false;
-  std::deque<std::pair<std::string, Request>> waiting_;
+  std::deque<Waiting> waiting_;
   // Unattended displays whose keys wait for the user to pause, one per callsign.
   std::vector<PlaceholderValues> held_;
 };

@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include "common/DataFiles.h"
 #include "common/DelimitedFields.h"
 #include "common/Numbers.h"
 #include "common/TextFile.h"
@@ -10,7 +11,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr const char* kFileName = "orvanta.ini";
+constexpr const char* kFileName = kSettingsFile;
 
 bool isTrue(const std::string& text) { return text == "TRUE"; }
 const char* flag(bool value) { return value ? "TRUE" : "FALSE"; }

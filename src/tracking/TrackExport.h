@@ -38,9 +38,6 @@ struct StationMark {
 std::string liveKmlText(const std::vector<StationMark>& stations, const std::vector<const TrackedStation*>& tracks,
                         std::int32_t hostColour, int width, bool heights);
 
-// The name of the file below, beside the add-on.
-inline constexpr const char* kLiveKmlFileName = "orvanta-live.kml";
-
 // The small file a KML program opens once: it fetches `address` every few seconds.
 std::string networkLinkKml(const std::string& address);
 std::string kmlText(const std::vector<const TrackedStation*>& stations);

@@ -15,8 +15,6 @@
 
 namespace orvanta {
 
-inline constexpr const char* kTrackFileName = "orvanta.trk";
-
 class TrackFile {
  public:
   explicit TrackFile(std::string path) : path_(std::move(path)) {}

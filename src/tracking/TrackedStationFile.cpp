@@ -1,5 +1,6 @@
 #include "tracking/TrackedStationFile.h"
 
+#include "common/DataFiles.h"
 #include "common/Text.h"
 
 #include "common/DelimitedFields.h"
@@ -9,7 +10,7 @@ namespace orvanta {
 
 namespace {
 
-constexpr const char* kFileName = "orvanta.sta";
+constexpr const char* kFileName = kTrackedStationsFile;
 
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/AddOn.h"
 #include "app/ProgramFolder.h"
+#include "common/DataFiles.h"
 #include "common/TextFile.h"
 #include "host/local/LocalHostClient.h"
 #include "platform/qt/Installation.h"
@@ -170,7 +171,7 @@ int main(int argc, char* argv[]) {
                                              folder);
   orvanta::KmlLinkServer kmlLink({[&addOn] { return addOn.liveKmlRevision(); }, [&addOn] { return addOn.liveKmlSnapshot(); }});
   // The file a KML program opens once to follow the link.
-  const std::string liveKmlFile = orvanta::joinPath(folder, orvanta::kLiveKmlFileName);
+  const std::string liveKmlFile = orvanta::joinPath(folder, orvanta::kLiveKmlFile);
   const auto applyFeed = [&](const orvanta::PositionFeedChoice& choice) {
     addOn.setPositionFollow(choice.follow);
     QString problem;

@@ -1,7 +1,7 @@
 // The whole product with no fakes: orvanta-host replays a packet file,
 // orvanta runs from its own folder, and the demo map takes the keystrokes.
 
-#include "host/dbus/HostProtocol.h"
+#include "hostlink/HostProtocol.h"
 #include "mapmacro/KeyNotation.h"
 #include "platform/x11/X11MapWindowDriver.h"
 

@@ -1,10 +1,11 @@
 // The add-on's link to orvanta-host without a session bus: the frames on
-// their own, then LocalHostClient against the real host on its local socket.
+// their own, then the links' contract and what this link must bear of its
+// peers, against the real host on its local socket.
 
 #include "host/local/LocalFrames.h"
 #include "host/local/LocalHostClient.h"
 
-#include "../fakes/ChildProcess.h"
+#include "HostLinkContract.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,26 +34,24 @@ QByteArray lengthPrefixed(const QByteArray& body) {
   return bytes + body;
 }
 
-class LocalLinkTest : public QObject {
+class LocalLinkTest : public QObject, public testing::HostLinkContract {
   Q_OBJECT
 
- private:
-  QTemporaryDir runtime_;
-  QProcess host_;
-  LocalHostClient* client_ = nullptr;
-  std::vector<std::string> events_;
-
-  QString socketName() const { return runtime_.filePath(QStringLiteral("orvanta-host.socket")); }
-
-  void startHost(const QStringList& arguments) {
+ protected:
+  void startHost(const QStringList& arguments) override {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     host_.setProcessEnvironment(env);
-    host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     host_.start(ORVANTA_HOST_BINARY, QStringList{"--local-link", "--no-window"} + arguments);
     QVERIFY(host_.waitForStarted());
   }
+  HostLinkClient* makeClient() override { return new LocalHostClient(socketName(), this); }
+
+ private:
+  QTemporaryDir runtime_;
+
+  QString socketName() const { return runtime_.filePath(QStringLiteral("orvanta-host.socket")); }
 
   qint64 hostResidentBytes() const {
     QFile status(QStringLiteral("/proc/%1/status").arg(host_.processId()));
@@ -61,11 +60,6 @@ class LocalLinkTest : public QObject {
       if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return -1;
-  }
-
-  QVariantList diagnostics(const char* member) {
-    const auto reply = client_->call(QString::fromLatin1(member));
-    return reply ? *reply : QVariantList{};
   }
 
  private slots:
@@ -133,68 +127,15 @@ class LocalLinkTest : public QObject {
   void initTestCase() {
     QVERIFY(runtime_.isValid());
     QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    testing::endWithParent(host_);
-    startHost({"--feed", ORVANTA_TEST_DATA "/host-feed.txt", "--interval", "30", "--wait-ready", "--home",
-               "51.5,-0.125"});
-    client_ = new LocalHostClient(socketName(), this);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 10000);
-    HostAutomation::Events events;
-    events.NotifyBeacon = [this](const std::string& c, float, float) { events_.push_back("beacon " + c); };
-    events.NotifyDelete = [this](const std::string& c) { events_.push_back("delete " + c); };
-    events.UIView32IsClosing = [this] { events_.push_back("closing"); };
-    events.ConnectionChanged = [this](bool up) { events_.push_back(up ? "up" : "down"); };
-    events.AnswersLate = [this](bool late) { events_.push_back(late ? "late" : "answers"); };
-    client_->setEvents(events);
+    startFedHostAndClient();
   }
 
-  void beaconsArriveInOrderAndTheListsFollow() {
-    QCOMPARE(client_->StationLineCount(), 0);  // the replay waits for the add-on
-    client_->SetReady(true);
-    QTRY_COMPARE_WITH_TIMEOUT(events_.size(), std::size_t{6}, 10000);
-    const std::vector<std::string> expected = {"beacon G4ABC-9", "beacon G4XYZ", "beacon REPEATER",
-                                               "beacon G4ABC-9", "beacon G4LOC", "delete REPEATER"};
-    QCOMPARE(events_, expected);
-    QCOMPARE(client_->StationLineCount(), 3);
-    QVERIFY(client_->StationLine(0).find("G4ABC-9 ") != std::string::npos);
-    QVERIFY(client_->StationLine(2).find("33.45.00S  151.15.00E") != std::string::npos);
-    QCOMPARE(client_->StationLine(3), std::string());
-    QVERIFY(client_->ObjectLines().has_value());
-
-    HostStation s;
-    s.Callsign = "G4ABC-9";
-    QVERIFY(client_->FindStation(s));
-    QCOMPARE(s.Latitude, 3090.6f);
-    QCOMPARE(s.Speed, 31.0f);
-    QCOMPARE(s.Course, std::int16_t{95});
-    HostStation unknown;
-    unknown.Callsign = "g4abc-9";
-    QVERIFY(!client_->FindStation(unknown));
-
-    client_->ClearTrackedCallsigns();
-    QCOMPARE(client_->AddTrackedCallsign("G4ABC-9"), std::int16_t{1});
-    QCOMPARE(client_->AddTrackedCallsign("G4XYZ"), std::int16_t{2});
-  }
-
-  void drawingsReachTheHostInOnePassAndBeforeAClear() {
-    HostMap& map = client_->MapInterface();
-    map.SetLineWidth(5);
-    for (int i = 0; i < 1000; ++i) map.DrawLine(-7.5f, 3090.f + static_cast<float>(i), -6.f, 3091.f, 255, 0);
-    map.DrawText("100", -6.f, 3091.f, 0, "", 0, true, false, false, false);
-    QCoreApplication::processEvents();  // the pass ends: the batch goes
-    QTRY_COMPARE_WITH_TIMEOUT(diagnostics("DrawingCounts").value(0).toInt(), 1000, 5000);
-    QCOMPARE(diagnostics("DrawingCounts").value(1).toInt(), 1);
-    QCOMPARE(diagnostics("DrawingCounts").value(2).value<short>(), short{5});
-    map.DrawLine(0, 0, 1, 1, 0, 0);
-    client_->ClearDrawings();
-    QCOMPARE(diagnostics("DrawingCounts").value(0).toInt(), 0);
-
-    const auto refused = client_->call("Draw", {QByteArray("\x02\x00\x00", 3)});
-    QVERIFY(!refused);
-    QVERIFY(client_->lastError().contains("Malformed drawing batch"));
-    QVERIFY(!client_->call("NoSuchMethod"));
-    QVERIFY(client_->reachable() == false);  // the last call failed, the link is up
-    QVERIFY(client_->isConnected());
-  }
+  // The contract, over the local socket.
+  void beaconsArriveInOrderOnceReady() { HostLinkContract::beaconsArriveInOrderOnceReady(); }
+  void stationAndObjectLines() { HostLinkContract::stationAndObjectLines(); }
+  void findStation() { HostLinkContract::findStation(); }
+  void trackedCallsigns() { HostLinkContract::trackedCallsigns(); }
+  void drawingsReachTheHostInOnePass() { HostLinkContract::drawingsReachTheHostInOnePass(); }
 
   // A peer that sends what the link cannot read is let go; others are served on.
   void aPeerSendingGarbageIsDisconnectedAndOthersCarryOn() {
@@ -282,45 +223,6 @@ class LocalLinkTest : public QObject {
     QVERIFY2(client.lastError().contains("more than the link takes"), qPrintable(client.lastError()));
   }
 
-  void hostClosingIsSignalledAndCallsFailAtOnce() {
-    events_.clear();
-    client_->call("Quit");
-    QTRY_VERIFY_WITH_TIMEOUT(std::find(events_.begin(), events_.end(), "closing") != events_.end(), 5000);
-    QVERIFY(host_.waitForFinished(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(!client_->isConnected(), 5000);
-    QCOMPARE(events_.back(), std::string("down"));
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(client_->StationLineCount(), 0);
-    HostStation s;
-    s.Callsign = "G4ABC-9";
-    QVERIFY(!client_->FindStation(s));
-    QVERIFY(timer.elapsed() < 200);
-    QCOMPARE(client_->lastError(), QStringLiteral("The station host has closed."));
-  }
-
-  void aHostThatComesBackIsFoundAndOneThatStopsAnsweringCostsOneShortWait() {
-    events_.clear();
-    startHost({"--feed", "none"});
-    QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"up"}, 10000);
-
-    ::kill(static_cast<pid_t>(host_.processId()), SIGSTOP);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(client_->StationLineCount(), 0);
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-    timer.restart();
-    for (int i = 0; i < 20; ++i) client_->StationLineCount();
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(client_->connectionProblem(), std::string("The station host does not answer."));
-    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"up", "late"}), 3000);
-
-    ::kill(static_cast<pid_t>(host_.processId()), SIGCONT);
-    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"up", "late", "answers"}), 5000);
-    client_->StationLineCount();
-    QVERIFY(client_->reachable());
-  }
-
   // Two hosts would split the add-ons between them.
   void aSecondHostIsRefused() {
     QProcess second;
@@ -330,16 +232,19 @@ class LocalLinkTest : public QObject {
     QVERIFY(second.waitForFinished(10000));
     QVERIFY(second.exitCode() != 0);
     QVERIFY(second.readAllStandardError().contains("Another station host already listens"));
-    QVERIFY(client_->StationLineCount() == 0 && client_->reachable());
+    QVERIFY(client_->StationLineCount() == 3 && client_->reachable());
   }
 
-  void cleanupTestCase() {
-    if (host_.state() != QProcess::NotRunning) {
-      ::kill(static_cast<pid_t>(host_.processId()), SIGCONT);
-      host_.terminate();
-      host_.waitForFinished(3000);
-    }
+  void hostClosingIsSignalledAndCallsFailSoftly() { HostLinkContract::hostClosingIsSignalledAndCallsFailSoftly(); }
+  void clientNoticesTheHostComingBack() { HostLinkContract::clientNoticesTheHostComingBack(); }
+  void aLostHostIsReportedAtTheNextTurnNotInsideTheCall() {
+    HostLinkContract::aLostHostIsReportedAtTheNextTurnNotInsideTheCall();
   }
+  void aHostThatStopsAnsweringCostsOneShortWaitThenNone() {
+    HostLinkContract::aHostThatStopsAnsweringCostsOneShortWaitThenNone();
+  }
+
+  void cleanupTestCase() { stopHost(); }
 };
 
 }  // namespace

@@ -2,8 +2,8 @@
 // server, both played by this test on 127.0.0.1.
 
 #include "aprs/Kiss.h"
-#include "host/dbus/HostProtocol.h"
-#include "NetworkFeeds.h"
+#include "hostlink/HostProtocol.h"
+#include "feeds/NetworkFeeds.h"
 
 #include "../fakes/ChildProcess.h"
 #include "../fakes/HostOnBus.h"

@@ -4,7 +4,7 @@
 // with direwolf's own decoding; then the chain drives the whole add-on.
 
 #include "common/DelimitedFields.h"
-#include "host/dbus/HostProtocol.h"
+#include "hostlink/HostProtocol.h"
 
 #include "../fakes/ChildProcess.h"
 #include "../fakes/HostOnBus.h"

@@ -2,7 +2,7 @@
 // 127.0.0.1: the addresses it asks for, its User-Agent, two requests at most,
 // the disk cache across runs, and a server that fails or hangs.
 
-#include "TileLayer.h"
+#include "map/TileLayer.h"
 
 #include "../fakes/TempDir.h"
 

@@ -1,7 +1,7 @@
 // Tracks drawn by the add-on's drawing pass arrive whole on orvanta-host's map.
 
 #include "host/dbus/DBusHostClient.h"
-#include "host/dbus/HostProtocol.h"
+#include "hostlink/HostProtocol.h"
 #include "stations/StationLine.h"
 #include "tracking/TrackDrawing.h"
 #include "tracking/TrackedStations.h"

@@ -1,7 +1,7 @@
 // A mapping program nobody here wrote: Viking, driven by the shipped
 // catalogue row and macro, read back through Viking's own "copy centre".
 
-#include "host/dbus/HostProtocol.h"
+#include "hostlink/HostProtocol.h"
 #include "mapmacro/KeyNotation.h"
 #include "platform/x11/X11MapWindowDriver.h"
 

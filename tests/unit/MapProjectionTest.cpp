@@ -1,8 +1,8 @@
-#include "LabelSpace.h"
-#include "AprsSymbols.h"
-#include "MapProjection.h"
-#include "Tiles.h"
-#include "WorldLines.h"
+#include "map/LabelSpace.h"
+#include "map/AprsSymbols.h"
+#include "map/MapProjection.h"
+#include "map/Tiles.h"
+#include "map/WorldLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "LogText.h"
-#include "StationLines.h"
-#include "StationStore.h"
+#include "store/LogText.h"
+#include "store/StationLines.h"
+#include "store/StationStore.h"
 #include "stations/StationLine.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,7 @@
 // queued and sent as one batch when control returns to the event loop, or
 // before any other call so that the host sees every call in order.
 
-#include "host/BatchedHostMap.h"
-#include "host/HostAutomation.h"
+#include "host/HostLinkClient.h"
 #include "host/dbus/HostLines.h"
 
 #include <QDBusError>
@@ -22,7 +21,7 @@ class QTimer;
 
 namespace orvanta {
 
-class DBusHostClient final : public QObject, public HostAutomation, public BatchedHostMap {
+class DBusHostClient final : public HostLinkClient {
   Q_OBJECT
 
  public:
@@ -32,47 +31,23 @@ class DBusHostClient final : public QObject, public HostAutomation, public Batch
   // not running; false, with lastError() saying why, when it cannot.
   bool startHost();
 
-  bool isConnected() const { return connected_; }
-  // The last failure in words, for the user.
-  QString lastError() const { return lastError_; }
-
-  // HostAutomation
+  // The lists, read from a sealed file where the host hands one over.
   std::int16_t StationLineCount() override;
   std::string StationLine(std::int16_t index) override;
   std::optional<std::vector<std::string>> ObjectLines() override;
-  bool FindStation(HostStation& station) override;
-  bool reachable() const override { return connected_ && !lastCallFailed_; }
-  std::string connectionProblem() const override { return reachable() ? std::string() : lastError_.toStdString(); }
-  HostMap& MapInterface() override { return *this; }
-  void ClearTrackedCallsigns() override;
-  std::int16_t AddTrackedCallsign(const std::string& callsign) override;
-  void ClearDrawings() override;
-  void SetReady(bool ready) override;
-  void setEvents(HostAutomation::Events events) override { events_ = std::move(events); }
-
-  using BatchedHostMap::setEvents;
 
  private slots:
-  void onNotifyBeacon(const QString& callsign, double latitude, double longitude);
-  void onNotifyBeaconData(const QString& callsign, double latitude, double longitude, double speed,
-                          short course, double altitude);
-  void onNotifyDelete(const QString& callsign);
-  void onNotifyDeleteAllStations();
-  void onUIView32IsClosing();
-  void onMapHasChanged();
-  void onMapRedrawn();
+  void onSignal(const QDBusMessage& message);
   void onProbeAnswered();
   void onDrawn();
   void onDrawRefused(const QDBusError& error);
 
  private:
+  std::optional<QVariantList> carry(const QString& member, const QVariantList& args) override;
   void sendBatch(std::span<const std::uint8_t> batch) override;
-  void flushLater() override;
   // A call that waits for the reply, at most the protocol's timeout.
-  QDBusMessage call(const QString& method, const QList<QVariant>& arguments = {});
-  void setConnected(bool connected);
-  // The same for a host that answers late, and again.
-  void setLate(bool late);
+  QDBusMessage callOnBus(const QString& method, const QList<QVariant>& arguments = {});
+  void lost();
   // Asks a host that stopped answering whether it answers again.
   void probe();
   bool canPassFiles();
@@ -80,16 +55,8 @@ class DBusHostClient final : public QObject, public HostAutomation, public Batch
   // that has none; nothing when the call failed.
   bool readLines(const QString& fileMethod, const QString& listMethod, hostbus::HostLines& into);
 
-  HostAutomation::Events events_;
   QDBusServiceWatcher* watcher_ = nullptr;
-  bool connected_ = false;
-  bool notifiedConnected_ = false;
-  // The host is on the bus but a call went unanswered: calls fail at once.
-  bool unanswered_ = false;
-  bool notifiedLate_ = false;
   QTimer* probeTimer_ = nullptr;
-  bool lastCallFailed_ = false;
-  QString lastError_;
   hostbus::HostLines stationLines_;
   // Whether the host takes and gives large payloads as sealed files; unknown
   // until it answers, and again after it went away (another host may come).

@@ -6,6 +6,8 @@
 // bus daemon a few kilobytes at a time. The seals (no write, no resize) make
 // the file safe to map: the sender can no longer change or shrink it.
 
+#include "hostlink/HostProtocol.h"
+
 #include <QDBusUnixFileDescriptor>
 #include <QString>
 
@@ -17,8 +19,8 @@ namespace orvanta::hostbus {
 
 // Larger batches than this go as a sealed file; smaller ones inline.
 inline constexpr std::size_t kSealedFileFrom = 64 * 1024;
-// What a reader maps at most: far beyond any list or drawing pass.
-inline constexpr std::size_t kMaxSealedBytes = 256u * 1024 * 1024;
+// What a reader maps at most.
+inline constexpr std::size_t kMaxSealedBytes = hostlink::kMaxMessageBytes;
 
 // A sealed memory file holding `bytes`; an invalid descriptor and the reason on failure.
 QDBusUnixFileDescriptor sealedFile(std::string_view bytes, QString& error);

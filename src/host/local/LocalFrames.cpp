@@ -123,15 +123,6 @@ QByteArray encodeFrame(const Frame& frame) {
   return bytes;
 }
 
-bool argumentsAre(const QVariantList& args, std::initializer_list<QMetaType::Type> types) {
-  if (args.size() != static_cast<qsizetype>(types.size())) return false;
-  qsizetype i = 0;
-  for (const auto type : types) {
-    if (args.at(i++).metaType().id() != type) return false;
-  }
-  return true;
-}
-
 Taken takeFrame(QByteArray& buffer, Frame& frame, QString& error) {
   if (buffer.size() < 4) return Taken::NeedMore;
   quint32 length = 0;

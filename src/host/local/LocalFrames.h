@@ -9,18 +9,18 @@
 // the argument types of the interface are read; anything else refuses the
 // frame, and the link that sent it is closed.
 
+#include "hostlink/HostProtocol.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariantList>
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace orvanta::hostlink {
 
-// The longest frame either side accepts: the bus link's limit for a list or
-// drawing batch.
-inline constexpr std::uint32_t kMaxFrameBytes = 256u * 1024u * 1024u;
+// The longest frame either side accepts.
+inline constexpr std::uint32_t kMaxFrameBytes = kMaxMessageBytes;
 
 enum class Kind : std::uint8_t { Call = 1, Reply = 2, Error = 3, Signal = 4 };
 
@@ -37,10 +37,6 @@ struct Frame {
 QByteArray encodeFrame(const Frame& frame);
 
 enum class Taken { Frame, NeedMore, Malformed };
-
-// Whether `args` are exactly these types, in this order: what a member of the
-// interface takes or gives.
-bool argumentsAre(const QVariantList& args, std::initializer_list<QMetaType::Type> types);
 
 // Takes the first whole frame off the front of `buffer`. Malformed: the
 // buffer cannot be read as frames of this link; `error` says why.

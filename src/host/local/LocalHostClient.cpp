@@ -1,6 +1,6 @@
 #include "host/local/LocalHostClient.h"
 
-#include "host/dbus/HostProtocol.h"
+#include "hostlink/HostProtocol.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -20,19 +20,12 @@ namespace orvanta {
 
 namespace {
 
-// A list from the host, at most as many lines as 16-bit counts can hold.
-constexpr qsizetype kMaxLines = std::numeric_limits<std::int16_t>::max();
 constexpr int kHostStartWaitMs = 10000;
-
-template <typename F, typename... Args>
-void fire(const F& handler, Args&&... args) {
-  if (handler) handler(std::forward<Args>(args)...);
-}
 
 }  // namespace
 
 LocalHostClient::LocalHostClient(QString serverName, QObject* parent)
-    : QObject(parent), serverName_(std::move(serverName)) {
+    : HostLinkClient(parent), serverName_(std::move(serverName)) {
   socket_ = new QLocalSocket(this);
   connect(socket_, &QLocalSocket::readyRead, this, [this] { readFrames(); });
   connect(socket_, &QLocalSocket::disconnected, this, [this] {
@@ -44,11 +37,11 @@ LocalHostClient::LocalHostClient(QString serverName, QObject* parent)
   // While the host is away it is looked for every second; while it does not
   // answer it is pinged, without waiting.
   retryTimer_ = new QTimer(this);
-  retryTimer_->setInterval(hostbus::kProbeIntervalMs);
+  retryTimer_->setInterval(hostlink::kProbeIntervalMs);
   connect(retryTimer_, &QTimer::timeout, this, [this] {
     if (unanswered_ && socket_->state() == QLocalSocket::ConnectedState) {
       pingSerial_ = nextSerial_++;
-      send({hostlink::Kind::Call, pingSerial_, QStringLiteral("Ping"), {}});
+      send({hostlink::Kind::Call, pingSerial_, QString::fromUtf8(hostlink::kPing.name.data()), {}});
     } else {
       tryConnect();
     }
@@ -61,7 +54,7 @@ LocalHostClient::LocalHostClient(QString serverName, QObject* parent)
 
 LocalHostClient::~LocalHostClient() {
   flushDrawings();
-  socket_->waitForBytesWritten(hostbus::kCallTimeoutMs);
+  socket_->waitForBytesWritten(hostlink::kCallTimeoutMs);
 }
 
 void LocalHostClient::tryConnect() {
@@ -70,7 +63,7 @@ void LocalHostClient::tryConnect() {
   buffer_.clear();
   setLate(false);
   socket_->connectToServer(serverName_);
-  if (socket_->state() == QLocalSocket::ConnectingState) socket_->waitForConnected(hostbus::kCallTimeoutMs);
+  if (socket_->state() == QLocalSocket::ConnectingState) socket_->waitForConnected(hostlink::kCallTimeoutMs);
 #ifdef Q_OS_WIN
   // Any user may make a pipe of any name first: the host must be one of ours.
   ULONG server = 0;
@@ -110,37 +103,12 @@ bool LocalHostClient::startHost(const QString& program, const QStringList& argum
   return connected_;
 }
 
-void LocalHostClient::setLate(bool late) {
-  if (unanswered_ == late) return;
-  unanswered_ = late;
-  QTimer::singleShot(0, this, [this] {
-    if (notifiedLate_ == unanswered_) return;
-    notifiedLate_ = unanswered_;
-    fire(events_.AnswersLate, unanswered_);
-  });
-}
-
-void LocalHostClient::setConnected(bool connected) {
-  if (connected_ == connected) return;
-  connected_ = connected;
-  if (connected) lastError_.clear();
-  // Said at the next turn of the event loop, where the add-on expects events,
-  // never in the middle of the call that noticed it.
-  QTimer::singleShot(0, this, [this] {
-    if (notifiedConnected_ == connected_) return;
-    notifiedConnected_ = connected_;
-    fire(events_.ConnectionChanged, connected_);
-  });
-}
-
 void LocalHostClient::send(const hostlink::Frame& frame) {
   socket_->write(hostlink::encodeFrame(frame));
   socket_->flush();
 }
 
-std::optional<QVariantList> LocalHostClient::call(const QString& member, const QVariantList& args) {
-  flushDrawings();
-  lastCallFailed_ = true;
+std::optional<QVariantList> LocalHostClient::carry(const QString& member, const QVariantList& args) {
   // Waiting again would only freeze the window again; the ping says when it is back.
   if (!connected_ || unanswered_) return std::nullopt;
   waitingFor_ = nextSerial_++;
@@ -149,7 +117,7 @@ std::optional<QVariantList> LocalHostClient::call(const QString& member, const Q
   QElapsedTimer waited;
   waited.start();
   while (!reply_ && socket_->state() == QLocalSocket::ConnectedState) {
-    const qint64 left = hostbus::kCallTimeoutMs - waited.elapsed();
+    const qint64 left = hostlink::kCallTimeoutMs - waited.elapsed();
     if (left <= 0) break;
     if (socket_->bytesToWrite() > 0) {
       socket_->waitForBytesWritten(static_cast<int>(left));
@@ -170,8 +138,6 @@ std::optional<QVariantList> LocalHostClient::call(const QString& member, const Q
     lastError_ = QStringLiteral("The station host did not answer %1: %2").arg(member, reply_->member);
     return std::nullopt;
   }
-  lastCallFailed_ = false;
-  setConnected(true);
   return std::move(reply_->args);
 }
 
@@ -224,45 +190,15 @@ void LocalHostClient::deliverSignals() {
   while (!signals_.empty()) {
     const hostlink::Frame frame = std::move(signals_.front());
     signals_.pop_front();
-    fireSignal(frame);
-  }
-}
-
-void LocalHostClient::fireSignal(const hostlink::Frame& frame) {
-  using T = QMetaType::Type;
-  const QString& m = frame.member;
-  const QVariantList& a = frame.args;
-  if (m == QLatin1String("NotifyBeacon") && hostlink::argumentsAre(a, {T::QString, T::Double, T::Double})) {
-    fire(events_.NotifyBeacon, a[0].toString().toStdString(), static_cast<float>(a[1].toDouble()),
-         static_cast<float>(a[2].toDouble()));
-  } else if (m == QLatin1String("NotifyBeaconData") &&
-             hostlink::argumentsAre(a, {T::QString, T::Double, T::Double, T::Double, T::Short, T::Double})) {
-    HostStation station;
-    station.Callsign = a[0].toString().toStdString();
-    station.Latitude = static_cast<float>(a[1].toDouble());
-    station.Longitude = static_cast<float>(a[2].toDouble());
-    station.Speed = static_cast<float>(a[3].toDouble());
-    station.Course = a[4].value<short>();
-    station.Altitude = static_cast<float>(a[5].toDouble());
-    fire(events_.NotifyBeaconData, station);
-  } else if (m == QLatin1String("NotifyDelete") && hostlink::argumentsAre(a, {T::QString})) {
-    fire(events_.NotifyDelete, a[0].toString().toStdString());
-  } else if (m == QLatin1String("NotifyDeleteAllStations")) {
-    fire(events_.NotifyDeleteAllStations);
-  } else if (m == QLatin1String("UIView32IsClosing")) {
-    fire(events_.UIView32IsClosing);
-  } else if (m == QLatin1String("MapHasChanged")) {
-    fire(mapEvents_.MapHasChanged);
-  } else if (m == QLatin1String("MapRedrawn")) {
-    fire(mapEvents_.MapRedrawn);
+    deliver(frame.member, frame.args);
   }
 }
 
 std::int16_t LocalHostClient::StationLineCount() {
   stationLines_.clear();
-  const auto reply = call(QStringLiteral("StationLines"));
-  if (!reply || !hostlink::argumentsAre(*reply, {QMetaType::QStringList})) return 0;
-  stationLines_ = reply->constFirst().toStringList().mid(0, kMaxLines);
+  const auto reply = call("StationLines");
+  if (!reply) return 0;
+  stationLines_ = reply->constFirst().toStringList().mid(0, hostlink::kMaxLines);
   return static_cast<std::int16_t>(stationLines_.size());
 }
 
@@ -272,45 +208,13 @@ std::string LocalHostClient::StationLine(std::int16_t index) {
 }
 
 std::optional<std::vector<std::string>> LocalHostClient::ObjectLines() {
-  const auto reply = call(QStringLiteral("ObjectLines"));
-  if (!reply || !hostlink::argumentsAre(*reply, {QMetaType::QStringList})) return std::nullopt;
+  const auto reply = call("ObjectLines");
+  if (!reply) return std::nullopt;
   std::vector<std::string> lines;
-  for (const QString& line : reply->constFirst().toStringList().mid(0, kMaxLines)) lines.push_back(line.toStdString());
-  return lines;
-}
-
-bool LocalHostClient::FindStation(HostStation& station) {
-  using T = QMetaType::Type;
-  const auto reply = call(QStringLiteral("FindStation"), {QString::fromStdString(station.Callsign)});
-  if (!reply || !hostlink::argumentsAre(*reply, {T::Bool, T::Double, T::Double, T::Double, T::Short, T::Double}) ||
-      !reply->at(0).toBool()) {
-    return false;
+  for (const QString& line : reply->constFirst().toStringList().mid(0, hostlink::kMaxLines)) {
+    lines.push_back(line.toStdString());
   }
-  station.Latitude = static_cast<float>(reply->at(1).toDouble());
-  station.Longitude = static_cast<float>(reply->at(2).toDouble());
-  station.Speed = static_cast<float>(reply->at(3).toDouble());
-  station.Course = reply->at(4).value<short>();
-  station.Altitude = static_cast<float>(reply->at(5).toDouble());
-  return true;
-}
-
-void LocalHostClient::ClearTrackedCallsigns() { call(QStringLiteral("ClearTrackedCallsigns")); }
-
-std::int16_t LocalHostClient::AddTrackedCallsign(const std::string& callsign) {
-  const auto reply = call(QStringLiteral("AddTrackedCallsign"), {QString::fromStdString(callsign)});
-  if (!reply || !hostlink::argumentsAre(*reply, {QMetaType::Short})) return 0;
-  return reply->constFirst().value<short>();
-}
-
-void LocalHostClient::ClearDrawings() {
-  // Queued drawings belong before the clear; call() sends them first.
-  call(QStringLiteral("ClearDrawings"));
-}
-
-void LocalHostClient::SetReady(bool ready) { call(QStringLiteral("SetReady"), {ready}); }
-
-void LocalHostClient::flushLater() {
-  QTimer::singleShot(0, this, [this] { flushDrawings(); });
+  return lines;
 }
 
 void LocalHostClient::sendBatch(std::span<const std::uint8_t> batch) {

@@ -1,0 +1,117 @@
+#include "feeds/NetworkFeeds.h"
+
+#include <QDebug>
+#include <QTcpSocket>
+
+#include <utility>
+
+namespace orvanta::host {
+
+NetworkFeed::NetworkFeed(QString host, int port, QObject* parent)
+    : QObject(parent), host_(std::move(host)), port_(port), socket_(new QTcpSocket(this)) {
+  retry_.setSingleShot(true);
+  connect(&retry_, &QTimer::timeout, this, &NetworkFeed::connectNow);
+  silence_.setSingleShot(true);
+  connect(&silence_, &QTimer::timeout, this, [this] {
+    closeReason_ = QStringLiteral("nothing heard for %1 s").arg(silence_.interval() / 1000);
+    socket_->abort();
+    retryLater(std::exchange(closeReason_, {}));  // where closing told nobody
+  });
+  connect(socket_, &QTcpSocket::connected, this, [this] {
+    setStatus(QStringLiteral("%1: connected to %2:%3").arg(name(), host_).arg(port_));
+    if (silence_.interval() > 0) silence_.start();
+    onConnected();
+  });
+  connect(socket_, &QTcpSocket::readyRead, this, [this] { onData(socket_->readAll()); });
+  connect(socket_, &QTcpSocket::disconnected, this, [this] {
+    silence_.stop();
+    retryLater(closeReason_.isEmpty() ? QStringLiteral("connection closed") : std::exchange(closeReason_, {}));
+  });
+  connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
+    if (socket_->state() != QAbstractSocket::ConnectedState) retryLater(socket_->errorString());
+  });
+}
+
+NetworkFeed::~NetworkFeed() {
+  socket_->disconnect(this);
+  socket_->abort();
+}
+
+void NetworkFeed::start() { connectNow(); }
+
+void NetworkFeed::setSilenceLimit(std::chrono::milliseconds limit) {
+  silence_.setInterval(limit);
+  if (limit.count() == 0) silence_.stop();
+}
+
+void NetworkFeed::heard() {
+  backoffMs_ = kFirstBackoffMs;
+  if (silence_.interval() > 0 && socket_->state() == QAbstractSocket::ConnectedState) silence_.start();
+}
+
+void NetworkFeed::connectNow() {
+  setStatus(QStringLiteral("%1: connecting to %2:%3").arg(name(), host_).arg(port_));
+  socket_->abort();
+  socket_->connectToHost(host_, static_cast<quint16>(port_));
+}
+
+void NetworkFeed::retryLater(const QString& why) {
+  if (retry_.isActive()) return;
+  setStatus(QStringLiteral("%1: %2; trying again in %3 s").arg(name(), why).arg(backoffMs_ / 1000));
+  retry_.start(backoffMs_);
+  backoffMs_ = std::min(backoffMs_ * 2, kMaxBackoffMs);
+}
+
+void NetworkFeed::setStatus(const QString& status) {
+  if (status == status_) return;
+  status_ = status;
+  qInfo().noquote() << status;
+  emit statusChanged(status);
+}
+
+void KissFeed::onConnected() { decoder_ = aprs::KissDecoder{}; }
+
+void KissFeed::onData(const QByteArray& bytes) {
+  for (const auto& frame : decoder_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    heard();
+    if (const auto line = aprs::ax25ToMonitor(frame)) {
+      emit packet(*line, aprs::Origin::Radio);
+    } else {
+      emit packet(std::string(), aprs::Origin::Radio);  // counted as malformed
+    }
+  }
+}
+
+AprsIsFeed::AprsIsFeed(QString host, int port, QString callsign, QString passcode, QString filter, QObject* parent)
+    : NetworkFeed(std::move(host), port, parent),
+      callsign_(std::move(callsign)),
+      passcode_(passcode.isEmpty() ? QStringLiteral("-1") : std::move(passcode)),
+      filter_(std::move(filter)) {
+  setSilenceLimit(kSilenceLimit);
+}
+
+QByteArray AprsIsFeed::loginLine(bool masked) const {
+  QByteArray line = "user " + (callsign_.isEmpty() ? QByteArray("N0CALL") : callsign_.toLatin1()) + " pass " +
+                    (masked && passcode_ != QLatin1String("-1") ? QByteArray("*****") : passcode_.toLatin1()) +
+                    " vers orvanta-host " ORVANTA_VERSION;
+  if (!filter_.isEmpty()) line += " filter " + filter_.toLatin1();
+  return line + "\r\n";
+}
+
+QString AprsIsFeed::maskedLogin() const { return QString::fromLatin1(loginLine(true)).trimmed(); }
+
+void AprsIsFeed::onConnected() {
+  lines_.clear();
+  socket().write(loginLine(false));
+  qInfo().noquote() << "APRS-IS login:" << maskedLogin();
+}
+
+void AprsIsFeed::onData(const QByteArray& bytes) {
+  // Any line, the server's "#" keep-alives too, says the connection lives.
+  if (bytes.contains('\n')) heard();
+  for (auto& line : lines_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    emit packet(line, aprs::Origin::AprsIs);
+  }
+}
+
+}  // namespace orvanta::host

@@ -1,0 +1,113 @@
+#include "ui/FeedSettingsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace orvanta::host {
+
+namespace {
+
+QSpinBox* spin(int min, int max, int value) {
+  auto* box = new QSpinBox;
+  box->setRange(min, max);
+  box->setValue(value);
+  return box;
+}
+
+QDoubleSpinBox* degrees(double limit, double value) {
+  auto* box = new QDoubleSpinBox;
+  box->setRange(-limit, limit);
+  box->setDecimals(4);
+  box->setValue(value);
+  return box;
+}
+
+}  // namespace
+
+FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("feedSettings"));
+  setWindowTitle(tr("Feed Settings"));
+  source_ = new QComboBox;
+  source_->addItem(tr("Replay a packet file"), FeedSettings::sourceName(FeedSettings::Source::Replay));
+  source_->addItem(tr("Software TNC (KISS over TCP)"), FeedSettings::sourceName(FeedSettings::Source::Kiss));
+  source_->addItem(tr("APRS-IS server"), FeedSettings::sourceName(FeedSettings::Source::AprsIs));
+  source_->setCurrentIndex(source_->findData(FeedSettings::sourceName(s.source)));
+  replayFile_ = new QLineEdit(s.replayFile);
+  replayFile_->setPlaceholderText(tr("the demo feed"));
+  interval_ = spin(0, 600000, s.replayIntervalMs);
+  loop_ = new QCheckBox(tr("Start again at the end"));
+  loop_->setChecked(s.replayLoop);
+  kissHost_ = new QLineEdit(s.kissHost);
+  kissPort_ = spin(1, 65535, s.kissPort);
+  aprsIsHost_ = new QLineEdit(s.aprsIsHost);
+  aprsIsPort_ = spin(1, 65535, s.aprsIsPort);
+  callsign_ = new QLineEdit(s.callsign);
+  passcode_ = new QLineEdit;
+  passcode_->setEchoMode(QLineEdit::Password);
+  passcode_->setPlaceholderText(tr("for this session only; empty listens only"));
+  passcodeFile_ = new QLineEdit(s.passcodeFile);
+  passcodeFile_->setPlaceholderText(tr("a file only you can read (chmod 600)"));
+  filter_ = new QLineEdit(s.filter);
+  homeLat_ = degrees(90, s.home.latitude);
+  homeLon_ = degrees(180, s.home.longitude);
+  expiry_ = spin(1, 10080, s.expiryMinutes);
+  showTiles_ = new QCheckBox(tr("Show map tiles from a tile server (needs the internet)"));
+  showTiles_->setChecked(s.showTiles);
+  tileUrl_ = new QLineEdit(s.tileUrl);
+  tileUrl_->setToolTip(tr("An http or https address with {z}, {x} and {y}; respect the server's usage policy."));
+  tileAttribution_ = new QLineEdit(s.tileAttribution);
+
+  auto* form = new QFormLayout(this);
+  form->addRow(tr("Source"), source_);
+  form->addRow(tr("Packet file"), replayFile_);
+  form->addRow(tr("Milliseconds between packets"), interval_);
+  form->addRow(QString(), loop_);
+  form->addRow(tr("TNC address"), kissHost_);
+  form->addRow(tr("TNC port"), kissPort_);
+  form->addRow(tr("APRS-IS server"), aprsIsHost_);
+  form->addRow(tr("APRS-IS port"), aprsIsPort_);
+  form->addRow(tr("Callsign"), callsign_);
+  form->addRow(tr("Passcode"), passcode_);
+  form->addRow(tr("Passcode file"), passcodeFile_);
+  form->addRow(tr("Filter"), filter_);
+  form->addRow(tr("Home latitude"), homeLat_);
+  form->addRow(tr("Home longitude"), homeLon_);
+  form->addRow(tr("Remove stations unheard for (minutes)"), expiry_);
+  form->addRow(QString(), showTiles_);
+  form->addRow(tr("Tile server"), tileUrl_);
+  form->addRow(tr("Tile attribution"), tileAttribution_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  form->addRow(buttons);
+}
+
+FeedSettings FeedSettingsDialog::settings() const {
+  FeedSettings s;
+  s.source = FeedSettings::sourceFromName(source_->currentData().toString());
+  s.replayFile = replayFile_->text().trimmed();
+  s.replayIntervalMs = interval_->value();
+  s.replayLoop = loop_->isChecked();
+  s.kissHost = kissHost_->text().trimmed();
+  s.kissPort = kissPort_->value();
+  s.aprsIsHost = aprsIsHost_->text().trimmed();
+  s.aprsIsPort = aprsIsPort_->value();
+  s.callsign = callsign_->text().trimmed().toUpper();
+  s.passcodeFile = passcodeFile_->text().trimmed();
+  s.filter = filter_->text().trimmed();
+  s.home = HomePosition{homeLat_->value(), homeLon_->value()};
+  s.expiryMinutes = expiry_->value();
+  s.showTiles = showTiles_->isChecked();
+  s.tileUrl = tileUrl_->text().trimmed();
+  s.tileAttribution = tileAttribution_->text().trimmed();
+  return s;
+}
+
+QString FeedSettingsDialog::typedPasscode() const { return passcode_->text().trimmed(); }
+
+}  // namespace orvanta::host
