@@ -63,10 +63,19 @@ class HostLinkContract {
     client_->setEvents(events);
   }
 
-  // A host with no feed, and the client connected to it.
+  // A host with no feed, and the client connected to it and saying so.
   void startBareHost() {
+    QVERIFY(!client_->isConnected());
+    events_.clear();
     startHost({"--feed", "none"});
-    QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected() && !events_.empty() && events_.back() == "up", 10000);
+  }
+
+  // Quits the host and waits until the client has heard it go.
+  void quitHost() {
+    client_->call("Quit");
+    QVERIFY(host_.waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!client_->isConnected(), 5000);
   }
 
   void beaconsArriveInOrderOnceReady() {
@@ -180,12 +189,10 @@ class HostLinkContract {
   }
 
   void clientNoticesTheHostComingBack() {
-    events_.clear();
     startBareHost();
     QCOMPARE(events_, std::vector<std::string>{"up"});
     QCOMPARE(client_->StationLineCount(), 0);
-    client_->call("Quit");
-    QVERIFY(host_.waitForFinished(5000));
+    quitHost();
   }
 
   // The call that found the host gone used to run the add-on's handler in the
