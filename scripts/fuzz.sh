@@ -14,8 +14,9 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 command -v clang++ > /dev/null || { echo "fuzz: clang++ is missing (apt-get install clang)" >&2; exit 1; }
 
 build_aprs() {
-  clang++ "${flags[@]}" -I stationhost fuzz/aprs_fuzz.cpp \
-    stationhost/aprs/AprsDecoder.cpp stationhost/aprs/Kiss.cpp stationhost/aprs/AprsIsLines.cpp -o "$out/aprs_fuzz"
+  clang++ "${flags[@]}" -I stationhost -I src fuzz/aprs_fuzz.cpp \
+    stationhost/aprs/AprsDecoder.cpp stationhost/aprs/Kiss.cpp stationhost/aprs/AprsIsLines.cpp \
+    src/geo/Nmea.cpp src/common/Numbers.cpp -o "$out/aprs_fuzz"
   # Seeds: the demo feed, one packet a file.
   mkdir -p "$out/aprs_corpus"
   grep -v '^#' samples/demo-feed.txt | nl -ba -w1 -s' ' | while read -r n packet; do

@@ -51,6 +51,8 @@ inline constexpr double knotsToKmh(double knots) { return knots * kKilometresPer
 inline constexpr double knotsToMph(double knots) {
   return knots * kKilometresPerNauticalMile / kKilometresPerStatuteMile;
 }
+// Heights: APRS gives feet, the host keeps metres.
+inline constexpr double kMetresPerFoot = 0.3048;
 
 // A whole text as a finite number ("." as the decimal mark, a sign allowed,
 // blanks around it allowed); nothing for anything else: numberOf(" 51 ") == 51.

@@ -29,11 +29,15 @@ std::string finish(const std::string& body) { return "$" + body + "*" + nmeaChec
 
 }  // namespace
 
-std::string nmeaChecksum(std::string_view body) {
+unsigned char nmeaChecksumValue(std::string_view body) {
   unsigned char sum = 0;
   for (const char c : body) sum ^= static_cast<unsigned char>(c);
+  return sum;
+}
+
+std::string nmeaChecksum(std::string_view body) {
   char text[3];
-  std::snprintf(text, sizeof text, "%02X", sum);
+  std::snprintf(text, sizeof text, "%02X", nmeaChecksumValue(body));
   return text;
 }
 

@@ -10,7 +10,8 @@
 
 namespace orvanta {
 
-// The two hex digits of the XOR of the bytes between "$" and "*".
+// The XOR of the bytes between "$" and "*", and the same as two hex digits.
+unsigned char nmeaChecksumValue(std::string_view body);
 std::string nmeaChecksum(std::string_view body);
 
 // "$GPRMC,...*hh\r\n": time, position, speed over ground, course, date.

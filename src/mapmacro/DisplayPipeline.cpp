@@ -12,7 +12,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
 constexpr std::size_t kGridTextLength = 6;
 
 }  // namespace

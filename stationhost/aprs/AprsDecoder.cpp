@@ -1,5 +1,8 @@
 #include "aprs/AprsDecoder.h"
 
+#include "common/Numbers.h"
+#include "geo/Nmea.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,7 +11,6 @@ namespace orvanta::aprs {
 
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
 // Third-party packets may nest; one level is all the format needs.
 constexpr int kMaxThirdPartyDepth = 2;
 
@@ -393,9 +395,7 @@ std::optional<std::vector<std::string_view>> nmeaFields(std::string_view sentenc
       error = "bad NMEA checksum field";
       return std::nullopt;
     }
-    unsigned actual = 0;
-    for (char c : data) actual ^= static_cast<unsigned char>(c);
-    if (actual != expected) {
+    if (nmeaChecksumValue(data) != expected) {
       error = "NMEA checksum does not match";
       return std::nullopt;
     }

@@ -129,9 +129,9 @@ class VikingTest : public QObject {
     QVERIFY(thief.waitForReadyRead(10000));
     // The beacon's handling ends with a drawing pass, after its Display.
     QTRY_VERIFY_WITH_TIMEOUT(passes() > passesBefore, 20000);
-    // The walk and the Display pipeline each asked the host about the station:
-    // a display was attempted, and yet not one key reached the thief.
-    QVERIFY(lookups() >= lookupsBefore + 2);
+    // The walk asked the host about the station, once, and its display took
+    // that answer: a display was attempted, and yet not one key reached the thief.
+    QVERIFY(lookups() >= lookupsBefore + 1);
     thief.waitForReadyRead(200);
     const QString received = QString::fromUtf8(thief.readAllStandardOutput()).remove("ready\n");
     QCOMPARE(received, QString());
