@@ -39,8 +39,7 @@ struct WindowPing::Impl {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     std::string name;
-    if (XGetWindowProperty(dpy, w, netWmName, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(dpy, w, netWmName, 0, 1024, False, utf8, &type, &format, &items, &after, &data) == Success &&
         data) {
       name.assign(reinterpret_cast<char*>(data), items);
       XFree(data);

@@ -55,7 +55,8 @@ void BM_LiveKml(benchmark::State& state) {
     track->inUse = -1;
     track->waypointCount = orvanta::TrackedStation::kMaxWaypoints;
     for (std::size_t p = 0; p < orvanta::TrackedStation::kMaxWaypoints; ++p) {
-      track->waypoints[p] = {51.0 + static_cast<double>(p) * 1e-4, -0.5 + t * 1e-3, 100.f, 30.f, 1700000000 + static_cast<std::int64_t>(p)};
+      track->waypoints[p] = {51.0 + static_cast<double>(p) * 1e-4, -0.5 + t * 1e-3, 100.f, 30.f,
+                             1700000000 + static_cast<std::int64_t>(p)};
     }
     tracked.push_back(track.get());
     tracks.push_back(std::move(track));

@@ -145,7 +145,11 @@ int main(int argc, char** argv) {
     }
     if (x11.activateWindow("Orvanta Typing Bench")) {
       driver = &x11;
-      benchmark::RegisterBenchmark("BM_TypeThroughX11", typeText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_TypeThroughX11", typeText)
+          ->Arg(10)
+          ->Arg(100)
+          ->Arg(1000)
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_DialogMacroThroughX11", [](benchmark::State& state) {
         typeMacro(state, "Orvanta Typing Bench", {"%g", "51.5075{TAB}-0.125{ESC}"});
       })->Unit(benchmark::kMillisecond);
@@ -173,7 +177,11 @@ int main(int argc, char** argv) {
                    wayland.routesOffered().c_str());
     } else {
       driver = &wayland;
-      benchmark::RegisterBenchmark("BM_TypeThroughWayland", typeText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("BM_TypeThroughWayland", typeText)
+          ->Arg(10)
+          ->Arg(100)
+          ->Arg(1000)
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("BM_DialogMacroThroughWayland", [](benchmark::State& state) {
         typeMacro(state, "Orvanta Typing Bench", {"%g", "51.5075{TAB}-0.125{ESC}"});
       })->Unit(benchmark::kMillisecond);

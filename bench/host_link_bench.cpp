@@ -49,7 +49,8 @@ testing::FakeHost& fake() {
   static testing::FakeHost host = [] {
     testing::FakeHost h;
     for (int i = 0; i < kLines; ++i) {
-      h.stationLines.push_back(" S" + std::to_string(100000 + i) + "     />        51.30.00N  000.07.50W     12.3  045  12/12 10:00:00");
+      h.stationLines.push_back(" S" + std::to_string(100000 + i) +
+                               "     />        51.30.00N  000.07.50W     12.3  045  12/12 10:00:00");
     }
     h.objectLines = h.stationLines;
     return h;
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
   host.setProcessEnvironment(env);
   host.start(QCoreApplication::applicationDirPath() + "/orvanta-host",
              {"--feed", "none", "--no-window", "--synthetic", QString::number(kLines)});
-  for (int i = 0; i < 500 && !QDBusConnection::sessionBus().interface()->isServiceRegistered(hostlink::kBusService).value(); ++i) {
+  for (int i = 0;
+       i < 500 && !QDBusConnection::sessionBus().interface()->isServiceRegistered(hostlink::kBusService).value(); ++i) {
     QThread::msleep(20);
   }
   DBusHostClient link;

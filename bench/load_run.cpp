@@ -65,8 +65,8 @@ double seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.ns
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(std::clamp(p * static_cast<double>(values.size() - 1), 0.0,
-                                                      static_cast<double>(values.size() - 1)));
+  const auto at = static_cast<std::size_t>(
+      std::clamp(p * static_cast<double>(values.size() - 1), 0.0, static_cast<double>(values.size() - 1)));
   return values[at];
 }
 
@@ -286,9 +286,10 @@ int main(int argc, char* argv[]) {
       }
     }
   }
-  std::printf("tracked stations: %d map lines; a move reached the map after: median %.2f s, 95%% %.2f s, "
-              "max %.2f s; %d moves (older than 5 s) never reached it\n",
-              mapLines, percentile(reached, 0.5), percentile(reached, 0.95), percentile(reached, 1.0), missed);
+  std::printf(
+      "tracked stations: %d map lines; a move reached the map after: median %.2f s, 95%% %.2f s, "
+      "max %.2f s; %d moves (older than 5 s) never reached it\n",
+      mapLines, percentile(reached, 0.5), percentile(reached, 0.95), percentile(reached, 1.0), missed);
 
   for (QProcess* p : {&addOn, &hostProcess, &map}) {
     p->terminate();

@@ -104,7 +104,8 @@ std::optional<Run> measure(Display* dpy, const std::string& program, const std::
       std::this_thread::sleep_for(std::chrono::seconds(1));
       const long before = cpuTicks(pid);
       std::this_thread::sleep_for(std::chrono::seconds(3));
-      run->idleCpuPercent = 100.0 * static_cast<double>(cpuTicks(pid) - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / 3.0;
+      run->idleCpuPercent =
+          100.0 * static_cast<double>(cpuTicks(pid) - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / 3.0;
     }
   }
   kill(pid, SIGTERM);
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
   }
   char self[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  const std::string dir = std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0).substr(0, std::string(self).rfind('/'));
+  const std::string dir =
+      std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0).substr(0, std::string(self).rfind('/'));
   std::vector<double> bare, addOn, bareMb, addOnMb;
   double bareIdle = 0, addOnIdle = 0;
   for (int i = 0; i < runs; ++i) {

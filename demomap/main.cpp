@@ -43,7 +43,8 @@ class MapArea : public QWidget {
     const double scale = 900.0;  // pixels per degree of latitude
     const double xScale = scale * std::cos(centre_.latitude * kPi / 180.0);
     const auto at = [&](double lat, double lon) {
-      return QPointF(width() / 2.0 + (lon - centre_.longitude) * xScale, height() / 2.0 - (lat - centre_.latitude) * scale);
+      return QPointF(width() / 2.0 + (lon - centre_.longitude) * xScale,
+                     height() / 2.0 - (lat - centre_.latitude) * scale);
     };
     p.setPen(QColor(0xa8, 0xb8, 0xc8));
     const double step = 0.1;

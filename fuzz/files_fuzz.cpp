@@ -21,8 +21,8 @@ namespace {
 // One folder for the whole run, on a memory file system where there is one.
 const std::string& folder() {
   static const std::string path = [] {
-    const std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                           : std::filesystem::temp_directory_path();
     std::string pattern = (base / "orvanta-files-fuzz-XXXXXX").string();
     return std::string(mkdtemp(pattern.data()));
   }();
@@ -30,8 +30,8 @@ const std::string& folder() {
 }
 
 void write(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  std::ofstream(folder() + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                              static_cast<std::streamsize>(size));
+  std::ofstream(folder() + "/" + name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 }  // namespace

@@ -106,18 +106,20 @@ int main(int argc, char* argv[]) {
                      "(Stations, Feed Settings), by default the bundled demo replay."));
   parser.addHelpOption();
   parser.addVersionOption();
-  const QCommandLineOption feedOption(QStringLiteral("feed"), QStringLiteral("Replay this packet file (\"none\": no feed)."),
-                                      QStringLiteral("file"));
-  const QCommandLineOption intervalOption(QStringLiteral("interval"), QStringLiteral("Milliseconds between replayed packets."),
-                                          QStringLiteral("ms"));
-  const QCommandLineOption loopOption(QStringLiteral("loop"), QStringLiteral("Start the packet file again at its end."));
+  const QCommandLineOption feedOption(
+      QStringLiteral("feed"), QStringLiteral("Replay this packet file (\"none\": no feed)."), QStringLiteral("file"));
+  const QCommandLineOption intervalOption(
+      QStringLiteral("interval"), QStringLiteral("Milliseconds between replayed packets."), QStringLiteral("ms"));
+  const QCommandLineOption loopOption(QStringLiteral("loop"),
+                                      QStringLiteral("Start the packet file again at its end."));
   const QCommandLineOption kissOption(QStringLiteral("kiss"), QStringLiteral("Listen to a software TNC's KISS port."),
                                       QStringLiteral("host:port"));
   const QCommandLineOption aprsIsOption(QStringLiteral("aprs-is"), QStringLiteral("Listen to an APRS-IS server."),
                                         QStringLiteral("host:port"));
   const QCommandLineOption callsignOption(QStringLiteral("callsign"), QStringLiteral("Callsign for the APRS-IS login."),
                                           QStringLiteral("call"));
-  const QCommandLineOption filterOption(QStringLiteral("filter"), QStringLiteral("APRS-IS filter."), QStringLiteral("filter"));
+  const QCommandLineOption filterOption(QStringLiteral("filter"), QStringLiteral("APRS-IS filter."),
+                                        QStringLiteral("filter"));
   const QCommandLineOption passcodeOption(
       QStringLiteral("passcode-file"),
       QStringLiteral("File holding the APRS-IS passcode, readable by you alone (without one the host listens only)."),
@@ -129,14 +131,15 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("minutes"));
   const QCommandLineOption waitReadyOption(QStringLiteral("wait-ready"),
                                            QStringLiteral("Start a replay when the add-on reports ready."));
-  const QCommandLineOption syntheticOption(QStringLiteral("synthetic"),
-                                           QStringLiteral("Fill the lists with this many made-up stations and objects."),
-                                           QStringLiteral("count"), QStringLiteral("0"));
+  const QCommandLineOption syntheticOption(
+      QStringLiteral("synthetic"), QStringLiteral("Fill the lists with this many made-up stations and objects."),
+      QStringLiteral("count"), QStringLiteral("0"));
   const QCommandLineOption tilesOption(
       QStringLiteral("tiles"),
       QStringLiteral("Map tiles from this server for this run: an http(s) address with {z}, {x} and {y}, or \"none\"."),
       QStringLiteral("url"));
-  const QCommandLineOption noWindowOption(QStringLiteral("no-window"), QStringLiteral("Run without showing the window."));
+  const QCommandLineOption noWindowOption(QStringLiteral("no-window"),
+                                          QStringLiteral("Run without showing the window."));
   const QCommandLineOption localLinkOption(
       QStringLiteral("local-link"),
       QStringLiteral("Serve add-ons on the local link (a local socket) too; without a session bus, there alone."));
@@ -230,9 +233,10 @@ int main(int argc, char* argv[]) {
   const QString programFolder = QString::fromStdString(
       chooseProgramFolder(QApplication::applicationDirPath().toStdString(), shippedProgramFolder().toStdString(),
                           userDataFolder(QStringLiteral("orvanta-host")).toStdString()));
-  if (programFolder == QApplication::applicationDirPath() || (!programFolder.isEmpty() && QDir().mkpath(programFolder))) {
+  if (programFolder == QApplication::applicationDirPath() ||
+      (!programFolder.isEmpty() && QDir().mkpath(programFolder))) {
     PlatformUserSettingsStore().saveSetting("Peak Systems", "UI-View32", "Program Folder",
-                      QDir::toNativeSeparators(programFolder + QLatin1Char('/')).toStdString());
+                                            QDir::toNativeSeparators(programFolder + QLatin1Char('/')).toStdString());
   } else {
     std::fprintf(stderr, "orvanta-host: no folder of its own under the home folder (%s); add-ons cannot register\n",
                  qPrintable(programFolder));
@@ -246,8 +250,9 @@ int main(int argc, char* argv[]) {
     window.map().setTileSource(QString(), QString());
     return false;
   };
-  const QString badTiles = QStringLiteral("The tile server must be an http or https address with {z}, {x} and {y}; "
-                                          "the map shows no tiles.");
+  const QString badTiles = QStringLiteral(
+      "The tile server must be an http or https address with {z}, {x} and {y}; "
+      "the map shows no tiles.");
   if (!applyTiles(settings)) std::fprintf(stderr, "orvanta-host: %s\n", qPrintable(badTiles));
 
   QObject::connect(&window, &HostWindow::feedSettingsRequested, &window, [&] {

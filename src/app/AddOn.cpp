@@ -45,17 +45,14 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       macroRunner_(catalogue_, Combo1, Label11, menus.menuOptionsDebugMacro, debugWindow_,
                    MacroServices{services.mapWindow, services.eventLoop, services.clock, services.regional, ending_},
                    applicationDir_),
-      displayPipeline_(DisplayPipeline::Parts{List1, stationList_, services.host, Label11, trackedStations_,
-                                              macroRunner_, services.clock, services.regional,
-                                              [this] { return settings_.asFeet(); }, ending_,
-                                              [this](const HostStation& where) {
-                                                follower_.displayed(where, services_.clock.utcSeconds());
-                                              },
-                                              [this] { return userBusy(); },
-                                              [this] { heldBackTimer_->setEnabled(true); }}),
+      displayPipeline_(DisplayPipeline::Parts{
+          List1, stationList_, services.host, Label11, trackedStations_, macroRunner_, services.clock,
+          services.regional, [this] { return settings_.asFeet(); }, ending_,
+          [this](const HostStation& where) { follower_.displayed(where, services_.clock.utcSeconds()); },
+          [this] { return userBusy(); }, [this] { heldBackTimer_->setEnabled(true); }}),
       beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
-                                            displayPipeline_, *timer1_, services.eventLoop, [this] { mUivMap_MapRedrawn(); },
-                                            ending_}),
+                                            displayPipeline_, *timer1_, services.eventLoop,
+                                            [this] { mUivMap_MapRedrawn(); }, ending_}),
       trackFile_(joinPath(applicationDir_, kTrackFile)) {
   Combo2.onSelect = [this] { Combo2_Click(); };
   Combo3.onSelect = [this] { Combo3_Click(); };
@@ -192,14 +189,9 @@ void AddOn::Form_Resize(bool minimised) {
 void AddOn::notificationIconEvent(int mouseMessage) {
   switch (mouseMessage) {
     case kIconLeftButtonUp:
-    case kIconLeftDoubleClick:
-      services_.shell.restoreMainWindow();
-      break;
-    case kIconRightButtonUp:
-      services_.shell.bringMainWindowToFront();
-      break;
-    default:
-      break;
+    case kIconLeftDoubleClick: services_.shell.restoreMainWindow(); break;
+    case kIconRightButtonUp: services_.shell.bringMainWindowToFront(); break;
+    default: break;
   }
 }
 
@@ -376,16 +368,18 @@ std::uint64_t AddOn::liveKmlRevision() const {
 std::function<std::string()> AddOn::liveKmlSnapshot() const {
   std::vector<TrackedStation> tracks;
   for (const TrackedStation* track : stationsToExport(trackedStations_, "")) tracks.push_back(*track);
-  return [lines = List1.lines(), tracks = std::move(tracks), colour = trackColour(baseColour(Combo3.selectedIndex()), 0),
-          width = std::max(1, Combo2.selectedIndex() + 1), heights = settings_.displayHeights()] {
-    std::vector<StationMark> stations;
-    for (const std::string& line : lines) {
-      if (const auto position = linePosition(line)) stations.push_back({lineCallsign(line), position->first, position->second});
-    }
-    std::vector<const TrackedStation*> shown;
-    for (const TrackedStation& track : tracks) shown.push_back(&track);
-    return liveKmlText(stations, shown, colour, width, heights);
-  };
+  return
+      [lines = List1.lines(), tracks = std::move(tracks), colour = trackColour(baseColour(Combo3.selectedIndex()), 0),
+       width = std::max(1, Combo2.selectedIndex() + 1), heights = settings_.displayHeights()] {
+        std::vector<StationMark> stations;
+        for (const std::string& line : lines) {
+          if (const auto position = linePosition(line))
+            stations.push_back({lineCallsign(line), position->first, position->second});
+        }
+        std::vector<const TrackedStation*> shown;
+        for (const TrackedStation& track : tracks) shown.push_back(&track);
+        return liveKmlText(stations, shown, colour, width, heights);
+      };
 }
 
 }  // namespace orvanta

@@ -97,10 +97,10 @@ class AddOn {
   // Commands.
   // The user selected a line of List1 (a click or the keys).
   void List1_Click() { stationList_.userSelected(); }
-  void Command1_Click() { stationList_.find(); }                  // Find
-  void Command3_Click() { stationList_.refreshStationList(); }    // Refresh
-  void ref1_Click() { stationList_.refreshStationList(); }        // "&Refresh List"
-  void ex1_Click() { Form_Unload(); }                             // "E&xit"
+  void Command1_Click() { stationList_.find(); }                // Find
+  void Command3_Click() { stationList_.refreshStationList(); }  // Refresh
+  void ref1_Click() { stationList_.refreshStationList(); }      // "&Refresh List"
+  void ex1_Click() { Form_Unload(); }                           // "E&xit"
   void menuHelp_Click();
   void Combo2_Click();
   void Combo3_Click();

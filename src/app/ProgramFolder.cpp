@@ -76,7 +76,6 @@ std::optional<std::string> updateFile(const fs::path& shipped, const fs::path& l
 
 }  // namespace
 
-
 std::optional<std::string> prepareProgramFolder(const std::string& shippedFolder, const std::string& userFolder) {
   const fs::path user = fileSystemPath(userFolder);
   const fs::path copies = user / kShippedCopies;
@@ -91,7 +90,7 @@ std::optional<std::string> prepareProgramFolder(const std::string& shippedFolder
     if (name.empty() || name.front() == '.' || !entry.is_regular_file(typeError)) continue;
     const fs::path lastShipped = copies / fileName;
     const auto problem = name == kCatalogueFile ? mergeCatalogue(entry.path(), lastShipped, user / fileName)
-                                            : updateFile(entry.path(), lastShipped, user / fileName);
+                                                : updateFile(entry.path(), lastShipped, user / fileName);
     if (problem) return problem;
     // What this release shipped, for the next release's comparison.
     const auto bytes = readBytes(entry.path());

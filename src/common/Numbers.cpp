@@ -20,8 +20,8 @@ using FixedBuffer = std::array<char, 340 + kMaxPlaces>;
 // std::to_chars works on the exact binary value and breaks exact ties to even,
 // independent of the locale: the rounding rule we want.
 std::string_view toFixed(FixedBuffer& buffer, double value, int places) {
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::fixed, std::clamp(places, 0, kMaxPlaces));
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
+                                    std::clamp(places, 0, kMaxPlaces));
   return {buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())};
 }
 
@@ -71,7 +71,7 @@ std::string significantText(double value, int digits, char decimalSeparator) {
 
   // A whole number that fits the digits needs no rounding: its own digits
   // (heights and the like, thousands of them in a drawing pass).
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+  static constexpr double kPowers[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
   if (value != 0.0 && std::abs(value) < kPowers[digits] && value == std::trunc(value)) {
     std::array<char, 24> whole{};
@@ -81,8 +81,8 @@ std::string significantText(double value, int digits, char decimalSeparator) {
 
   // Scientific form gives the rounded significant digits and the exponent.
   std::array<char, 64> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::scientific, digits - 1);
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific, digits - 1);
   std::string_view sci{buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())};
 
   const bool negative = sci.front() == '-';

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <random>
 
-
 namespace orvanta {
 
 namespace fs = std::filesystem;
@@ -63,7 +62,8 @@ std::optional<FileError> writeFileAtomically(const std::string& path, std::strin
   // The temporary file sits beside the target so that the rename stays on one file system.
   std::random_device random;
   const std::string temporary = path + ".tmp" + std::to_string(random() % 1000000);
-  if (const auto problem = writeAndReplace(temporary, path, content)) return FileError{"Cannot write " + path + ": " + *problem};
+  if (const auto problem = writeAndReplace(temporary, path, content))
+    return FileError{"Cannot write " + path + ": " + *problem};
   return std::nullopt;
 }
 
@@ -72,11 +72,13 @@ int removeStaleTemporaryFiles(const std::string& path) {
   const std::string stem = utf8Path(target.filename()) + ".tmp";
   std::error_code ec;
   int removed = 0;
-  for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec)) {
+  for (const auto& entry :
+       fs::directory_iterator(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec)) {
     const std::string name = utf8Path(entry.path().filename());
     if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
     const std::string digits = name.substr(stem.size());
-    if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (digits.size() > 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
       continue;
     }
     if (entry.is_regular_file(ec) && fs::remove(entry.path(), ec)) ++removed;

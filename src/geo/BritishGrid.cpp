@@ -25,14 +25,14 @@ constexpr float kNorthingOffset = 5548.79f;
 // ellipsoid's; the offset slopes down to follow it.
 constexpr float kOffsetThreshold = 0.9407f;  // radians, compared in single precision
 constexpr double kOffsetThresholdRadians = 0.9407;
-constexpr double kOffsetSlope = 5.467;       // km per radian
+constexpr double kOffsetSlope = 5.467;  // km per radian
 
 }  // namespace
 
 void convertLatLonToGrid(float longitude, float latitude, float& eastings, float& northings) {
   // Written so that a NaN falls outside too.
-  const bool inBox = longitude >= kWestLimit && longitude <= kEastLimit && latitude >= kSouthLimit &&
-                     latitude <= kNorthLimit;
+  const bool inBox =
+      longitude >= kWestLimit && longitude <= kEastLimit && latitude >= kSouthLimit && latitude <= kNorthLimit;
   if (!inBox) {
     return;
   }

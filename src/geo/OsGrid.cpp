@@ -102,8 +102,8 @@ std::string osGridReference(const OsGridPosition& position, int figures) {
   long long divisor = 1;
   for (int k = digits; k < 5; ++k) divisor *= 10;
   char text[32];
-  std::snprintf(text, sizeof text, "%c%c %0*lld %0*lld", static_cast<char>('A' + first), static_cast<char>('A' + second),
-                digits, (e % 100000) / divisor, digits, (n % 100000) / divisor);
+  std::snprintf(text, sizeof text, "%c%c %0*lld %0*lld", static_cast<char>('A' + first),
+                static_cast<char>('A' + second), digits, (e % 100000) / divisor, digits, (n % 100000) / divisor);
   return text;
 }
 

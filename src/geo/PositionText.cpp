@@ -23,8 +23,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Checked 16-bit arithmetic: the locator sums are kept in 16 bits.
 std::optional<std::int16_t> toInt16(long value) {
-  if (value < std::numeric_limits<std::int16_t>::min() ||
-      value > std::numeric_limits<std::int16_t>::max()) {
+  if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
     return std::nullopt;
   }
   return static_cast<std::int16_t>(value);
@@ -125,8 +124,8 @@ std::string minutesToPositionText(float minutes, bool isLongitude) {
 std::optional<LocatorPosition> locatorToPosition(std::string_view locator) {
   if (locator.size() < 6) return std::nullopt;
 
-  const auto lonWhole = sum16({letterValue(locator[0]) * 1200, digitValue(locator[2]) * 120,
-                               letterValue(locator[4]) * 5});
+  const auto lonWhole =
+      sum16({letterValue(locator[0]) * 1200, digitValue(locator[2]) * 120, letterValue(locator[4]) * 5});
   const auto latWhole = sum16({letterValue(locator[1]) * 600, digitValue(locator[3]) * 60});
   if (!lonWhole || !latWhole) return std::nullopt;
 

@@ -16,7 +16,6 @@ constexpr double kScale = 0.9996;
 constexpr double kFalseEasting = 500000.0;
 constexpr double kFalseNorthingSouth = 10000000.0;
 
-
 }  // namespace
 
 std::optional<UtmPosition> toUtm(double latitude, double longitude) {
@@ -28,8 +27,8 @@ std::optional<UtmPosition> toUtm(double latitude, double longitude) {
   // Krueger's series to the third power of n: well under a millimetre inside a zone.
   const double n = kF / (2.0 - kF);
   const double a = kA / (1.0 + n) * (1.0 + n * n / 4.0 + n * n * n * n / 64.0);
-  const double alpha[3] = {n / 2.0 - 2.0 / 3.0 * n * n + 5.0 / 16.0 * n * n * n, 13.0 / 48.0 * n * n - 3.0 / 5.0 * n * n * n,
-                           61.0 / 240.0 * n * n * n};
+  const double alpha[3] = {n / 2.0 - 2.0 / 3.0 * n * n + 5.0 / 16.0 * n * n * n,
+                           13.0 / 48.0 * n * n - 3.0 / 5.0 * n * n * n, 61.0 / 240.0 * n * n * n};
   const double phi = radians(latitude);
   const double dLambda = radians(longitude - ((utm.zone - 1) * 6.0 - 180.0 + 3.0));
   const double c = 2.0 * std::sqrt(n) / (1.0 + n);

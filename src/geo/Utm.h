@@ -9,8 +9,8 @@
 namespace orvanta {
 
 struct UtmPosition {
-  int zone = 0;     // 1 to 60
-  char band = 0;    // latitude band letter, C to X
+  int zone = 0;   // 1 to 60
+  char band = 0;  // latitude band letter, C to X
   double easting = 0;
   double northing = 0;  // from the equator, or from 10,000 km south of it in the south
 };

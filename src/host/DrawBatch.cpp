@@ -66,8 +66,8 @@ void DrawBatchWriter::addLine(float lon1, float lat1, float lon2, float lat2, st
 void DrawBatchWriter::addText(const std::string& text, float lon, float lat, std::int32_t colour,
                               const std::string& font, std::int16_t size, bool transparent, bool bold, bool italic,
                               bool underline) {
-  const auto flags = static_cast<std::uint8_t>((transparent ? 1 : 0) | (bold ? 2 : 0) | (italic ? 4 : 0) |
-                                               (underline ? 8 : 0));
+  const auto flags =
+      static_cast<std::uint8_t>((transparent ? 1 : 0) | (bold ? 2 : 0) | (italic ? 4 : 0) | (underline ? 8 : 0));
   RecordWriter(bytes_, 1 + 4 + text.size() + 4 + 4 + 4 + 4 + font.size() + 2 + 1)
       .put(kText)
       .put(text)
@@ -100,17 +100,10 @@ std::optional<CheckedDrawBatch> CheckedDrawBatch::check(std::span<const std::uin
     in.get(kind);
     bool whole = false;
     switch (kind) {
-      case kWidth:
-        whole = in.skip(2);
-        break;
-      case kLine:
-        whole = in.skip(4 * 4 + 4 + 2);
-        break;
-      case kText:
-        whole = skipString() && in.skip(4 + 4 + 4) && skipString() && in.skip(2 + 1);
-        break;
-      default:
-        break;
+      case kWidth: whole = in.skip(2); break;
+      case kLine: whole = in.skip(4 * 4 + 4 + 2); break;
+      case kText: whole = skipString() && in.skip(4 + 4 + 4) && skipString() && in.skip(2 + 1); break;
+      default: break;
     }
     if (!whole) return std::nullopt;
   }

@@ -141,8 +141,7 @@ bool readDrawBatch(std::span<const std::uint8_t> bytes, Visit&& visit) {
         visit(std::as_const(label));
         break;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
   return true;

@@ -43,13 +43,11 @@ class HostMap {
   virtual void SetLineWidth(std::int16_t width) = 0;
   // A line from (lon1, lat1) to (lon2, lat2), minutes of arc; colour is
   // red + 256 green + 65536 blue. `reserved` is always 0.
-  virtual void DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour,
-                        std::int16_t reserved) = 0;
+  virtual void DrawLine(float lon1, float lat1, float lon2, float lat2, std::int32_t colour, std::int16_t reserved) = 0;
   // A text at (lon, lat), minutes of arc. The trailing arguments are passed
   // as the host expects them: 0, "", 0, true, false, false, false.
-  virtual void DrawText(const std::string& text, float lon, float lat, std::int32_t colour,
-                        const std::string& font, std::int16_t size, bool transparent, bool bold,
-                        bool italic, bool underline) = 0;
+  virtual void DrawText(const std::string& text, float lon, float lat, std::int32_t colour, const std::string& font,
+                        std::int16_t size, bool transparent, bool bold, bool italic, bool underline) = 0;
 
   struct Events {
     std::function<void()> MapHasChanged;

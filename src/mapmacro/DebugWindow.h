@@ -24,8 +24,8 @@ class DebugWindow : public Observable {
   bool isOpen() const { return open_; }
 
   void addDebug(const std::string& debugLine);
-  void Command1_Click();  // Clipboard Output
-  void Command3_Click();  // Clear
+  void Command1_Click();                                    // Clipboard Output
+  void Command3_Click();                                    // Clear
   void Command2_Click() { menuOptionsDebugMacro_Click(); }  // Close
   // The window was closed by any means (its close box too).
   void Form_Unload();

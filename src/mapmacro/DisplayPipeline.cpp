@@ -195,8 +195,8 @@ bool DisplayPipeline::translateAndPlay(const Waiting& what) {
   if (userBusy()) {
     // The keys wait for the user to pause; a later position of the same
     // station takes the place of this one.
-    const auto same = std::find_if(held_.begin(), held_.end(),
-                                   [&](const PlaceholderValues& h) { return h.callsign == v.callsign; });
+    const auto same =
+        std::find_if(held_.begin(), held_.end(), [&](const PlaceholderValues& h) { return h.callsign == v.callsign; });
     if (same != held_.end()) {
       *same = v;
     } else {

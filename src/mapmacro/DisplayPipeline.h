@@ -99,8 +99,8 @@ class DisplayPipeline {
   // Plays what waits behind the running macro; running_ is set.
   void playWaiting();
   bool userBusy() const { return p_.userBusy && p_.userBusy(); }
-  bool splitPositionText(const std::string& text, std::string& degree, std::string& minutes,
-                         std::string& hundredths, std::string& direction);
+  bool splitPositionText(const std::string& text, std::string& degree, std::string& minutes, std::string& hundredths,
+                         std::string& direction);
   void decimalTexts(float value, float& stored, std::string& sign, std::string& degree, std::string& fraction);
 
   Parts p_;

@@ -16,25 +16,51 @@ struct Name {
 };
 
 constexpr std::array kNames = {
-    Name{"ENTER", NamedKey::Enter},       Name{"TAB", NamedKey::Tab},
-    Name{"ESC", NamedKey::Escape},        Name{"ESCAPE", NamedKey::Escape},
-    Name{"BACKSPACE", NamedKey::Backspace}, Name{"BS", NamedKey::Backspace},
-    Name{"BKSP", NamedKey::Backspace},    Name{"DELETE", NamedKey::Delete},
-    Name{"DEL", NamedKey::Delete},        Name{"INSERT", NamedKey::Insert},
-    Name{"INS", NamedKey::Insert},        Name{"HOME", NamedKey::Home},
-    Name{"END", NamedKey::End},           Name{"PGUP", NamedKey::PageUp},
-    Name{"PGDN", NamedKey::PageDown},     Name{"UP", NamedKey::Up},
-    Name{"DOWN", NamedKey::Down},         Name{"LEFT", NamedKey::Left},
-    Name{"RIGHT", NamedKey::Right},       Name{"BREAK", NamedKey::Break},
-    Name{"CAPSLOCK", NamedKey::CapsLock}, Name{"NUMLOCK", NamedKey::NumLock},
-    Name{"SCROLLLOCK", NamedKey::ScrollLock}, Name{"PRTSC", NamedKey::PrintScreen},
-    Name{"HELP", NamedKey::Help},         Name{"ADD", NamedKey::KeypadAdd},
-    Name{"SUBTRACT", NamedKey::KeypadSubtract}, Name{"MULTIPLY", NamedKey::KeypadMultiply},
+    Name{"ENTER", NamedKey::Enter},
+    Name{"TAB", NamedKey::Tab},
+    Name{"ESC", NamedKey::Escape},
+    Name{"ESCAPE", NamedKey::Escape},
+    Name{"BACKSPACE", NamedKey::Backspace},
+    Name{"BS", NamedKey::Backspace},
+    Name{"BKSP", NamedKey::Backspace},
+    Name{"DELETE", NamedKey::Delete},
+    Name{"DEL", NamedKey::Delete},
+    Name{"INSERT", NamedKey::Insert},
+    Name{"INS", NamedKey::Insert},
+    Name{"HOME", NamedKey::Home},
+    Name{"END", NamedKey::End},
+    Name{"PGUP", NamedKey::PageUp},
+    Name{"PGDN", NamedKey::PageDown},
+    Name{"UP", NamedKey::Up},
+    Name{"DOWN", NamedKey::Down},
+    Name{"LEFT", NamedKey::Left},
+    Name{"RIGHT", NamedKey::Right},
+    Name{"BREAK", NamedKey::Break},
+    Name{"CAPSLOCK", NamedKey::CapsLock},
+    Name{"NUMLOCK", NamedKey::NumLock},
+    Name{"SCROLLLOCK", NamedKey::ScrollLock},
+    Name{"PRTSC", NamedKey::PrintScreen},
+    Name{"HELP", NamedKey::Help},
+    Name{"ADD", NamedKey::KeypadAdd},
+    Name{"SUBTRACT", NamedKey::KeypadSubtract},
+    Name{"MULTIPLY", NamedKey::KeypadMultiply},
     Name{"DIVIDE", NamedKey::KeypadDivide},
-    Name{"F1", NamedKey::F1},   Name{"F2", NamedKey::F2},   Name{"F3", NamedKey::F3},   Name{"F4", NamedKey::F4},
-    Name{"F5", NamedKey::F5},   Name{"F6", NamedKey::F6},   Name{"F7", NamedKey::F7},   Name{"F8", NamedKey::F8},
-    Name{"F9", NamedKey::F9},   Name{"F10", NamedKey::F10}, Name{"F11", NamedKey::F11}, Name{"F12", NamedKey::F12},
-    Name{"F13", NamedKey::F13}, Name{"F14", NamedKey::F14}, Name{"F15", NamedKey::F15}, Name{"F16", NamedKey::F16},
+    Name{"F1", NamedKey::F1},
+    Name{"F2", NamedKey::F2},
+    Name{"F3", NamedKey::F3},
+    Name{"F4", NamedKey::F4},
+    Name{"F5", NamedKey::F5},
+    Name{"F6", NamedKey::F6},
+    Name{"F7", NamedKey::F7},
+    Name{"F8", NamedKey::F8},
+    Name{"F9", NamedKey::F9},
+    Name{"F10", NamedKey::F10},
+    Name{"F11", NamedKey::F11},
+    Name{"F12", NamedKey::F12},
+    Name{"F13", NamedKey::F13},
+    Name{"F14", NamedKey::F14},
+    Name{"F15", NamedKey::F15},
+    Name{"F16", NamedKey::F16},
 };
 
 // Characters that mean something in the notation and type themselves only in braces.
@@ -136,13 +162,9 @@ class Parser {
         ++pos_;
         emit(KeyAction::press(NamedKey::Enter), 1);
         return std::nullopt;
-      case '{':
-        return braces();
-      case '}':
-        return NotationError{"\"}\" closes no \"{\"" + at(pos_)};
-      default:
-        emit(KeyAction::text(decodeAt(line_, pos_)), 1);
-        return std::nullopt;
+      case '{': return braces();
+      case '}': return NotationError{"\"}\" closes no \"{\"" + at(pos_)};
+      default: emit(KeyAction::text(decodeAt(line_, pos_)), 1); return std::nullopt;
     }
   }
 

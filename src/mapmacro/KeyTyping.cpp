@@ -79,7 +79,8 @@ bool KeyTyping::activateWindow(const std::string& title, const UserRequest*) {
   // The window of the last activation, while it still carries exactly this
   // title, spares a walk through every window on the screen.
   const WindowState state = target_ ? driver_.stateOf(target_) : WindowState::Gone;
-  const bool same = (state == WindowState::Shown || state == WindowState::Minimised) && driver_.titleOf(target_) == title;
+  const bool same =
+      (state == WindowState::Shown || state == WindowState::Minimised) && driver_.titleOf(target_) == title;
   if (!same) {
     const auto found = findWindows(title);
     if (found.empty()) return false;

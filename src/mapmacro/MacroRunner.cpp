@@ -52,7 +52,8 @@ const Placeholder kPlaceholders[] = {
     {"$eastings$", &PlaceholderValues::eastings},
     {"$northings$", &PlaceholderValues::northings},
     {"$callsign$", &PlaceholderValues::callsign},
-    {"$time$", nullptr, [](const PlaceholderValues&, const std::tm& now, RegionalFormats& r) { return r.timeText(now); }},
+    {"$time$", nullptr,
+     [](const PlaceholderValues&, const std::tm& now, RegionalFormats& r) { return r.timeText(now); }},
     {"$date$", nullptr,
      [](const PlaceholderValues&, const std::tm& now, RegionalFormats& r) { return r.shortDateText(now); }},
     {"$direction$", nullptr,
@@ -179,7 +180,8 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
     }
     macro_.path = path;
     macro_.stamp = stamp.value_or(FileStamp{});
-    macro_.lines = std::make_shared<const std::vector<std::string>>(std::move(std::get<std::vector<std::string>>(read)));
+    macro_.lines =
+        std::make_shared<const std::vector<std::string>>(std::move(std::get<std::vector<std::string>>(read)));
   }
   const std::shared_ptr<const std::vector<std::string>> lines = macro_.lines;
   lastYield_ = services_.clock.steadyNow();

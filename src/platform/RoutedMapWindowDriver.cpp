@@ -70,8 +70,9 @@ std::string RoutedMapWindowDriver::routeText() const {
 std::optional<std::string> RoutedMapWindowDriver::unreachable(const std::string& title) {
   // Only where a Wayland desktop hides its own programs from every route here.
   if (wayland_.isAvailable() || std::getenv("WAYLAND_DISPLAY") == nullptr || portalServes()) return std::nullopt;
-  return "A map program titled \"" + title + "\" running natively on this Wayland desktop cannot be reached: " +
-         wayland_.unavailableReason() + (portal_ ? ", and it has no RemoteDesktop portal" : "") +
+  return "A map program titled \"" + title +
+         "\" running natively on this Wayland desktop cannot be reached: " + wayland_.unavailableReason() +
+         (portal_ ? ", and it has no RemoteDesktop portal" : "") +
          ". Run the map program under XWayland (for a Qt program, QT_QPA_PLATFORM=xcb; for GTK, GDK_BACKEND=x11), "
          "or follow the stations with the live position feed or the live KML link (Options, Live Links).";
 }

@@ -31,7 +31,9 @@ class ListControl : public Observable {
   const std::string& line(std::int16_t index) const { return lines_[static_cast<std::size_t>(index)]; }
   std::int16_t selectedIndex() const { return selected_; }
   // The selected line; the empty text when nothing is selected.
-  std::string selectedText() const { return selected_ >= 0 ? lines_[static_cast<std::size_t>(selected_)] : std::string(); }
+  std::string selectedText() const {
+    return selected_ >= 0 ? lines_[static_cast<std::size_t>(selected_)] : std::string();
+  }
   bool visible() const { return visible_; }
 
   void clear() {
@@ -92,9 +94,9 @@ class ChoiceControl : public Observable {
     auto at = entries_.end();
     if (sorted) {
       at = std::upper_bound(entries_.begin(), entries_.end(), entry, [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-          return std::tolower(x) < std::tolower(y);
-        });
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
       });
     }
     entries_.insert(at, std::move(entry));

@@ -22,8 +22,8 @@ using WindowId = std::uint64_t;
 inline constexpr WindowId kNoWindow = 0;
 
 enum class WindowState : std::uint8_t {
-  Gone,       // destroyed, or never was
-  Hidden,     // exists but is not shown (made and not shown yet, or closed and kept)
+  Gone,    // destroyed, or never was
+  Hidden,  // exists but is not shown (made and not shown yet, or closed and kept)
   Shown,
   Minimised,  // or on another desktop
 };

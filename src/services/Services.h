@@ -71,8 +71,8 @@ class TimerFactory {
 class UserSettingsStore {
  public:
   virtual ~UserSettingsStore() = default;
-  virtual std::string getSetting(const std::string& application, const std::string& section,
-                                 const std::string& key, const std::string& defaultValue) = 0;
+  virtual std::string getSetting(const std::string& application, const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) = 0;
   virtual void saveSetting(const std::string& application, const std::string& section, const std::string& key,
                            const std::string& value) = 0;
 };
@@ -157,7 +157,8 @@ class Clock {
   virtual std::tm now() = 0;
   // Seconds since 1970-01-01 UTC, now.
   virtual std::int64_t utcSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
   }
   // A clock that only goes forward, for how long something has taken.
   virtual std::chrono::steady_clock::time_point steadyNow() { return std::chrono::steady_clock::now(); }

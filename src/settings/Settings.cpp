@@ -92,11 +92,8 @@ void Settings::defaultINI() { write({"MAP=0", "LINE_WIDTH=0", "COLOUR=0"}); }
 void Settings::saveINI() {
   write({"MAP=" + std::to_string(choices_.map.selectedIndex()),
          "LINE_WIDTH=" + std::to_string(choices_.lineWidth.selectedIndex()),
-         "COLOUR=" + std::to_string(choices_.colour.selectedIndex()),
-         "DISPLAY_HEIGHT=" + texts_.DISPLAY_HEIGHT,
-         "FIXED_DECIMAL=" + texts_.FIXED_DECIMAL,
-         "AS_FEET=" + texts_.AS_FEET,
-         "AUTO_SYSTRAY=" + texts_.AUTO_SYSTRAY,
+         "COLOUR=" + std::to_string(choices_.colour.selectedIndex()), "DISPLAY_HEIGHT=" + texts_.DISPLAY_HEIGHT,
+         "FIXED_DECIMAL=" + texts_.FIXED_DECIMAL, "AS_FEET=" + texts_.AS_FEET, "AUTO_SYSTRAY=" + texts_.AUTO_SYSTRAY,
          "AUTO_CLEAR_TARCKS=" + texts_.AUTO_CLEAR_TARCKS});
 }
 
@@ -149,9 +146,7 @@ void Settings::menuOptionsDisplayHeightValues_Click() {
   toggleAndSave(menus_.menuOptionsDisplayHeightValues, texts_.DISPLAY_HEIGHT);
 }
 
-void Settings::menuFileMinimiseSysTray_Click() {
-  toggleAndSave(menus_.menuFileMinimiseSysTray, texts_.AUTO_SYSTRAY);
-}
+void Settings::menuFileMinimiseSysTray_Click() { toggleAndSave(menus_.menuFileMinimiseSysTray, texts_.AUTO_SYSTRAY); }
 
 void Settings::menuOptionsAutoClearTracks_Click() {
   toggleAndSave(menus_.menuOptionsAutoClearTracks, texts_.AUTO_CLEAR_TARCKS);

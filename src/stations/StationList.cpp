@@ -107,7 +107,8 @@ void StationList::find() {
 void StationList::findStationInList(const std::string& text) {
   list_.setVisible(false);
   const std::int16_t count = list_.count();
-  const std::int16_t start = list_.selectedIndex() + 1 < count ? static_cast<std::int16_t>(list_.selectedIndex() + 1) : std::int16_t{0};
+  const std::int16_t start =
+      list_.selectedIndex() + 1 < count ? static_cast<std::int16_t>(list_.selectedIndex() + 1) : std::int16_t{0};
   list_.select(start);
 
   const std::string wanted = trimSpaces(text);

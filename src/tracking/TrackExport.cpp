@@ -31,8 +31,8 @@ std::string escaped(const std::string& text) {
 std::string isoTime(std::int64_t seconds) {
   const UtcTime utc = utcTime(seconds);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month, utc.day, utc.hour,
-                utc.minute, utc.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month, utc.day, utc.hour, utc.minute,
+                utc.second);
   return text;
 }
 

@@ -92,10 +92,12 @@ std::optional<std::string> TrackFile::rewrite(const TrackedStations& table) {
     const TrackedStation& s = table.slot(i);
     if (!s.isTracked()) continue;
     for (std::int16_t w = 0; w < s.waypointCount; ++w) {
-      if (auto line = trackFileLine(s.callsign, s.waypoints[static_cast<std::size_t>(w)])) lines.push_back(std::move(*line));
+      if (auto line = trackFileLine(s.callsign, s.waypoints[static_cast<std::size_t>(w)]))
+        lines.push_back(std::move(*line));
     }
   }
-  if (const auto error = writeTextLinesAtomically(path_, lines)) return "The tracks could not be kept. " + error->message;
+  if (const auto error = writeTextLinesAtomically(path_, lines))
+    return "The tracks could not be kept. " + error->message;
   return std::nullopt;
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char* kFileName = kTrackedStationsFile;
 
-
 }  // namespace
 
 void saveTrakersToDisk(const TrackedStations& table, const std::string& applicationDir, Dialogs& dialogs) {
@@ -56,8 +55,9 @@ void loadTrackedStations(TrackedStations& table, const std::string& applicationD
     return count == 0 ? std::string() : "\r" + std::to_string(count) + " more " + what + " left out.";
   };
   if (!repeated.empty()) {
-    dialogs.messageBox(kAlreadyTrackingMessage + repeated.front() +
-                       more(repeated.size() - 1, repeated.size() == 2 ? "repeated entry was" : "repeated entries were"));
+    dialogs.messageBox(
+        kAlreadyTrackingMessage + repeated.front() +
+        more(repeated.size() - 1, repeated.size() == 2 ? "repeated entry was" : "repeated entries were"));
   }
   if (beyondTable > 0) {
     dialogs.messageBox(kTableFullMessage + more(beyondTable - 1, beyondTable == 2 ? "entry was" : "entries were"));

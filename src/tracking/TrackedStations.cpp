@@ -110,7 +110,8 @@ bool TrackedStations::confirmClearTrack(const std::string& callsign) {
 
 bool TrackedStations::confirmClearAllTracks() {
   const int points = allPoints();
-  return points == 0 || dialogs_.askYesNo("Clear every track?\r\r" + countText(points, "point", "points") + " will be lost.");
+  return points == 0 ||
+         dialogs_.askYesNo("Clear every track?\r\r" + countText(points, "point", "points") + " will be lost.");
 }
 
 void TrackedStations::clearStationTrack(const std::string& stationFind) {

@@ -17,11 +17,11 @@
 namespace orvanta {
 
 struct Waypoint {
-  double latitude = 0.0;   // decimal degrees, north positive
-  double longitude = 0.0;  // decimal degrees, east positive
-  float height = 0.0f;     // feet or metres as chosen when recorded; -99999 for none
+  double latitude = 0.0;          // decimal degrees, north positive
+  double longitude = 0.0;         // decimal degrees, east positive
+  float height = 0.0f;            // feet or metres as chosen when recorded; -99999 for none
   float heightMetres = kNoValue;  // the same in metres, for exports
-  std::int64_t utcSeconds = 0;     // when it was recorded; 0 when not known
+  std::int64_t utcSeconds = 0;    // when it was recorded; 0 when not known
 };
 
 struct TrackedStation {
@@ -80,8 +80,7 @@ class TrackedStations {
   void clearAllStationTracks();
   // Stores a waypoint for the station of `selectedLine` when it is tracked.
   void recordWaypoint(const std::string& selectedLine, float decimalLatitude, float decimalLongitude,
-                      float waypointHeight, float heightMetres = kNoValue,
-                      std::int64_t utcSeconds = 0);
+                      float waypointHeight, float heightMetres = kNoValue, std::int64_t utcSeconds = 0);
   // Passes the tracked callsigns to the host again and rebuilds Combo4.
   void refreshTrackedStations();
   TextControl& statusLine() { return status_; }

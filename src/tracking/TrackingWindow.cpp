@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxCallsignCharacters = 9;
 
-
 }  // namespace
 
 void TrackingWindow::Form_Load() {

@@ -25,8 +25,7 @@ QLabel* label(const QString& name, const QString& text, int pointSize, bool bold
 
 }  // namespace
 
-AboutBox::AboutBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmSplash"));
   setWindowTitle(QStringLiteral("Orvanta"));
   setFixedSize(492, 233);  // 7380 x 3495 twips
@@ -44,12 +43,14 @@ AboutBox::AboutBox(QWidget* parent)
 
   lblProductName = label(QStringLiteral("lblProductName"), QStringLiteral("Orvanta"), 32, true, Qt::AlignLeft);
   lblCompanyProduct = label(QStringLiteral("lblCompanyProduct"), QStringLiteral("UI-View32"), 18, true, Qt::AlignLeft);
-  lblPlatform = label(QStringLiteral("lblPlatform"), QStringLiteral("Platform 95/98/ME et al"), 15, true, Qt::AlignRight);
+  lblPlatform =
+      label(QStringLiteral("lblPlatform"), QStringLiteral("Platform 95/98/ME et al"), 15, true, Qt::AlignRight);
   lblVersion = label(QStringLiteral("lblVersion"), QStringLiteral("Version ") + QStringLiteral(ORVANTA_VERSION), 12,
                      true, Qt::AlignRight);
   auto* credit1 = label(QStringLiteral("lblCredit1"), QStringLiteral("Position reports by APRS radio amateurs"), 8,
                         false, Qt::AlignLeft);
-  auto* credit2 = label(QStringLiteral("lblCredit2"), QStringLiteral("Built by the Orvanta team"), 8, false, Qt::AlignLeft);
+  auto* credit2 =
+      label(QStringLiteral("lblCredit2"), QStringLiteral("Built by the Orvanta team"), 8, false, Qt::AlignLeft);
   lblKeys = label(QStringLiteral("lblKeys"), QString(), 8, false, Qt::AlignLeft);
   lblKeys->hide();
   Command1 = new QPushButton(QStringLiteral("OK"));

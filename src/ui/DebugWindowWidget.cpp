@@ -11,8 +11,7 @@
 
 namespace orvanta {
 
-DebugWindowWidget::DebugWindowWidget(DebugWindow& model, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model) {
+DebugWindowWidget::DebugWindowWidget(DebugWindow& model, QWidget* parent) : QWidget(parent, Qt::Window), model_(model) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Orvanta - Macro Debug"));
   resize(twips(5910) + 40, twips(4410));

@@ -179,14 +179,15 @@ void MainWindow::buildMenus() {
   addMenuAction(options, QStringLiteral("&Show Objects"), "sobj")->setCheckable(true);
   addMenuAction(options, QStringLiteral("&Debug Macro"), "menuOptionsDebugMacro")->setCheckable(true);
   options->addSeparator()->setObjectName(QStringLiteral("menuOptionsSep1"));
-  addMenuAction(options, QStringLiteral("&Display Height Values"), "menuOptionsDisplayHeightValues")->setCheckable(true);
+  addMenuAction(options, QStringLiteral("&Display Height Values"), "menuOptionsDisplayHeightValues")
+      ->setCheckable(true);
   QMenu* units = options->addMenu(QStringLiteral("&Units"));
   units->setObjectName(QStringLiteral("menuOptionsUnits"));
   addMenuAction(units, QStringLiteral("&Feet"), "menuOptionsUnitsFeet")->setCheckable(true);
   addMenuAction(units, QStringLiteral("&Metres"), "menuOptionsUnitsMetres")->setCheckable(true);
   options->addSeparator()->setObjectName(QStringLiteral("menuOptionsSep2"));
-  connect(addMenuAction(options, QStringLiteral("Live &Links..."), "menuOptionsLiveLinks"),
-          &QAction::triggered, this, &MainWindow::positionFeedSettingsRequested);
+  connect(addMenuAction(options, QStringLiteral("Live &Links..."), "menuOptionsLiveLinks"), &QAction::triggered, this,
+          &MainWindow::positionFeedSettingsRequested);
 
   menuBar()->addAction(QStringLiteral("&Help"))->setObjectName(QStringLiteral("menuHelp"));
   menuBar()->addAction(QStringLiteral("&About"))->setObjectName(QStringLiteral("about1"));
@@ -346,9 +347,8 @@ void MainWindow::bindChoice(QComboBox* box, ChoiceControl& model) {
   model.changed = sync;
   sync();
   // Every pick counts as a selection, even of the entry already shown.
-  connect(box, qOverload<int>(&QComboBox::activated), this, [&model](int index) {
-    model.select(static_cast<std::int16_t>(index));
-  });
+  connect(box, qOverload<int>(&QComboBox::activated), this,
+          [&model](int index) { model.select(static_cast<std::int16_t>(index)); });
 }
 
 void MainWindow::bindMenuItem(QAction* action, MenuItem& model) {
@@ -583,7 +583,8 @@ void MainWindow::exportTracks(const QString& callsign) {
   if (ended_) return;
   const QString suggested = (callsign.isEmpty() ? QStringLiteral("tracks") : callsign) + QStringLiteral(".gpx");
   const QString path = QFileDialog::getSaveFileName(
-      this, callsign.isEmpty() ? QStringLiteral("Export Tracks") : QStringLiteral("Export the Track of %1").arg(callsign),
+      this,
+      callsign.isEmpty() ? QStringLiteral("Export Tracks") : QStringLiteral("Export the Track of %1").arg(callsign),
       QDir::home().filePath(suggested), QStringLiteral("GPX (*.gpx);;KML (*.kml)"));
   if (path.isEmpty() || ended_) return;
   if (const auto problem = addOn_->exportTracks(path.toStdString(), callsign.toStdString())) {

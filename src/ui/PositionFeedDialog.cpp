@@ -42,9 +42,9 @@ PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, const 
   kmlPort_ = portBox(QStringLiteral("kmlLinkPort"), current.kmlPort);
 
   auto* form = new QFormLayout(this);
-  form->addRow(about(QStringLiteral(
-      "Serves a station's position as a GPS does (NMEA on 127.0.0.1), for programs that follow a GPS "
-      "through gpsd: start gpsd with tcp://127.0.0.1:PORT.")));
+  form->addRow(about(
+      QStringLiteral("Serves a station's position as a GPS does (NMEA on 127.0.0.1), for programs that follow a GPS "
+                     "through gpsd: start gpsd with tcp://127.0.0.1:PORT.")));
   form->addRow(QStringLiteral("Position feed port"), port_);
   form->addRow(QStringLiteral("Follow"), follow_);
   auto* state = about(feedState);
@@ -64,9 +64,10 @@ PositionFeedDialog::PositionFeedDialog(const PositionFeedChoice& current, const 
 }
 
 PositionFeedChoice PositionFeedDialog::choice() const {
-  return {port_->value(),
-          follow_->currentIndex() == 1 ? PositionFollower::Follow::LastDisplayed : PositionFollower::Follow::ToolbarStation,
-          kmlPort_->value()};
+  return {
+      port_->value(),
+      follow_->currentIndex() == 1 ? PositionFollower::Follow::LastDisplayed : PositionFollower::Follow::ToolbarStation,
+      kmlPort_->value()};
 }
 
 }  // namespace orvanta

@@ -45,8 +45,10 @@ TrackingWindowWidget::TrackingWindowWidget(TrackingWindow& model, QWidget* paren
   // Buttons right of the list move along with its width.
   const int right = wider * 15;
   Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("Delete"), 1680 + right, 120, 1095 + 180, 375);
-  Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("Clear Track"), 1680 + right, 600, 1095 + 180, 375);
-  exportButton = button(this, QStringLiteral("exportTrack"), QStringLiteral("Export..."), 1680 + right, 1080, 1095 + 180, 375);
+  Command4 =
+      button(this, QStringLiteral("Command4"), QStringLiteral("Clear Track"), 1680 + right, 600, 1095 + 180, 375);
+  exportButton =
+      button(this, QStringLiteral("exportTrack"), QStringLiteral("Export..."), 1680 + right, 1080, 1095 + 180, 375);
   exportButton->setToolTip(QStringLiteral("Write the selected station's track as GPX or KML"));
   connect(exportButton, &QPushButton::clicked, this, [this] {
     const QListWidgetItem* item = List1->currentItem();
@@ -80,7 +82,8 @@ TrackingWindowWidget::TrackingWindowWidget(TrackingWindow& model, QWidget* paren
   };
   connect(List1, &QListWidget::currentRowChanged, this, userSelected);
   connect(List1, &QListWidget::itemClicked, this, userSelected);
-  connect(Text1, &QLineEdit::textEdited, this, [this](const QString& text) { model_.Text1.setText(text.toStdString()); });
+  connect(Text1, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_.Text1.setText(text.toStdString()); });
   connect(Command3, &QPushButton::clicked, this, [this] { model_.Command3_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { model_.Command2_Click(); });
   connect(Command4, &QPushButton::clicked, this, [this] { model_.Command4_Click(); });

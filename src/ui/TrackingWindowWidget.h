@@ -37,7 +37,6 @@ class TrackingWindowWidget : public QDialog {
   void exportRequested(const QString& callsign);
 
  public:
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

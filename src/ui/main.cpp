@@ -106,7 +106,8 @@ int main(int argc, char* argv[]) {
 #endif
   if (!hostProblem.isEmpty()) {
     // Where the host is not beside the add-on, it is the one on the PATH.
-    const bool besideUs = hostBeside.isExecutable() || QFileInfo::exists(hostBeside.filePath() + QStringLiteral(".exe"));
+    const bool besideUs =
+        hostBeside.isExecutable() || QFileInfo::exists(hostBeside.filePath() + QStringLiteral(".exe"));
     return refuse(QString::fromStdString(orvanta::hostNotRunningMessage(
         hostProblem.toStdString(), besideUs ? hostBeside.absoluteFilePath().toStdString() : std::string(), localLink)));
   }
@@ -125,16 +126,15 @@ int main(int argc, char* argv[]) {
   orvanta::PortalKeyboard portalKeyboard;
   orvanta::HeldKeys heldKeys;
   QCoreApplication::instance()->installEventFilter(&heldKeys);
-  orvanta::PortalMapWindowDriver portalKeys({portalKeyboard,
-                                             [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
-                                             [&heldKeys](auto until) { heldKeys.holdUntil(until); },
-                                             [&heldKeys] { return heldKeys.taken(); },
-                                             [](std::chrono::milliseconds wait) {
-                                               QEventLoop loop;
-                                               QTimer::singleShot(wait, &loop, &QEventLoop::quit);
-                                               loop.exec();
-                                             },
-                                             orvanta::wayland::readSeatKeymap});
+  orvanta::PortalMapWindowDriver portalKeys(
+      {portalKeyboard, [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+       [&heldKeys](auto until) { heldKeys.holdUntil(until); }, [&heldKeys] { return heldKeys.taken(); },
+       [](std::chrono::milliseconds wait) {
+         QEventLoop loop;
+         QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+         loop.exec();
+       },
+       orvanta::wayland::readSeatKeymap});
   // [Keys] Route in Orvanta.ini: automatic, x11, wayland or portal.
   orvanta::RoutedMapWindowDriver mapWindow(
       orvanta::keyRouteNamed(userSettings.getSetting("Orvanta", "Keys", "Route", "automatic")), &portalKeys);
@@ -152,7 +152,8 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<QSocketNotifier> waylandEvents;
   if (mapWindow.eventDescriptor() >= 0) {
     waylandEvents = std::make_unique<QSocketNotifier>(mapWindow.eventDescriptor(), QSocketNotifier::Read);
-    QObject::connect(waylandEvents.get(), &QSocketNotifier::activated, &window, [&mapWindow] { mapWindow.readEvents(); });
+    QObject::connect(waylandEvents.get(), &QSocketNotifier::activated, &window,
+                     [&mapWindow] { mapWindow.readEvents(); });
   }
 #endif
 
@@ -169,7 +170,8 @@ int main(int argc, char* argv[]) {
   orvanta::AddOn& addOn = window.createAddOn({host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow,
                                               clock, regional, clipboard, &positionFeed},
                                              folder);
-  orvanta::KmlLinkServer kmlLink({[&addOn] { return addOn.liveKmlRevision(); }, [&addOn] { return addOn.liveKmlSnapshot(); }});
+  orvanta::KmlLinkServer kmlLink(
+      {[&addOn] { return addOn.liveKmlRevision(); }, [&addOn] { return addOn.liveKmlSnapshot(); }});
   // The file a KML program opens once to follow the link.
   const std::string liveKmlFile = orvanta::joinPath(folder, orvanta::kLiveKmlFile);
   const auto applyFeed = [&](const orvanta::PositionFeedChoice& choice) {
@@ -199,16 +201,17 @@ int main(int argc, char* argv[]) {
     }
   });
   QObject::connect(&window, &orvanta::MainWindow::positionFeedSettingsRequested, &window, [&] {
-    const std::string state = orvanta::feedStateText(positionFeed.port(), addOn.positionFollower().followed(),
-                                                     positionFeed.clientCount());
+    const std::string state =
+        orvanta::feedStateText(positionFeed.port(), addOn.positionFollower().followed(), positionFeed.clientCount());
     orvanta::PositionFeedDialog dialog(feedChoice(), QString::fromStdString(state), QString::fromStdString(liveKmlFile),
                                        &window);
     if (dialog.exec() != QDialog::Accepted) return;
     const orvanta::PositionFeedChoice choice = dialog.choice();
     userSettings.saveSetting("Orvanta", "PositionFeed", "Port", std::to_string(choice.port));
     userSettings.saveSetting("Orvanta", "LiveKml", "Port", std::to_string(choice.kmlPort));
-    userSettings.saveSetting("Orvanta", "PositionFeed", "Follow",
-                             choice.follow == orvanta::PositionFollower::Follow::LastDisplayed ? "displayed" : "toolbar");
+    userSettings.saveSetting(
+        "Orvanta", "PositionFeed", "Follow",
+        choice.follow == orvanta::PositionFollower::Follow::LastDisplayed ? "displayed" : "toolbar");
     applyFeed(choice);
   });
   if (!addOn.Form_Load()) return 1;

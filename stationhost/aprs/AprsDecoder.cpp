@@ -401,7 +401,7 @@ std::optional<std::vector<std::string_view>> nmeaFields(std::string_view sentenc
     }
   }
   std::vector<std::string_view> fields;
-  for (std::size_t comma = data.find(','); ; comma = data.find(',')) {
+  for (std::size_t comma = data.find(',');; comma = data.find(',')) {
     fields.push_back(data.substr(0, comma));
     if (comma == std::string_view::npos) break;
     data.remove_prefix(comma + 1);
@@ -528,8 +528,7 @@ DecodeResult decode(const MonitorPacket& packet, int depth) {
 
   switch (payload.front()) {
     case '!':
-    case '=':
-      return withPosition(body, report);
+    case '=': return withPosition(body, report);
     case '/':
     case '@':
       if (!isTimestamp(body)) return DecodeError{"bad timestamp"};
@@ -557,15 +556,12 @@ DecodeResult decode(const MonitorPacket& packet, int depth) {
     case '`':
     case '\'':
     case 0x1c:
-    case 0x1d:
-      return decodeMicE(packet, report);
+    case 0x1d: return decodeMicE(packet, report);
     case '}':
       if (depth >= kMaxThirdPartyDepth) return DecodeError{"third-party packet nested too deep"};
       return decodeAtDepth(body, depth + 1);
-    case '>':
-      return decodeLocatorStatus(body, report);
-    case '$':
-      return decodeNmea(payload, report);
+    case '>': return decodeLocatorStatus(body, report);
+    case '$': return decodeNmea(payload, report);
     case ':':  // message
     case '?':  // query
     case '_':  // weather without a position

@@ -23,8 +23,8 @@ struct MonitorPacket {
 struct PositionReport {
   enum class Kind { Station, Object, Item };
   Kind kind = Kind::Station;
-  std::string source;  // the sender
-  std::string name;    // the station's callsign, or the object's or item's name
+  std::string source;   // the sender
+  std::string name;     // the station's callsign, or the object's or item's name
   bool killed = false;  // a killed object or item: delete it
 
   // Decimal degrees, north and east positive; absent when only a locator is known.
@@ -34,7 +34,7 @@ struct PositionReport {
 
   char symbolTable = '/';
   char symbolCode = '/';
-  std::optional<int> course;          // degrees, 1 to 360 (0 means unknown and is left out)
+  std::optional<int> course;  // degrees, 1 to 360 (0 means unknown and is left out)
   std::optional<double> speedKnots;
   std::optional<double> altitudeMetres;
   std::string comment;

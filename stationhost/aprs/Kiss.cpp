@@ -37,7 +37,8 @@ std::optional<std::string> address(std::string_view bytes, bool& last, bool& rep
 std::string encodeAddress(std::string_view call, bool last, bool repeated) {
   std::string_view base = call.substr(0, call.find('-'));
   int ssid = 0;
-  if (const auto dash = call.find('-'); dash != std::string_view::npos) ssid = std::stoi(std::string(call.substr(dash + 1)));
+  if (const auto dash = call.find('-'); dash != std::string_view::npos)
+    ssid = std::stoi(std::string(call.substr(dash + 1)));
   std::string out;
   for (std::size_t i = 0; i < 6; ++i) {
     const char c = i < base.size() ? base[i] : ' ';
@@ -114,7 +115,8 @@ std::optional<std::string> ax25ToMonitor(std::string_view frame) {
     pos += kAddressLength;
   }
   if (calls.size() < 2 || frame.size() < pos + 2) return std::nullopt;
-  if (static_cast<unsigned char>(frame[pos]) != kControlUi || static_cast<unsigned char>(frame[pos + 1]) != kPidNoLayer3) {
+  if (static_cast<unsigned char>(frame[pos]) != kControlUi ||
+      static_cast<unsigned char>(frame[pos + 1]) != kPidNoLayer3) {
     return std::nullopt;
   }
   std::string line = calls[1] + ">" + calls[0];

@@ -9,7 +9,8 @@ namespace orvanta::host {
 namespace {
 
 QSettings store() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvanta"), QStringLiteral("orvanta-host"));
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvanta"),
+                   QStringLiteral("orvanta-host"));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "feeds/ReplayFeed.h"
 #include "platform/qt/Installation.h"
 
-
 namespace orvanta::host {
 
 Feeds::Feeds(HostModel& model, QObject* parent) : QObject(parent), model_(model) {}
@@ -25,9 +24,8 @@ bool Feeds::start(const FeedSettings& settings, const QString& passcode, bool wa
 
   switch (settings.source) {
     case FeedSettings::Source::Replay: {
-      const QString file = settings.replayFile.isEmpty()
-                               ? shippedFile(QStringLiteral("demo-feed.txt"))
-                               : settings.replayFile;
+      const QString file =
+          settings.replayFile.isEmpty() ? shippedFile(QStringLiteral("demo-feed.txt")) : settings.replayFile;
       if (file == QLatin1String("none")) {
         setStatus(QStringLiteral("No feed."));
         return true;
@@ -45,12 +43,10 @@ bool Feeds::start(const FeedSettings& settings, const QString& passcode, bool wa
       }
       return true;
     }
-    case FeedSettings::Source::Kiss:
-      network_ = new KissFeed(settings.kissHost, settings.kissPort, this);
-      break;
+    case FeedSettings::Source::Kiss: network_ = new KissFeed(settings.kissHost, settings.kissPort, this); break;
     case FeedSettings::Source::AprsIs:
-      network_ = new AprsIsFeed(settings.aprsIsHost, settings.aprsIsPort, settings.callsign, passcode, settings.filter,
-                                this);
+      network_ =
+          new AprsIsFeed(settings.aprsIsHost, settings.aprsIsPort, settings.callsign, passcode, settings.filter, this);
       break;
   }
   connect(network_, &NetworkFeed::packet, &model_, &HostModel::ingestRaw);

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 
-
 namespace orvanta::host {
 
 class HostModel;

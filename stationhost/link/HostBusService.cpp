@@ -30,8 +30,8 @@ QString arguments(std::string_view types, const char* direction) {
   QString xml;
   for (const char type : types) {
     xml += QStringLiteral("<arg type=\"%1\"%2/>")
-               .arg(busType(type), direction ? QStringLiteral(" direction=\"%1\"").arg(QLatin1String(direction))
-                                             : QString());
+               .arg(busType(type),
+                    direction ? QStringLiteral(" direction=\"%1\"").arg(QLatin1String(direction)) : QString());
   }
   return xml;
 }
@@ -89,7 +89,8 @@ QDBusUnixFileDescriptor HostBusService::sealedLines(SealedLines& kept, std::stri
 }
 
 bool HostBusService::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-  if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != QLatin1String(hostlink::kBusInterface)) {
+  if (message.type() != QDBusMessage::MethodCallMessage ||
+      message.interface() != QLatin1String(hostlink::kBusInterface)) {
     return false;
   }
   const QString member = message.member();

@@ -13,8 +13,12 @@ namespace {
 QVariantList stationValues(QVariant first, const StoredStation* s) {
   const double none = hostlink::kNoValue;
   if (!s) return {first, 0.0, 0.0, none, QVariant::fromValue<short>(0), none};
-  return {first, double(s->latitudeMinutes), double(s->longitudeMinutes), double(s->speedKnots),
-          QVariant::fromValue<short>(s->course), double(s->altitudeMetres)};
+  return {first,
+          double(s->latitudeMinutes),
+          double(s->longitudeMinutes),
+          double(s->speedKnots),
+          QVariant::fromValue<short>(s->course),
+          double(s->altitudeMetres)};
 }
 
 }  // namespace
@@ -66,8 +70,8 @@ HostCalls::Answer HostCalls::answer(const QString& name, const QVariantList& a) 
     model_.setReady(a[0].toBool());
   } else if (member == "Draw") {
     const QByteArray bytes = a[0].toByteArray();
-    out.refused = draw(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                 static_cast<std::size_t>(bytes.size())));
+    out.refused = draw(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
   } else if (member == "DrawingCounts") {
     out.args = {model_.drawnLines(), model_.drawnTexts(), QVariant::fromValue<short>(model_.lineWidth())};
   } else if (member == "LastDrawingPass") {

@@ -11,14 +11,14 @@ using Row = std::pair<char, std::string_view>;
 
 // The symbols seen most on the air (APRS symbol tables, primary and alternate).
 constexpr std::array kPrimary = {
-    Row{'>', "car"},      Row{'j', "car"},     Row{'-', "house"},    Row{'#', "digi"},    Row{'&', "gateway"},
-    Row{'_', "weather"},  Row{'W', "weather"}, Row{'[', "jogger"},   Row{'b', "bicycle"}, Row{'k', "truck"},
-    Row{'u', "truck"},    Row{'v', "van"},     Row{'R', "van"},      Row{'s', "boat"},    Row{'Y', "yacht"},
+    Row{'>', "car"},       Row{'j', "car"},      Row{'-', "house"},   Row{'#', "digi"},    Row{'&', "gateway"},
+    Row{'_', "weather"},   Row{'W', "weather"},  Row{'[', "jogger"},  Row{'b', "bicycle"}, Row{'k', "truck"},
+    Row{'u', "truck"},     Row{'v', "van"},      Row{'R', "van"},     Row{'s', "boat"},    Row{'Y', "yacht"},
     Row{'\'', "aircraft"}, Row{'^', "aircraft"}, Row{'O', "balloon"},
 };
 constexpr std::array kAlternate = {
-    Row{'>', "car"},   Row{'-', "house"}, Row{'#', "digi"},     Row{'&', "gateway"}, Row{'_', "weather"},
-    Row{'k', "truck"}, Row{'u', "truck"}, Row{'v', "van"},      Row{'s', "boat"},    Row{'^', "aircraft"},
+    Row{'>', "car"},   Row{'-', "house"}, Row{'#', "digi"}, Row{'&', "gateway"}, Row{'_', "weather"},
+    Row{'k', "truck"}, Row{'u', "truck"}, Row{'v', "van"},  Row{'s', "boat"},    Row{'^', "aircraft"},
 };
 
 template <std::size_t N>

@@ -13,7 +13,6 @@ namespace {
 // The sphere web Mercator projects from: WGS84's equatorial radius.
 constexpr double kMercatorRadiusMetres = 6378137.0;
 
-
 }  // namespace
 
 double worldSize(double zoom) { return kTileSize * std::exp2(zoom); }

@@ -40,9 +40,7 @@ const QColor kObjectColour(0x30, 0x90, 0x30);
 const QColor kStationColour(0xd0, 0x30, 0x30);
 
 // Host colours are red + 256 green + 65536 blue.
-QColor hostColour(std::int32_t colour) {
-  return QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff);
-}
+QColor hostColour(std::int32_t colour) { return QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff); }
 
 // A graticule step that leaves about 100 pixels between lines.
 double graticuleStep(double pixelsPerDegree) {
@@ -153,7 +151,8 @@ void MapView::drawCommands(const CheckedDrawBatch& batch) {
       lineWidth_ = std::max<int>(command.width, 1);
     } else if constexpr (std::is_same_v<Command, DrawLineSegment>) {
       p.setPen(QPen(hostColour(command.colour), lineWidth_, Qt::SolidLine, Qt::RoundCap));
-      p.drawLine(toScreen(command.lat1 / 60.0, command.lon1 / 60.0), toScreen(command.lat2 / 60.0, command.lon2 / 60.0));
+      p.drawLine(toScreen(command.lat1 / 60.0, command.lon1 / 60.0),
+                 toScreen(command.lat2 / 60.0, command.lon2 / 60.0));
     } else {
       // A label where another lies already is left out (along a track every
       // segment has one, and zoomed out they ran together).
@@ -198,7 +197,8 @@ void MapView::paintLand(QPainter& p) {
     // Points closer than a pixel to the last add nothing to the picture.
     for (const GeoPoint& point : line.points) {
       const PixelPoint at = view_.toScreen(point);
-      if (!polygon.isEmpty() && std::abs(polygon.back().x() - at.x) < 0.7 && std::abs(polygon.back().y() - at.y) < 0.7) {
+      if (!polygon.isEmpty() && std::abs(polygon.back().x() - at.x) < 0.7 &&
+          std::abs(polygon.back().y() - at.y) < 0.7) {
         continue;
       }
       polygon.append({at.x, at.y});
@@ -252,8 +252,8 @@ void MapView::paintScaleBar(QPainter& p) {
   if (bar.pixels <= 0) return;
   const QPointF start(12, height() - 22);
   const QPointF end = start + QPointF(bar.pixels, 0);
-  const QString text = bar.metres >= 1000 ? QStringLiteral("%1 km").arg(bar.metres / 1000)
-                                          : QStringLiteral("%1 m").arg(bar.metres);
+  const QString text =
+      bar.metres >= 1000 ? QStringLiteral("%1 km").arg(bar.metres / 1000) : QStringLiteral("%1 m").arg(bar.metres);
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QPen(Qt::black, 2));
   p.drawLine(start, end);
@@ -382,7 +382,8 @@ void MapView::paintEvent(QPaintEvent*) {
       const Shown& s = shown[i];
       // Names on a light halo, readable over land, sea and tracks.
       // "~": somewhere in the square, not here.
-      const QString name = QString::fromStdString(s.station->hasPosition ? s.station->callsign : "~" + s.station->callsign);
+      const QString name =
+          QString::fromStdString(s.station->hasPosition ? s.station->callsign : "~" + s.station->callsign);
       const QPointF at = s.at + QPointF(kSymbolSize / 2.0 + 2, 4);
       const QRectF box = nameMetrics.boundingRect(name).translated(at).adjusted(-2, -1, 2, 1);
       if (!names.claim({box.left(), box.top(), box.width(), box.height()})) continue;
@@ -399,7 +400,8 @@ void MapView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, false);
     QList<QRectF> objects;
     QList<QRectF> stations;
-    for (const Shown& s : shown) (s.station->isObject ? objects : stations).append(QRectF(s.at - QPointF(2, 2), QSizeF(4, 4)));
+    for (const Shown& s : shown)
+      (s.station->isObject ? objects : stations).append(QRectF(s.at - QPointF(2, 2), QSizeF(4, 4)));
     p.setPen(Qt::NoPen);
     p.setBrush(kObjectColour);
     p.drawRects(objects);

@@ -57,7 +57,7 @@ class TileLayer : public QObject {
   QString userAgent_;
   QCache<QString, QImage> images_;
   std::deque<TileKey> queue_;
-  QSet<QString> asked_;   // queued or under way
+  QSet<QString> asked_;              // queued or under way
   QHash<QString, qint64> failedAt_;  // not asked again for a while
   int running_ = 0;
   // New with every source: a tile of the last source that comes late is dropped.

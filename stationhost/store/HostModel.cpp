@@ -55,8 +55,7 @@ void HostModel::ingestRaw(const std::string& line, aprs::Origin origin) {
       emit stationsChanged();
       emit stationDeleted(QString::fromStdString(applied.station.callsign));
       break;
-    case What::Ignored:
-      break;
+    case What::Ignored: break;
   }
 }
 
@@ -107,8 +106,9 @@ void appendLine(std::string& text, const std::string& line) {
   const std::size_t start = text.size();
   text += line;
   if (line.find('\n') != std::string::npos || line.find('\r') != std::string::npos) {
-    std::replace_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
-                    [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), [](char c) { return c == '\n' || c == '\r'; },
+        ' ');
   }
   text += '\n';
 }

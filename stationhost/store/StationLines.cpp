@@ -14,7 +14,6 @@ namespace {
 // sphere, distances come out within about half a percent of the ellipsoid's.
 constexpr double kEarthRadiusKm = 6371.0;
 
-
 // Puts `text` into the line's columns (the layout's one home is the add-on's
 // StationLine.h), left- or right-aligned and cut to fit; the line grows with
 // spaces up to them.
@@ -78,8 +77,7 @@ int bearingDegrees(const HomePosition& from, const HomePosition& to) {
   return static_cast<int>(std::lround(std::fmod(bearing + 360.0, 360.0))) % 360;
 }
 
-std::string formatStationLine(const StoredStation& station, const HomePosition& home,
-                              std::string_view lastHeardText) {
+std::string formatStationLine(const StoredStation& station, const HomePosition& home, std::string_view lastHeardText) {
   using namespace stationcolumns;
   std::string line;
   place(line, kCallsign, station.callsign);

@@ -26,8 +26,7 @@ std::optional<HomePosition> positionOf(const StoredStation& station);
 // 2 x 1 degrees for four characters, 5 x 2.5 minutes for six.
 std::pair<double, double> locatorSquareDegrees(std::string_view locator);
 
-std::string formatStationLine(const StoredStation& station, const HomePosition& home,
-                              std::string_view lastHeardText);
+std::string formatStationLine(const StoredStation& station, const HomePosition& home, std::string_view lastHeardText);
 
 // Great-circle distance in kilometres and initial bearing in whole degrees
 // (0 to 359) from `from` to `to`.

@@ -33,7 +33,9 @@ class LinesModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(lines_.size()); }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+  }
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= lines_.size()) return {};
@@ -124,12 +126,12 @@ HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
 
   // A double click, or the list's own menu, puts a station in the middle of the map.
   for (QListView* list : {stationList_, objectList_, trackedList_}) {
-    connect(list, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
-      centreOn(index.data(Qt::UserRole).toString());
-    });
+    connect(list, &QListView::doubleClicked, this,
+            [this](const QModelIndex& index) { centreOn(index.data(Qt::UserRole).toString()); });
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* centre = new QAction(tr("Centre on Station"), list);
-    connect(centre, &QAction::triggered, this, [this, list] { centreOn(list->currentIndex().data(Qt::UserRole).toString()); });
+    connect(centre, &QAction::triggered, this,
+            [this, list] { centreOn(list->currentIndex().data(Qt::UserRole).toString()); });
     list->addAction(centre);
   }
 
@@ -182,7 +184,8 @@ void HostWindow::refreshStatus() {
                      .arg(model_.decodedCount())
                      .arg(model_.malformedCount());
   text += QStringLiteral("  ") + feeds_.status();
-  if (const ReplayFeed* replay = feeds_.replay()) text += tr(" (%1 of %2).").arg(replay->position()).arg(replay->size());
+  if (const ReplayFeed* replay = feeds_.replay())
+    text += tr(" (%1 of %2).").arg(replay->position()).arg(replay->size());
   text += model_.isReady() ? tr("  Add-on ready.") : tr("  No add-on.");
   status_->setText(text);
   QStringList skipped;

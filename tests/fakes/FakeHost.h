@@ -37,7 +37,9 @@ class FakeHost : public HostAutomation, public HostMap {
     return static_cast<std::int16_t>(stationLines.size());
   }
   std::string StationLine(std::int16_t index) override {
-    return index >= 0 && static_cast<std::size_t>(index) < stationLines.size() ? stationLines[static_cast<std::size_t>(index)] : "";
+    return index >= 0 && static_cast<std::size_t>(index) < stationLines.size()
+               ? stationLines[static_cast<std::size_t>(index)]
+               : "";
   }
   std::optional<std::vector<std::string>> ObjectLines() override {
     calls.push_back("ObjectLines");

@@ -153,7 +153,8 @@ class FakeKeyDriver : public KeyDriver {
     if (keyboardHeld) return RunOutcome::KeyboardHeld;
     for (std::size_t i = 0; i < count; ++i) {
       const KeyAction& key = keys[i];
-      typed.push_back(windows[focus].title + " " + (key.named ? std::string("{key}") : std::string(1, static_cast<char>(key.character))));
+      typed.push_back(windows[focus].title + " " +
+                      (key.named ? std::string("{key}") : std::string(1, static_cast<char>(key.character))));
       done = i + 1;
       mostUnread = std::max(mostUnread, ++unread);
       lastInput = clock;

@@ -32,8 +32,8 @@ struct FakePlatform {
 
   AddOnServices services() { return services(shell); }
   AddOnServices services(WindowShell& windowShell) {
-    return {host,     dialogs, events,   timers,   userSettings, help,
-            windowShell, mapWindow, clock, regional, clipboard, &positionFeed};
+    return {host,        dialogs,   events, timers,   userSettings, help,
+            windowShell, mapWindow, clock,  regional, clipboard,    &positionFeed};
   }
 };
 

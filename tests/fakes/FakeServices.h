@@ -141,19 +141,19 @@ class FakeShell : public WindowShell {
 // Records what would be typed; the test says which titles exist.
 class FakeMapWindow : public MapWindowDriver {
  public:
-  std::vector<std::string> titles;         // windows that exist
-  std::vector<std::string> activated;      // titles activated, in order
+  std::vector<std::string> titles;           // windows that exist
+  std::vector<std::string> activated;        // titles activated, in order
   std::vector<std::vector<KeyAction>> sent;  // one entry per line sent
-  std::optional<std::string> failWith;     // the next sendKeys fails with this
+  std::optional<std::string> failWith;       // the next sendKeys fails with this
   std::function<void()> onSend;
   // The user is typing or clicking somewhere.
   bool userTyping = false;
   bool userInputRecently() override { return userTyping; }
   int focusReturned = 0;
   void returnFocus() override { ++focusReturned; }
-  std::string route;                         // how keys go, where there are several ways
+  std::string route;                          // how keys go, where there are several ways
   std::optional<std::string> unreachableWhy;  // why no way reaches a missing window
-  std::string failureWhy;                   // why the last activation failed where the window may be there
+  std::string failureWhy;                     // why the last activation failed where the window may be there
   std::string failure() const override { return failureWhy; }
   std::string routeText() const override { return route; }
   std::optional<std::string> unreachable(const std::string&) override { return unreachableWhy; }

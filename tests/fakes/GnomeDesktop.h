@@ -43,9 +43,9 @@ inline bool waitForFocus(const std::function<bool(const QString&)>& wanted) {
 class Accessibility {
  public:
   Accessibility() {
-    const QDBusMessage address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-        QStringLiteral("GetAddress")));
+    const QDBusMessage address = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
     if (address.type() == QDBusMessage::ReplyMessage) {
       bus_ = QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("orvanta-a11y"));
     }
@@ -56,8 +56,8 @@ class Accessibility {
   bool has(const QString& role, const QString& name) { return !nameOf(role, name).isNull(); }
   // The whole name of that control; null when there is none.
   QString nameOf(const QString& role, const QString& name) {
-    const auto found = find({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")},
-                            role, name, 0);
+    const auto found = find(
+        {QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")}, role, name, 0);
     if (!found) return {};
     const QDBusMessage named = call(*found, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                                     {kAccessible, QStringLiteral("Name")});
@@ -67,8 +67,8 @@ class Accessibility {
   // Presses the control with this role whose name holds `name` (its first
   // action: click, toggle); false while there is none.
   bool press(const QString& role, const QString& name) {
-    const auto found = find({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")},
-                            role, name, 0);
+    const auto found = find(
+        {QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")}, role, name, 0);
     if (!found) return false;
     const QDBusMessage done = call(*found, kAction, QStringLiteral("DoAction"), {0});
     return done.type() == QDBusMessage::ReplyMessage && done.arguments().value(0).toBool();
@@ -82,7 +82,8 @@ class Accessibility {
   static inline const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
   static inline const QString kAction = QStringLiteral("org.a11y.atspi.Action");
 
-  QDBusMessage call(const Node& node, const QString& interface, const QString& method, const QList<QVariant>& args = {}) {
+  QDBusMessage call(const Node& node, const QString& interface, const QString& method,
+                    const QList<QVariant>& args = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
     message.setArguments(args);
     return bus_.call(message, QDBus::Block, 5000);
@@ -92,7 +93,8 @@ class Accessibility {
     const QDBusMessage named = call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                                     {kAccessible, QStringLiteral("Name")});
     const QString nodeName = qvariant_cast<QDBusVariant>(named.arguments().value(0)).variant().toString();
-    if (nodeName.contains(name) && call(node, kAccessible, QStringLiteral("GetRoleName")).arguments().value(0) == role) {
+    if (nodeName.contains(name) &&
+        call(node, kAccessible, QStringLiteral("GetRoleName")).arguments().value(0) == role) {
       return node;
     }
     if (depth > 16) return std::nullopt;

@@ -19,7 +19,8 @@ namespace orvanta::testing {
 
 // A method call on the host and its reply's arguments (empty on failure).
 inline QList<QVariant> callHost(const QString& method, const QList<QVariant>& arguments = {}) {
-  QDBusMessage m = QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface, method);
+  QDBusMessage m =
+      QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface, method);
   m.setArguments(arguments);
   return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
 }
@@ -29,7 +30,8 @@ inline bool waitForHostOnBus(bool up = true, int ms = 10000) {
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < ms) {
-    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(hostlink::kBusService).value() == up) return true;
+    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(hostlink::kBusService).value() == up)
+      return true;
     QTest::qWait(20);
   }
   return false;

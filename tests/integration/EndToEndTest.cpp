@@ -96,9 +96,8 @@ class EndToEndTest : public QObject {
     QVERIFY(map_.waitForReadyRead(10000));
 
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host_.start(testing::hostIn(hostDir_.path()),
-                {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "400", "--wait-ready", "--home",
-                 "51.5,-0.5"});
+    host_.start(testing::hostIn(hostDir_.path()), {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "400",
+                                                   "--wait-ready", "--home", "51.5,-0.5"});
     QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
 
     // Nobody at the keyboard: tracked stations are typed into the map as
@@ -112,11 +111,13 @@ class EndToEndTest : public QObject {
 
     // gpsd reads the add-on's position feed, gpspipe reports what gpsd makes of it.
     if (!gpsdPath_.isEmpty()) {
-      QTRY_VERIFY_WITH_TIMEOUT([this] {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, feedPort_);
-        return probe.waitForConnected(200);
-      }(), 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(
+          [this] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, feedPort_);
+            return probe.waitForConnected(200);
+          }(),
+          10000);
       const quint16 gpsdPort = [] {
         QTcpServer free;
         free.listen(QHostAddress::LocalHost, 0);

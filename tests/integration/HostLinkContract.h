@@ -48,8 +48,8 @@ class HostLinkContract {
   void startFedHostAndClient() {
     endWithParent(host_);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    startHost({"--feed", ORVANTA_TEST_DATA "/host-feed.txt", "--interval", "30", "--wait-ready", "--home",
-               "51.5,-0.125"});
+    startHost(
+        {"--feed", ORVANTA_TEST_DATA "/host-feed.txt", "--interval", "30", "--wait-ready", "--home", "51.5,-0.125"});
     client_ = makeClient();
     QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 10000);
     HostAutomation::Events events;

@@ -66,7 +66,8 @@ class HostLinkTest : public QObject, public testing::HostLinkContract {
     const int fd = ::memfd_create("unsealed", MFD_CLOEXEC);
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, batch.bytes().data(), batch.bytes().size()), static_cast<ssize_t>(batch.bytes().size()));
-    QDBusMessage m = QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface, "DrawFile");
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface, "DrawFile");
     m.setArguments({QVariant::fromValue(QDBusUnixFileDescriptor(fd))});
     ::close(fd);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 3000);
@@ -94,7 +95,8 @@ class HostLinkTest : public QObject, public testing::HostLinkContract {
   }
 
   void malformedBatchIsRefused() {
-    QDBusMessage m = QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface, "Draw");
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface, "Draw");
     m.setArguments({QByteArray("\x02\x00\x00", 3)});
     const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 3000);
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);

@@ -30,10 +30,8 @@ class Reporter : public QObject {
       case Qt::Key_Control:
       case Qt::Key_Alt:
       case Qt::Key_Meta:
-      case Qt::Key_AltGr:
-        return false;
-      default:
-        break;
+      case Qt::Key_AltGr: return false;
+      default: break;
     }
     // Each press is seen by the focused widget and its window; report it once.
     if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->hasFocus()) return false;

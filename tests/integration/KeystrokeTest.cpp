@@ -58,7 +58,8 @@ class PrivateDesktop {
     // The server picks a free display and says which on its output; it must
     // not start afresh when its first client (our check) leaves.
     testing::endWithParent(server_);
-    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    server_.start(QStringLiteral("Xvfb"),
+                  {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     if (!server_.waitForStarted(5000)) return QStringLiteral("Xvfb did not start");
     if (!waitFor([this] { return server_.canReadLine() || (server_.waitForReadyRead(20) && server_.canReadLine()); })) {
       return QStringLiteral("Xvfb named no display: ") + QString::fromLocal8Bit(server_.readAllStandardError());
@@ -146,9 +147,10 @@ class KeystrokeTest : public QObject {
     QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
     play(driver, "ab{+}C~\r\n{F5}{LEFT 3}+x\r\n51°{TAB}\r\n");
     QCOMPARE(QString::fromStdString(status_.text()), QString());
-    const QStringList expected = {"main a",       "main b",       "main +",      "main C",     "main <Key_Return>",
-                                  "main <Key_F5>", "main <Key_Left>", "main <Key_Left>", "main <Key_Left>",
-                                  "main X",       "main 5",       "main 1",      "main °",     "main <Key_Tab>"};
+    const QStringList expected = {
+        "main a",        "main b",          "main +",          "main C",          "main <Key_Return>",
+        "main <Key_F5>", "main <Key_Left>", "main <Key_Left>", "main <Key_Left>", "main X",
+        "main 5",        "main 1",          "main °",          "main <Key_Tab>"};
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
   }
 
@@ -157,9 +159,12 @@ class KeystrokeTest : public QObject {
   void aDialogOfTheSameProgramKeepsReceiving_data() {
     QTest::addColumn<QString>("macro");
     QTest::addColumn<QString>("opener");
-    QTest::newRow("shown at once, then a yield") << "%g\r\nDOEVENTS\r\nxyz~\r\n" << "main <Alt+Key_G>";
-    QTest::newRow("shown at once") << "%g\r\nxyz~\r\n" << "main <Alt+Key_G>";
-    QTest::newRow("shown a few turns later") << "%l\r\nxyz~\r\n" << "main <Alt+Key_L>";
+    QTest::newRow("shown at once, then a yield") << "%g\r\nDOEVENTS\r\nxyz~\r\n"
+                                                 << "main <Alt+Key_G>";
+    QTest::newRow("shown at once") << "%g\r\nxyz~\r\n"
+                                   << "main <Alt+Key_G>";
+    QTest::newRow("shown a few turns later") << "%l\r\nxyz~\r\n"
+                                             << "main <Alt+Key_L>";
   }
   void aDialogOfTheSameProgramKeepsReceiving() {
     QFETCH(QString, macro);
@@ -216,8 +221,9 @@ class KeystrokeTest : public QObject {
     QVERIFY(user.takeSpareKeycodes() > 0);
     play(driver, "ab\r\nx\u00e9y\r\ncd\r\n");
     user.giveBackSpareKeycodes();
-    QCOMPARE(QString::fromStdString(status_.text()),
-             QString::fromUtf8("Error the keyboard has no key for the character '\u00e9' (U+00E9); the line was not typed"));
+    QCOMPARE(
+        QString::fromStdString(status_.text()),
+        QString::fromUtf8("Error the keyboard has no key for the character '\u00e9' (U+00E9); the line was not typed"));
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b"}), 3000);
   }
 

@@ -62,7 +62,8 @@ quint16 freePort() {
 
 // A link serving `text` as its answer, at revision `revision`.
 KmlLinkServer::Source fixedSource(const std::uint64_t& revision, int& snapshots, std::string text = "<kml/>") {
-  return {[&revision] { return revision; }, [&snapshots, text] {
+  return {[&revision] { return revision; },
+          [&snapshots, text] {
             ++snapshots;
             return [text] { return text; };
           }};
@@ -98,7 +99,8 @@ class HeldConnections {
         pollfd connected{fd, POLLOUT, 0};
         int error = -1;
         socklen_t length = sizeof error;
-        if (::poll(&connected, 1, 200) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
+        if (::poll(&connected, 1, 200) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+            error == 0) {
           ++made;
           ++i;
         } else {
@@ -180,8 +182,9 @@ class KmlLinkTest : public QObject {
       table_.recordWaypoint(beaconLine("G4ABC-9", "", ""), 51.5f + 0.25f * static_cast<float>(i), -0.5f, 100.f, 30.f);
     }
     const std::vector<StationMark> stations = {{"G4ABC-9", 52.0, -0.5}, {"G4<XYZ>", 51.0, -1.0}};
-    KmlLinkServer link({[&] { return table_.revision(); },
-                        [&] { return [&] { return liveKmlText(stations, stationsToExport(table_, ""), 255, 5, true); }; }});
+    KmlLinkServer link(
+        {[&] { return table_.revision(); },
+         [&] { return [&] { return liveKmlText(stations, stationsToExport(table_, ""), 255, 5, true); }; }});
     QString error;
     QVERIFY2(link.listenOn(freePort(), error), qPrintable(error));
 
@@ -194,7 +197,8 @@ class KmlLinkTest : public QObject {
     QVERIFY2(out.contains("Name (String) = G4<XYZ>"), qPrintable(out));
     QVERIFY2(out.contains("POINT (-1 51") && out.contains("POINT (-0.5 52"), qPrintable(out));
     // With heights on, they are the track points' altitudes, not placemarks named "30".
-    QVERIFY2(out.contains("LINESTRING Z (-0.5 51.5 30,-0.5 51.75 30,-0.5 52.0 30)"), qPrintable(out.mid(out.indexOf("LINESTRING"), 100)));
+    QVERIFY2(out.contains("LINESTRING Z (-0.5 51.5 30,-0.5 51.75 30,-0.5 52.0 30)"),
+             qPrintable(out.mid(out.indexOf("LINESTRING"), 100)));
     QCOMPARE(out.count("Name (String) = 30"), 0);
     QCOMPARE(out.count("Name (String) = 100"), 0);
 

@@ -64,9 +64,12 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
 
  private slots:
   void framesCarryEveryArgumentTypeOfTheInterface() {
-    const Frame sent{Kind::Reply, 7, QStringLiteral("FindStation"),
-                     {QStringLiteral("G4ABC-9 \u00e9"), 3090.6, true, QVariant::fromValue<short>(-95), 1000,
-                      QByteArray("\x00\x01\x02", 3), QStringList{"a", "", "c"}, QVariant::fromValue(QList<int>{1, -2})}};
+    const Frame sent{
+        Kind::Reply,
+        7,
+        QStringLiteral("FindStation"),
+        {QStringLiteral("G4ABC-9 \u00e9"), 3090.6, true, QVariant::fromValue<short>(-95), 1000,
+         QByteArray("\x00\x01\x02", 3), QStringList{"a", "", "c"}, QVariant::fromValue(QList<int>{1, -2})}};
     QByteArray buffer = hostlink::encodeFrame(sent) + hostlink::encodeFrame({Kind::Signal, 0, "MapRedrawn", {}});
     Frame got;
     QString error;
@@ -102,8 +105,8 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
     const QByteArray header = QByteArray("\x01", 1) + QByteArray(4, '\0') + QByteArray("\xff\xff\xff\xff", 4);
     const std::vector<Case> cases = {
         {"longer than the link takes", hugeLength},
-        {"no such kind", lengthPrefixed(QByteArray("\x09", 1) + QByteArray(4, '\0') + QByteArray("\xff\xff\xff\xff", 4) +
-                                        QByteArray(4, '\0'))},
+        {"no such kind", lengthPrefixed(QByteArray("\x09", 1) + QByteArray(4, '\0') +
+                                        QByteArray("\xff\xff\xff\xff", 4) + QByteArray(4, '\0'))},
         {"unknown type tag", lengthPrefixed(header + QByteArray("\x01\x00\x00\x00", 4) + "q")},
         {"a billion arguments", lengthPrefixed(header + QByteArray("\x00\x00\x00\x40", 4))},
         {"a list of a billion strings",
@@ -168,7 +171,8 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
     QVERIFY(deaf.waitForConnected(3000));
     deaf.setReadBufferSize(1);
     QByteArray calls;
-    for (quint32 i = 0; i < 1000; ++i) calls += hostlink::encodeFrame({Kind::Call, i, QStringLiteral("StationLines"), {}});
+    for (quint32 i = 0; i < 1000; ++i)
+      calls += hostlink::encodeFrame({Kind::Call, i, QStringLiteral("StationLines"), {}});
     QElapsedTimer t;
     t.start();
     while (deaf.state() == QLocalSocket::ConnectedState && t.elapsed() < 60000) {
@@ -203,7 +207,8 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
     QVERIFY2(dropped >= 1, qPrintable(QString::number(dropped)));
     qInfo("the host grew by %lld MB at most", (most - before) / kMegabyte);
 #ifndef __SANITIZE_ADDRESS__  // whose quarantine and shadow keep far more than the program does
-    QVERIFY2(most - before < 250 * kMegabyte, qPrintable(QString("the host grew by %1 MB").arg((most - before) / kMegabyte)));
+    QVERIFY2(most - before < 250 * kMegabyte,
+             qPrintable(QString("the host grew by %1 MB").arg((most - before) / kMegabyte)));
 #endif
     QCOMPARE(client_->StationLineCount(), 3);
   }

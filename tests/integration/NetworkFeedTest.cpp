@@ -96,7 +96,8 @@ class NetworkFeedTest : public QObject {
   void aprsIsLoginLinesAndReconnect() {
     testing::TempDir dir;
     dir.write("passcode", "12345\n");
-    QFile::setPermissions(QString::fromStdString(dir.file("passcode")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(QString::fromStdString(dir.file("passcode")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -107,13 +108,15 @@ class NetworkFeedTest : public QObject {
     client->write("# aprsc 2.1 test server\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(client->canReadLine(), 5000);
     const QByteArray login = client->readLine();
-    QCOMPARE(login, QByteArray("user G4ABC pass 12345 vers orvanta-host " ORVANTA_VERSION " filter r/51.5/-0.1/50\r\n"));
+    QCOMPARE(login,
+             QByteArray("user G4ABC pass 12345 vers orvanta-host " ORVANTA_VERSION " filter r/51.5/-0.1/50\r\n"));
 
-    client->write("# logresp G4ABC verified, server T2TEST\r\n"
-                  "G4XYZ>APRS,TCPIP*,qAC,T2TEST:!5130.00N/00007.50W>\r\n"
-                  "M0AAA>APRS,TCPIP*:=5000.00N/00100.00W-\n"
-                  // A sender as APRS-IS writes them, which no AX.25 frame could carry.
-                  "DL1ABC-AL>APRS,TCPIP*:=5000.00N/00200.00W-\n");
+    client->write(
+        "# logresp G4ABC verified, server T2TEST\r\n"
+        "G4XYZ>APRS,TCPIP*,qAC,T2TEST:!5130.00N/00007.50W>\r\n"
+        "M0AAA>APRS,TCPIP*:=5000.00N/00100.00W-\n"
+        // A sender as APRS-IS writes them, which no AX.25 frame could carry.
+        "DL1ABC-AL>APRS,TCPIP*:=5000.00N/00200.00W-\n");
     QTRY_COMPARE_WITH_TIMEOUT(stationCount(), qsizetype{3}, 5000);
     QVERIFY(callHost("FindStation", {QStringLiteral("DL1ABC-AL")}).value(0).toBool());
 

@@ -36,7 +36,9 @@ class Target : public testing::KeyTargetProcess {
   }
 };
 
-std::vector<KeyAction> keysOf(const std::string& line) { return std::get<std::vector<KeyAction>>(parseKeyNotation(line)); }
+std::vector<KeyAction> keysOf(const std::string& line) {
+  return std::get<std::vector<KeyAction>>(parseKeyNotation(line));
+}
 
 // A user who asked for the keys just now, and answers the desktop's dialog
 // once it is there: allows the keys, or turns them down.
@@ -107,9 +109,9 @@ class PortalKeystrokeTest : public QObject {
     // The desktop types with its own keymap: a character it lacks refuses the line.
     QCOMPARE(QString::fromStdString(driver.sendKeys(keysOf("51°{TAB}")).value_or("")),
              QString("the keyboard has no key for the character '°' (U+00B0); the line was not typed"));
-    const QStringList expected = {"main a",          "main b",          "main +",      "main C",
-                                  "main <Key_Return>", "main <Key_F5>",  "main <Key_Left>", "main <Key_Left>",
-                                  "main <Key_Left>", "main X",          "main <Ctrl+Key_A>"};
+    const QStringList expected = {
+        "main a",          "main b",          "main +",          "main C", "main <Key_Return>", "main <Key_F5>",
+        "main <Key_Left>", "main <Key_Left>", "main <Key_Left>", "main X", "main <Ctrl+Key_A>"};
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
 
     // The next Display asks nobody: the session lasts.

@@ -72,9 +72,9 @@ class PositionFeedTest : public QObject {
     const quint16 gpsdPort = freePort();
     QProcess daemon;
     daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    daemon.start(gpsd, {"-N", "-n", "-G", "-S", QString::number(gpsdPort), "-F",
-                        QString::fromStdString(dir.file("gpsd.sock")),
-                        QStringLiteral("tcp://127.0.0.1:%1").arg(feedPort)});
+    daemon.start(
+        gpsd, {"-N", "-n", "-G", "-S", QString::number(gpsdPort), "-F", QString::fromStdString(dir.file("gpsd.sock")),
+               QStringLiteral("tcp://127.0.0.1:%1").arg(feedPort)});
     QVERIFY(daemon.waitForStarted());
     // gpsd connects to the feed: the feed keeps its event loop turning meanwhile.
     QTRY_VERIFY_WITH_TIMEOUT(feed.clientCount() == 1, 10000);

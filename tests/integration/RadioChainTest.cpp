@@ -82,7 +82,8 @@ QByteArray packetSamples(const QString& packet, const QString& wav) {
 
 QByteArray audioOf(const QStringList& packets, const QString& dir) {
   QByteArray pcm;
-  for (qsizetype i = 0; i < packets.size(); ++i) pcm += packetSamples(packets[i], dir + QStringLiteral("/p%1.wav").arg(i));
+  for (qsizetype i = 0; i < packets.size(); ++i)
+    pcm += packetSamples(packets[i], dir + QStringLiteral("/p%1.wav").arg(i));
   return wavOf(pcm);
 }
 
@@ -183,14 +184,16 @@ class RadioChainTest : public QObject {
     host_.setProcessEnvironment(env);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     testing::endWithParent(host_);
-    host_.start(testing::hostIn(hostDir_.path()), QStringList{"--kiss", QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
+    host_.start(testing::hostIn(hostDir_.path()),
+                QStringList{"--kiss", QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
     return testing::waitForHostOnBus();
   }
 
  private slots:
   void initTestCase() {
     if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
-    if (QStandardPaths::findExecutable("direwolf").isEmpty() || QStandardPaths::findExecutable("gen_packets").isEmpty()) {
+    if (QStandardPaths::findExecutable("direwolf").isEmpty() ||
+        QStandardPaths::findExecutable("gen_packets").isEmpty()) {
       QSKIP("needs direwolf and gen_packets (Debian package direwolf)");
     }
   }

@@ -126,7 +126,8 @@ class TileLayerTest : public QObject {
     }
     // Exactly the tiles in view, each once, in the XYZ scheme, with a User-Agent naming the program.
     std::set<QString> expected;
-    for (const auto& t : wanted) expected.insert(QStringLiteral("/%1/%2/%3.png").arg(t.key.z).arg(t.key.x).arg(t.key.y));
+    for (const auto& t : wanted)
+      expected.insert(QStringLiteral("/%1/%2/%3.png").arg(t.key.z).arg(t.key.x).arg(t.key.y));
     QCOMPARE(std::set<QString>(server.paths.begin(), server.paths.end()), expected);
     QCOMPARE(server.paths.size(), static_cast<qsizetype>(expected.size()));
     for (const QString& agent : server.userAgents) QVERIFY2(agent.startsWith("orvanta-host/9.8.7"), qPrintable(agent));
@@ -152,8 +153,8 @@ class TileLayerTest : public QObject {
     for (const char* kind : {"fail", "hang"}) {
       server.paths.clear();
       TileLayer tiles(QString::fromStdString(cache.path()) + QLatin1Char('/') + QLatin1String(kind));
-      QVERIFY(tiles.setSource(QStringLiteral("http://127.0.0.1:%1/%2/{z}/{x}/{y}.png").arg(server.serverPort()).arg(kind),
-                              QString()));
+      QVERIFY(tiles.setSource(
+          QStringLiteral("http://127.0.0.1:%1/%2/{z}/{x}/{y}.png").arg(server.serverPort()).arg(kind), QString()));
       QSignalSpy arrived(&tiles, &TileLayer::tileArrived);
       QElapsedTimer timer;
       for (int i = 0; i < 25; ++i) {

@@ -85,8 +85,9 @@ class UserAtWorkTest : public QObject {
     };
     typeFor(500);
     // Meanwhile the tracked station moves three times.
-    for (const char* packet : {"G4ABC-9>APRS:=5130.00N/00007.50W>090/030\r\n", "G4ABC-9>APRS:=5130.60N/00006.00W>090/031\r\n",
-                               "G4ABC-9>APRS:=5131.20N/00004.50W>090/032\r\n"}) {
+    for (const char* packet :
+         {"G4ABC-9>APRS:=5130.00N/00007.50W>090/030\r\n", "G4ABC-9>APRS:=5130.60N/00006.00W>090/031\r\n",
+          "G4ABC-9>APRS:=5131.20N/00004.50W>090/032\r\n"}) {
       feed->write(packet);
       typeFor(400);
       if (QTest::currentTestFailed()) return;
@@ -94,8 +95,8 @@ class UserAtWorkTest : public QObject {
     typeFor(1000);
     if (QTest::currentTestFailed()) return;
     // Every move was heard and drawn (the track has its three waypoints)...
-    QTRY_COMPARE_WITH_TIMEOUT(testing::callHost(QStringLiteral("Lookups"), {QStringLiteral("G4ABC-9")}).value(0).toInt() >= 3,
-                              true, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        testing::callHost(QStringLiteral("Lookups"), {QStringLiteral("G4ABC-9")}).value(0).toInt() >= 3, true, 5000);
     // ...but nothing reached the map while the person typed, and every key reached the editor.
     QCOMPARE(reportedLines(map_, mapOutput_), QStringList());
     QStringList expected;

@@ -28,7 +28,6 @@ namespace {
 
 const std::string kVikingTitle = "Untitled - Viking";
 
-
 }  // namespace
 
 class VikingTest : public QObject {

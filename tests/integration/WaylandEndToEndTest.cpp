@@ -41,7 +41,8 @@ class WaylandEndToEndTest : public QObject {
 
  private slots:
   void initTestCase() {
-    if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) QSKIP("needs a Wayland desktop (run under scripts/wayland-session.sh)");
+    if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+      QSKIP("needs a Wayland desktop (run under scripts/wayland-session.sh)");
     if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
     testing::makeAddOnFolder(app_, "demo-map.mac", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map",
                              "MAP=1\r\nLINE_WIDTH=2\r\nCOLOUR=1\r\nDISPLAY_HEIGHT=TRUE\r\n", "G4ABC-9\r\n");
@@ -58,9 +59,8 @@ class WaylandEndToEndTest : public QObject {
     hostEnv.insert("QT_QPA_PLATFORM", "offscreen");
     host_.setProcessEnvironment(hostEnv);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host_.start(testing::hostIn(hostDir_.path()),
-                {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "400", "--wait-ready", "--home", "51.5,-0.5",
-                 "--no-window"});
+    host_.start(testing::hostIn(hostDir_.path()), {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "400",
+                                                   "--wait-ready", "--home", "51.5,-0.5", "--no-window"});
     QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
 
     addOn_.setProcessEnvironment(waylandOnly());
@@ -92,9 +92,8 @@ class WaylandEndToEndTest : public QObject {
     hostEnv.insert("QT_QPA_PLATFORM", "offscreen");
     host_.setProcessEnvironment(hostEnv);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host_.start(testing::hostIn(hostDir_.path()),
-                {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "100", "--wait-ready", "--home", "51.5,-0.5",
-                 "--no-window"});
+    host_.start(testing::hostIn(hostDir_.path()), {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "100",
+                                                   "--wait-ready", "--home", "51.5,-0.5", "--no-window"});
     QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
 
     // The add-on as a person with a screen reader sees it.
@@ -130,7 +129,8 @@ class WaylandEndToEndTest : public QObject {
     keyboard.key(XKB_KEY_Alt_L, false);
     QVERIFY(testing::waitForFocus([&](const QString& w) { return w == mapWindow; }));
     // Each station of the list, in its order, at its last position.
-    const QStringList expected = {"goto 51.53 -0.05 G4ABC-9", "goto 51.0000 -1.0000 G4XYZ", "goto 51.075 -1.3 REPEATER"};
+    const QStringList expected = {"goto 51.53 -0.05 G4ABC-9", "goto 51.0000 -1.0000 G4XYZ",
+                                  "goto 51.075 -1.3 REPEATER"};
     QTRY_COMPARE_WITH_TIMEOUT(mapPositions(), expected, 30000);
     QTest::qWait(1000);
     QCOMPARE(mapPositions(), expected);

@@ -51,7 +51,8 @@ class WaylandKeystrokeTest : public QObject {
 
  private slots:
   void initTestCase() {
-    if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) QSKIP("needs a Wayland desktop (run under scripts/wayland-session.sh)");
+    if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+      QSKIP("needs a Wayland desktop (run under scripts/wayland-session.sh)");
   }
 
   void typesWhatTheMacroSaysIntoANativeWindow() {
@@ -64,8 +65,9 @@ class WaylandKeystrokeTest : public QObject {
     QVERIFY(typing.activateWindow("Orvanta Key Target"));
     QCOMPARE(typing.sendKeys(keysOf("ab{+}C~")), std::nullopt);
     QCOMPARE(typing.sendKeys(keysOf("{F5}{LEFT 3}+x")), std::nullopt);
-    QStringList expected = {"main a",       "main b",       "main +",          "main C",          "main <Key_Return>",
-                            "main <Key_F5>", "main <Key_Left>", "main <Key_Left>", "main <Key_Left>", "main X"};
+    QStringList expected = {
+        "main a",        "main b",          "main +",          "main C",          "main <Key_Return>",
+        "main <Key_F5>", "main <Key_Left>", "main <Key_Left>", "main <Key_Left>", "main X"};
     // A character the layout lacks: the virtual keyboard adds a key for it;
     // KDE's fake input types with the compositor's keymap, and refuses the line.
     const auto accented = typing.sendKeys(keysOf("51°{TAB}"));
@@ -74,7 +76,10 @@ class WaylandKeystrokeTest : public QObject {
                QString("the keyboard has no key for the character '°' (U+00B0); the line was not typed"));
     } else {
       QCOMPARE(accented, std::nullopt);
-      expected << "main 5" << "main 1" << "main °" << "main <Key_Tab>";
+      expected << "main 5"
+               << "main 1"
+               << "main °"
+               << "main <Key_Tab>";
     }
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), expected, 3000);
   }
@@ -161,7 +166,8 @@ class WaylandKeystrokeTest : public QObject {
     });
     QCOMPARE(QString::fromStdString(error.value_or("(typed)")), QString(kFocusMovedStop));
     // The map program may still be reading what it got: the first run comes whole.
-    QTRY_VERIFY2_WITH_TIMEOUT(map.keys().size() >= 2 + 32, qPrintable(map.keys().join(",") + " | " + other.keys().join(",")), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(map.keys().size() >= 2 + 32,
+                              qPrintable(map.keys().join(",") + " | " + other.keys().join(",")), 5000);
     QTest::qWait(300);
     QCOMPARE(other.keys(), QStringList());
     QVERIFY2(map.keys().size() < 2 + 200, qPrintable(QString::number(map.keys().size())));

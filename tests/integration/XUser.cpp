@@ -39,8 +39,8 @@ XUser::~XUser() {
 }
 
 bool XUser::grabKeyboard() {
-  const bool ok = XGrabKeyboard(dpy_, DefaultRootWindow(dpy_), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
-                  GrabSuccess;
+  const bool ok =
+      XGrabKeyboard(dpy_, DefaultRootWindow(dpy_), False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
   XSync(dpy_, False);
   return ok;
 }

@@ -70,8 +70,9 @@ class MainWindowTest : public QObject {
     start("");
     const QList<QPair<QString, QStringList>> menus = {
         {"File", {"&Minimise On StartUp", "", "E&xit"}},
-        {"A&ction", {"&Display On Map", "&Refresh List", "", "&Produce Pin File", "Export &Tracks...", "Copy P&osition",
-                       "Open in &Web Map"}},
+        {"A&ction",
+         {"&Display On Map", "&Refresh List", "", "&Produce Pin File", "Export &Tracks...", "Copy P&osition",
+          "Open in &Web Map"}},
         {"&Tracking", {}},
         {"&Options",
          {"&Auto Display All", "Auto &Clear Track(s)", "&Show Objects", "&Debug Macro", "", "&Display Height Values",
@@ -115,7 +116,8 @@ class MainWindowTest : public QObject {
   void refreshFillsListAndCaption() {
     start("");
     QCOMPARE(window_->windowTitle(), QString("Orvanta Interface"));
-    fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W", " G4XYZ       /-        33.45.00S  151.15.00E"};
+    fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W",
+                                " G4XYZ       /-        33.45.00S  151.15.00E"};
     fakes_.host.objectLines = std::vector<std::string>{" REPEATER    /r        51.04.50N  001.18.00W"};
     QTest::mouseClick(window_->Command3, Qt::LeftButton);
     QCOMPARE(window_->List1->count(), 3);
@@ -133,8 +135,9 @@ class MainWindowTest : public QObject {
   }
 
   void checkMarksFollowTheSettingsFile() {
-    start("MAP=1\r\nLINE_WIDTH=4\r\nCOLOUR=1\r\nDISPLAY_HEIGHT=FALSE\r\nAS_FEET=TRUE\r\nAUTO_SYSTRAY=TRUE\r\n"
-          "AUTO_CLEAR_TARCKS=TRUE\r\n");
+    start(
+        "MAP=1\r\nLINE_WIDTH=4\r\nCOLOUR=1\r\nDISPLAY_HEIGHT=FALSE\r\nAS_FEET=TRUE\r\nAUTO_SYSTRAY=TRUE\r\n"
+        "AUTO_CLEAR_TARCKS=TRUE\r\n");
     QVERIFY(action("menuFileMinimiseSysTray")->isChecked());
     QVERIFY(action("menuOptionsAutoClearTracks")->isChecked());
     QVERIFY(!action("menuOptionsDisplayHeightValues")->isChecked());
@@ -253,7 +256,8 @@ class MainWindowTest : public QObject {
 
     // The main list: a station chosen with the keys stays chosen when a
     // beacon reorders the list.
-    fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W", " M0XYZ       />        50.00.00N  001.00.00W"};
+    fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W",
+                                " M0XYZ       />        50.00.00N  001.00.00W"};
     QTest::mouseClick(window_->Command3, Qt::LeftButton);
     window_->List1->setFocus();
     QTest::keyClick(window_->List1, Qt::Key_Down);
@@ -338,7 +342,7 @@ class MainWindowTest : public QObject {
     form4->close();  // the close box
     QVERIFY(!item->isChecked());
     item->trigger();
-    QCOMPARE(form4->List1->count(), 0);  // opened again, empty
+    QCOMPARE(form4->List1->count(), 0);                  // opened again, empty
     QTest::mouseClick(form4->Command2, Qt::LeftButton);  // Close
     QVERIFY(!form4->isVisible());
     QVERIFY(!item->isChecked());

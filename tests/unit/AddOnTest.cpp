@@ -20,9 +20,7 @@ class AddOnTest : public ::testing::Test, protected testing::FakePlatform {
     host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W"};
     make();
   }
-  void make() {
-    addOn = std::make_unique<AddOn>(services(), dir.path());
-  }
+  void make() { addOn = std::make_unique<AddOn>(services(), dir.path()); }
   testing::FakeTimer& timer1() { return *timers.timers.at(0); }
   testing::FakeTimer& timer2() { return *timers.timers.at(1); }
 };
@@ -34,9 +32,9 @@ TEST_F(AddOnTest, StartUpRunsInOrderAndEndsReady) {
 
   EXPECT_TRUE(loadingDuringYield);
   EXPECT_FALSE(addOn->isLoading());
-  const std::vector<std::string> calls = {"ClearDrawings", "ClearDrawings",  // width 5, then black
+  const std::vector<std::string> calls = {"ClearDrawings",    "ClearDrawings",  // width 5, then black
                                           "StationLineCount", "ObjectLines",
-                                          "ClearDrawings", "ClearDrawings",  // the stored width and colour
+                                          "ClearDrawings",    "ClearDrawings",  // the stored width and colour
                                           "SetReady"};
   EXPECT_EQ(host.calls, calls);
   EXPECT_EQ(host.readyCalls, std::vector<bool>{true});
@@ -146,8 +144,7 @@ TEST_F(AddOnTest, EveryEndingStopsRunningMacrosAndWalksAtTheirNextLine) {
   dir.write("map.mac", "one\r\nDOEVENTS\r\ntwo\r\nthree\r\n");
   dir.write("orvanta.ini", "MAP=1\r\n");
   mapWindow.titles = {"Map Window"};
-  host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W",
-                       " G4XYZ       />        51.00.00N  001.00.00W"};
+  host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W", " G4XYZ       />        51.00.00N  001.00.00W"};
   const std::function<void(AddOn&)> endings[] = {
       [](AddOn& a) { a.ex1_Click(); },
       [](AddOn& a) { a.Form_Unload(); },  // the window's close box
@@ -200,12 +197,14 @@ TEST_F(AddOnTest, TheLiveKmlRevisionMovesWithWhatItShows) {
 
 // A crash between writing a file and renaming it left its temporary file for good.
 TEST_F(AddOnTest, StartUpRemovesTemporaryFilesACrashLeft) {
-  for (const char* name : {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7", "orvanta-live.kml.tmp654321"}) {
+  for (const char* name :
+       {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7", "orvanta-live.kml.tmp654321"}) {
     dir.write(name, "half");
   }
   for (const char* name : {"orvanta.ini.tmpnotes", "other.txt.tmp1"}) dir.write(name, "theirs");
   ASSERT_TRUE(addOn->Form_Load());
-  for (const char* name : {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7", "orvanta-live.kml.tmp654321"}) {
+  for (const char* name :
+       {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7", "orvanta-live.kml.tmp654321"}) {
     EXPECT_FALSE(dir.exists(name));
   }
   for (const char* name : {"orvanta.ini.tmpnotes", "other.txt.tmp1"}) EXPECT_TRUE(dir.exists(name));
@@ -279,8 +278,8 @@ TEST_F(AddOnTest, TracksSurviveARestart) {
   ASSERT_TRUE(addOn->Form_Load());
   TrackedStations& table = addOn->trackedStations();
   for (int i = 0; i < 3; ++i) {
-    table.recordWaypoint(addOn->List1.line(0), 51.5f + 0.25f * static_cast<float>(i), -0.125f, 100.f + static_cast<float>(i), 30.5f,
-                         1765000000 + i);
+    table.recordWaypoint(addOn->List1.line(0), 51.5f + 0.25f * static_cast<float>(i), -0.125f,
+                         100.f + static_cast<float>(i), 30.5f, 1765000000 + i);
   }
   const auto restart = [this] {
     addOn.reset();
@@ -325,8 +324,8 @@ TEST_F(AddOnTest, PickingAStyleClearsAndRedrawsTheTracks) {
   ASSERT_TRUE(addOn->Form_Load());
   addOn->trackedStations().addStationToTracking("G4ABC-9");
   for (int i = 0; i < 3; ++i) addOn->trackedStations().recordWaypoint(addOn->List1.line(0), 51.f, -1.f, 10.f);
-  host.SetLineWidth(99);  // an earlier pass
-  addOn->Combo3.select(1);                     // Red
+  host.SetLineWidth(99);    // an earlier pass
+  addOn->Combo3.select(1);  // Red
   EXPECT_EQ(host.clearDrawingsCalls, 5);
   ASSERT_EQ(host.drawings.size(), 1u + 2 + 2);  // width, two lines, two labels
   EXPECT_EQ(std::get<DrawLineWidth>(host.drawings[0]).width, 1);

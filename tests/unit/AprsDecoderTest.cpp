@@ -25,40 +25,62 @@ TEST(AprsDecoder, PositionReports) {
   } cases[] = {
       // 51 deg 30.00 min = 51.5; 0 deg 7.50 min = 0.125
       {"G4ABC-9>APRS,WIDE1-1:!5130.00N/00007.50W>", Kind::Station, "G4ABC-9", 51.5, -0.125, {}, {}, {}, false},
-      {"G4ABC>APRS:=3345.00S/15115.00E-088/036/A=001000", Kind::Station, "G4ABC", -33.75, 151.25, 88, 36.0,
-       304.8, false},
-      {"G4ABC>APRS:/092345z5130.00N/00007.50W>/A=-00100 low", Kind::Station, "G4ABC", 51.5, -0.125, {}, {},
-       -30.48, false},
-      {"G4ABC>APRS:@092345h5130.00N\\00007.50E>000/010", Kind::Station, "G4ABC", 51.5, 0.125, {}, 10.0, {},
+      {"G4ABC>APRS:=3345.00S/15115.00E-088/036/A=001000", Kind::Station, "G4ABC", -33.75, 151.25, 88, 36.0, 304.8,
        false},
-      {"G4ABC>APRS:;REPEATER *111111z5104.50N/00118.00Wr145.600MHz", Kind::Object, "REPEATER", 51.075, -1.3, {},
-       {}, {}, false},
-      {"G4ABC>APRS:;REPEATER _111111z5104.50N/00118.00Wr", Kind::Object, "REPEATER", 51.075, -1.3, {}, {}, {},
-       true},
-      {"G4ABC>APRS:)FIELD!5112.00N/00105.00W;day", Kind::Item, "FIELD", 51.2, -1.0833333333333333, {}, {}, {},
+      {"G4ABC>APRS:/092345z5130.00N/00007.50W>/A=-00100 low",
+       Kind::Station,
+       "G4ABC",
+       51.5,
+       -0.125,
+       {},
+       {},
+       -30.48,
        false},
+      {"G4ABC>APRS:@092345h5130.00N\\00007.50E>000/010", Kind::Station, "G4ABC", 51.5, 0.125, {}, 10.0, {}, false},
+      {"G4ABC>APRS:;REPEATER *111111z5104.50N/00118.00Wr145.600MHz",
+       Kind::Object,
+       "REPEATER",
+       51.075,
+       -1.3,
+       {},
+       {},
+       {},
+       false},
+      {"G4ABC>APRS:;REPEATER _111111z5104.50N/00118.00Wr", Kind::Object, "REPEATER", 51.075, -1.3, {}, {}, {}, true},
+      {"G4ABC>APRS:)FIELD!5112.00N/00105.00W;day", Kind::Item, "FIELD", 51.2, -1.0833333333333333, {}, {}, {}, false},
       // Compressed: the example of the protocol reference, 49 30 N 72 45 W, 88 degrees.
       {"G4ABC>APRS:!/5L!!<*e7>7P[", Kind::Station, "G4ABC", 49.5, -72.75, 88, std::pow(1.08, 47) - 1, {}, false},
       // Compressed with the altitude in cs (GGA fix): 1.002^4610 feet.
-      {"G4ABC>APRS:=/5L!!<*e7OS]3", Kind::Station, "G4ABC", 49.5, -72.75, {}, {},
-       std::pow(1.002, 4610) * 0.3048, false},
+      {"G4ABC>APRS:=/5L!!<*e7OS]3",
+       Kind::Station,
+       "G4ABC",
+       49.5,
+       -72.75,
+       {},
+       {},
+       std::pow(1.002, 4610) * 0.3048,
+       false},
       // Compressed object.
       {"G4ABC>APRS:;RACE     *111111z/5L!!<*e7> sT", Kind::Object, "RACE", 49.5, -72.75, {}, {}, {}, false},
       // Ambiguity: one blank digit puts the station at the centre of 0.1 minute,
       // and the longitude takes the latitude's ambiguity.
-      {"G4ABC>APRS:!4903.5 N/07201.75W-", Kind::Station, "G4ABC", 49 + 3.55 / 60, -(72 + 1.75 / 60), {}, {}, {},
-       false},
-      {"G4ABC>APRS:!4903.  N/07201.  W-", Kind::Station, "G4ABC", 49 + 3.5 / 60, -(72 + 1.5 / 60), {}, {}, {},
-       false},
+      {"G4ABC>APRS:!4903.5 N/07201.75W-", Kind::Station, "G4ABC", 49 + 3.55 / 60, -(72 + 1.75 / 60), {}, {}, {}, false},
+      {"G4ABC>APRS:!4903.  N/07201.  W-", Kind::Station, "G4ABC", 49 + 3.5 / 60, -(72 + 1.5 / 60), {}, {}, {}, false},
       // Mic-E: 51 30.64 N (513PVT: north, +100, west), 1 23.45 W, 31 kn, 271 degrees, 100 m.
-      {"G4ABC-9>513PVT,WIDE1-1:`w3Io(c>/\"4{}Hello", Kind::Station, "G4ABC-9", 51 + 30.64 / 60,
-       -(1 + 23.45 / 60), 271, 31.0, 100.0, false},
+      {"G4ABC-9>513PVT,WIDE1-1:`w3Io(c>/\"4{}Hello", Kind::Station, "G4ABC-9", 51 + 30.64 / 60, -(1 + 23.45 / 60), 271,
+       31.0, 100.0, false},
       // Third party: the inner packet's station.
-      {"G4ABC>APRS:}G4XYZ>APRS,TCPIP,G4ABC*:!5130.00N/00007.50W>", Kind::Station, "G4XYZ", 51.5, -0.125, {}, {},
-       {}, false},
-      // A weather station: its wind is not a course and speed.
-      {"G4WX>APRS:@092345z5130.00N/00007.50W_090/010g015t068", Kind::Station, "G4WX", 51.5, -0.125, {}, {}, {},
+      {"G4ABC>APRS:}G4XYZ>APRS,TCPIP,G4ABC*:!5130.00N/00007.50W>",
+       Kind::Station,
+       "G4XYZ",
+       51.5,
+       -0.125,
+       {},
+       {},
+       {},
        false},
+      // A weather station: its wind is not a course and speed.
+      {"G4WX>APRS:@092345z5130.00N/00007.50W_090/010g015t068", Kind::Station, "G4WX", 51.5, -0.125, {}, {}, {}, false},
       // Course unknown, speed known; lower-case hemispheres.
       {"G4ABC>APRS:!5130.00N/00007.50W>.../012", Kind::Station, "G4ABC", 51.5, -0.125, {}, 12.0, {}, false},
       {"G4ABC>APRS:!5130.00n/00007.50w>", Kind::Station, "G4ABC", 51.5, -0.125, {}, {}, {}, false},
@@ -70,19 +92,54 @@ TEST(AprsDecoder, PositionReports) {
       {"G4ABC>APRS:!49  .  N/07201.75W-", Kind::Station, "G4ABC", 49.5, -72.5, {}, {}, {}, false},
       // !DAO!: a third decimal of the minutes (upper-case datum), or base-91
       // values spread over a hundredth of a minute (lower-case datum).
-      {"G4ABC>APRS:!5130.00N/00007.50W>!W47!", Kind::Station, "G4ABC", 51 + 30.004 / 60, -(7.507 / 60), {}, {}, {},
+      {"G4ABC>APRS:!5130.00N/00007.50W>!W47!",
+       Kind::Station,
+       "G4ABC",
+       51 + 30.004 / 60,
+       -(7.507 / 60),
+       {},
+       {},
+       {},
        false},
-      {"G4ABC>APRS:!5130.00S/00007.50E>!w5X!", Kind::Station, "G4ABC", -(51 + (30 + 0.2 / 91) / 60),
-       (7.5 + 0.55 / 91) / 60, {}, {}, {}, false},
+      {"G4ABC>APRS:!5130.00S/00007.50E>!w5X!",
+       Kind::Station,
+       "G4ABC",
+       -(51 + (30 + 0.2 / 91) / 60),
+       (7.5 + 0.55 / 91) / 60,
+       {},
+       {},
+       {},
+       false},
       // Text before the position: "!" within the first 40 characters.
       {"G4ABC>APRS:TheNet X1J4 (BBS)!5130.00N/00007.50W>", Kind::Station, "G4ABC", 51.5, -0.125, {}, {}, {}, false},
       // Raw GPS sentences: RMC with speed and course, GGA with altitude, GLL.
-      {"G4GPS>GPS:$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", Kind::Station, "G4GPS",
-       48 + 7.038 / 60, 11 + 31.0 / 60, 84, 22.4, {}, false},
-      {"G4GPS>GPS:$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", Kind::Station, "G4GPS",
-       48 + 7.038 / 60, 11 + 31.0 / 60, {}, {}, 545.4, false},
-      {"G4GPS>GPS:$GPGLL,4916.45,N,12311.12,W,225444,A", Kind::Station, "G4GPS", 49 + 16.45 / 60,
-       -(123 + 11.12 / 60), {}, {}, {}, false},
+      {"G4GPS>GPS:$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A",
+       Kind::Station,
+       "G4GPS",
+       48 + 7.038 / 60,
+       11 + 31.0 / 60,
+       84,
+       22.4,
+       {},
+       false},
+      {"G4GPS>GPS:$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47",
+       Kind::Station,
+       "G4GPS",
+       48 + 7.038 / 60,
+       11 + 31.0 / 60,
+       {},
+       {},
+       545.4,
+       false},
+      {"G4GPS>GPS:$GPGLL,4916.45,N,12311.12,W,225444,A",
+       Kind::Station,
+       "G4GPS",
+       49 + 16.45 / 60,
+       -(123 + 11.12 / 60),
+       {},
+       {},
+       {},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -152,10 +209,10 @@ TEST(AprsDecoder, SendersFollowTheRuleOfTheirOrigin) {
     bool radio;
     bool aprsIs;
   } cases[] = {
-      {"G4ABC", true, true},         {"G4ABC-15", true, true},      {"G4ABC-16", false, true},
-      {"G4ABC-S", false, true},      {"DL1ABC-AL", false, true},    {"VE3ABCDEF", false, true},
-      {"DL1ABCD-1", false, true},    {"DL1ABCDE-1", false, false},  {"G4ABC-", false, false},
-      {"-1", false, false},          {"G4ABC-1-2", false, false},   {"g4abc", false, false},
+      {"G4ABC", true, true},       {"G4ABC-15", true, true},     {"G4ABC-16", false, true},
+      {"G4ABC-S", false, true},    {"DL1ABC-AL", false, true},   {"VE3ABCDEF", false, true},
+      {"DL1ABCD-1", false, true},  {"DL1ABCDE-1", false, false}, {"G4ABC-", false, false},
+      {"-1", false, false},        {"G4ABC-1-2", false, false},  {"g4abc", false, false},
       {"G4ABC-ABC", false, false},
   };
   for (const auto& c : cases) {
@@ -172,8 +229,7 @@ TEST(AprsDecoder, SendersFollowTheRuleOfTheirOrigin) {
 
 TEST(AprsDecoder, MalformedPacketsAreErrorsNotReports) {
   const char* bad[] = {
-      "",
-      "no header at all",
+      "", "no header at all",
       "TOOLONGCALL>APRS:!5130.00N/00007.50W>",  // base callsign of 11 characters
       "G4ABC-16>APRS:!5130.00N/00007.50W>",     // SSID above 15
       "g4abc>APRS:!5130.00N/00007.50W>",        // lower case
@@ -186,20 +242,20 @@ TEST(AprsDecoder, MalformedPacketsAreErrorsNotReports) {
       "G4ABC>APRS:;SHORT",                      // truncated object
       "G4ABC>APRS:)AB!5130.00N/00007.50W>",     // item name too short
       "G4ABC>APRS:>just a status",
-      "G4ABC>APRS:!49 3.5 N/07201.75W-",         // a digit after a blank
-      "G4ABC-9>513PV:`w3Io(c>/",                 // Mic-E destination too short
-      "G4ABC-9>513PVT:`w3",                      // Mic-E information too short
-      "G4ABC-9>5!3PVT:`w3Io(c>/",                // not a Mic-E destination character
+      "G4ABC>APRS:!49 3.5 N/07201.75W-",                                      // a digit after a blank
+      "G4ABC-9>513PV:`w3Io(c>/",                                              // Mic-E destination too short
+      "G4ABC-9>513PVT:`w3",                                                   // Mic-E information too short
+      "G4ABC-9>5!3PVT:`w3Io(c>/",                                             // not a Mic-E destination character
       "G4ABC>APRS:}G4ABC>APRS:}G4ABC>APRS:}G4XYZ>APRS:!5130.00N/00007.50W>",  // nested too deep
       // Damaged Mic-E packets are refused, not placed elsewhere.
-      "G4ABC-9>513PVT:` 3Io(c>/",      // a blank as the longitude degrees
-      "G4ABC-9>513AVT:`w3Io(c>/",      // A-K mean nothing in characters 4-6
-      "G4ABC-9>51LPVT:`w3Io(c>/",      // a digit after a hidden one
-      "G4ABC-9>5L3PVT:`w3Io(c>/",      // a hidden degree digit
-      "G4ABC-9>517PVT:`w3Io(c>/",      // 70 minutes
-      "G4ABC-9>513PVT:`w3Io(c>a",      // not a symbol table
+      "G4ABC-9>513PVT:` 3Io(c>/",     // a blank as the longitude degrees
+      "G4ABC-9>513AVT:`w3Io(c>/",     // A-K mean nothing in characters 4-6
+      "G4ABC-9>51LPVT:`w3Io(c>/",     // a digit after a hidden one
+      "G4ABC-9>5L3PVT:`w3Io(c>/",     // a hidden degree digit
+      "G4ABC-9>517PVT:`w3Io(c>/",     // 70 minutes
+      "G4ABC-9>513PVT:`w3Io(c>a",     // not a symbol table
       "G4ABC-9>513PVT:`w3Io)\x7f>/",  // course 399: a byte lost on the way
-      "G4ABC-9>513PVT:`wxIo(c>/",      // longitude minutes beyond their range
+      "G4ABC-9>513PVT:`wxIo(c>/",     // longitude minutes beyond their range
       // Raw GPS: a wrong checksum, no valid fix.
       "G4GPS>GPS:$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00",
       "G4GPS>GPS:$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D",
@@ -209,8 +265,7 @@ TEST(AprsDecoder, MalformedPacketsAreErrorsNotReports) {
       "G4GPS>GPS:$GPRMC,123519,A,4807.038,X,01131.000,E,,,230394,,",
       "G4ULT>APRS:$ULTW0031003702CE0069----000086A00001----011901CC00000005",
       // "!" beyond the 40th character, or followed by no position.
-      "G4ABC>APRS:This beacon text runs on far too long before!5130.00N/00007.50W>",
-      "G4ABC>APRS:Hello! nothing here",
+      "G4ABC>APRS:This beacon text runs on far too long before!5130.00N/00007.50W>", "G4ABC>APRS:Hello! nothing here",
       "G4ABC>APRS::G4XYZ    :meet at!5130.00N/00007.50W>",  // a message, not a position
   };
   for (const char* line : bad) {

@@ -43,9 +43,7 @@ class BeaconTest : public ::testing::Test, protected testing::FakePlatform {
     mobile.Course = 90;
     mobile.Altitude = 100.f;
     host.stations["G4ABC-9"] = mobile;
-    addOn = std::make_unique<AddOn>(
-        services(),
-        dir.path());
+    addOn = std::make_unique<AddOn>(services(), dir.path());
     ASSERT_TRUE(addOn->Form_Load());
   }
   testing::FakeTimer& timer1() { return *timers.timers.at(0); }
@@ -186,7 +184,8 @@ TEST_F(BeaconTest, DeletionsClearTracksOnlyWhenAsked) {
 }
 
 TEST_F(BeaconTest, MapChangeRedrawsTheTracks) {
-  for (int i = 0; i < 3; ++i) addOn->trackedStations().recordWaypoint(host.stationLines[0], 51.f + static_cast<float>(i), 0.f, 0.f);
+  for (int i = 0; i < 3; ++i)
+    addOn->trackedStations().recordWaypoint(host.stationLines[0], 51.f + static_cast<float>(i), 0.f, 0.f);
   host.drawings.clear();
   host.mapEvents.MapHasChanged();
   EXPECT_EQ(lineCount(), 2u);

@@ -49,8 +49,8 @@ TEST(ConvertLatLonToGrid, BoxEdgesAreConvertedAndOutsideLeavesOutputsAlone) {
   const struct Outside {
     float latitude;
     float longitude;
-  } outside[] = {{55.f, -8.0001f}, {55.f, 2.0001f}, {49.4999f, 0.f}, {61.0001f, 0.f},
-                 {-1.f, -1.f},  // the text parser's failure marker as latitude
+  } outside[] = {{55.f, -8.0001f}, {55.f, 2.0001f}, {49.4999f, 0.f},
+                 {61.0001f, 0.f},  {-1.f, -1.f},  // the text parser's failure marker as latitude
                  {NAN, 0.f}};
   for (const auto& o : outside) {
     // Values of an earlier call stay in place.

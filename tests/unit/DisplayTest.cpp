@@ -40,10 +40,12 @@ class DisplayTest : public ::testing::Test, protected testing::FakePlatform {
   std::unique_ptr<AddOn> addOn;
 
   void SetUp() override {
-    dir.write("orvanta.mps", "map.mac|Test Map|Test Map Window\r\nnone.mac|Missing|Test Map Window\r\n"
-                             "host.mac|Host only|UI-View32\r\n");
-    dir.write("map.mac", "$strDecLatSign$$strDecLatDegree$.$strDecLatFractional$ "
-                         "$strDecLonSign$$strDecLonDegree$.$strDecLonFractional${ENTER}\r\n");
+    dir.write("orvanta.mps",
+              "map.mac|Test Map|Test Map Window\r\nnone.mac|Missing|Test Map Window\r\n"
+              "host.mac|Host only|UI-View32\r\n");
+    dir.write("map.mac",
+              "$strDecLatSign$$strDecLatDegree$.$strDecLatFractional$ "
+              "$strDecLonSign$$strDecLonDegree$.$strDecLonFractional${ENTER}\r\n");
     dir.write("orvanta.ini", "MAP=1\r\n");
     host.stationLines = {kLine};
     HostStation station;
@@ -53,9 +55,7 @@ class DisplayTest : public ::testing::Test, protected testing::FakePlatform {
     station.Course = 270;
     host.stations["G4ABC-9"] = station;
     mapWindow.titles = {"Test Map Window - file.map"};
-    addOn = std::make_unique<AddOn>(
-        services(),
-        dir.path());
+    addOn = std::make_unique<AddOn>(services(), dir.path());
     ASSERT_TRUE(addOn->Form_Load());
   }
 
@@ -109,7 +109,8 @@ TEST_F(DisplayTest, WorkedExampleMemberByMember) {
 
 // The placeholders added after the first 24: one line that uses them all.
 TEST_F(DisplayTest, AddedPlaceholdersGiveDecimalDegreesLocatorUtmAndGridReferences) {
-  dir.write("map.mac", "$decLat$ $decLon$ $locator$ $utmZone$ $utmEasting$ $utmNorthing$ $gridRef6$|$gridRef8$|$gridRef10$\r\n");
+  dir.write("map.mac",
+            "$decLat$ $decLon$ $locator$ $utmZone$ $utmEasting$ $utmNorthing$ $gridRef6$|$gridRef8$|$gridRef10$\r\n");
   addOn->Command2_Click();
   ASSERT_EQ(mapWindow.sent.size(), 1u);
   // UTM as PROJ's cs2cs gives it for 51.5075 N 0.125 W: 699510.067 5710182.509 in zone 30.
@@ -127,9 +128,9 @@ TEST_F(DisplayTest, FeetFollowTheSetting) {
 TEST_F(DisplayTest, TraceOfOneRequest) {
   addOn->menuOptionsDebugMacro_Click();
   addOn->Command2_Click();
-  const std::vector<std::string> expected = {
-      std::string(40, '>'), "Macro run at 12/12/2026 14:03:07", "Callsign [G4ABC-9]", "Height [46]",
-      "Map Window [Test Map Window]", "51.5075 -0.125{ENTER}"};
+  const std::vector<std::string> expected = {std::string(40, '>'),           "Macro run at 12/12/2026 14:03:07",
+                                             "Callsign [G4ABC-9]",           "Height [46]",
+                                             "Map Window [Test Map Window]", "51.5075 -0.125{ENTER}"};
   EXPECT_EQ(trace(), expected);
 }
 
@@ -212,7 +213,7 @@ TEST_F(DisplayTest, NothingSelectedDoesNothing) {
 
 TEST_F(DisplayTest, TranslationFailures) {
   for (const char* line : {" G4ABC-9     />        51-30-45N  000.07.50W",  // one point too few
-                           " G2LOC       /-               IO9"}) {           // no full locator
+                           " G2LOC       /-               IO9"}) {          // no full locator
     mapWindow.activated.clear();
     displayLine(line);
     EXPECT_EQ(addOn->Label11.text(), "ERROR: During Co-ordinates translation") << line;
@@ -299,8 +300,7 @@ TEST_F(DisplayTest, MacroLinesYieldsBlanksAndLiteralValues) {
 // An object named like a token reached the map program as the time or the date.
 TEST_F(DisplayTest, ValuesFromTheAirAreNeverReadForTokens) {
   dir.write("map.mac", "$callsign$|$date$|$callsign$$time$\r\n");
-  host.stationLines = {" $time$      />        51.30.45N  000.07.50W",
-                       " $date$$cal  />        51.30.45N  000.07.50W"};
+  host.stationLines = {" $time$      />        51.30.45N  000.07.50W", " $date$$cal  />        51.30.45N  000.07.50W"};
   addOn->Command3_Click();
   addOn->List1.select(0);
   addOn->Command2_Click();
@@ -395,7 +395,8 @@ TEST_F(DisplayTest, AMacroLineBeyondTheLimitIsRefused) {
 
 TEST_F(DisplayTest, EscapeAlsoDropsTheRestOfADisplayAll) {
   dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n$callsign$\r\n");
-  host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W", " M0AAA       />        50.00.00N  002.00.00W"};
+  host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W",
+                       " M0AAA       />        50.00.00N  002.00.00W"};
   addOn->Command3_Click();
   events.pending.push_back([&] { addOn->stopMacro(); });
   addOn->Command4_Click();
@@ -433,7 +434,8 @@ TEST_F(DisplayTest, DisplayAskedForDuringAMacroWaitsForItsEnd) {
 }
 
 TEST_F(DisplayTest, DisplayAllPlaysEachLineAndRestoresTheSelection) {
-  host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W", " M0AAA       />        50.00.00N  002.00.00W"};
+  host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W",
+                       " M0AAA       />        50.00.00N  002.00.00W"};
   addOn->Command3_Click();
   addOn->List1.select(1);
   addOn->Command4_Click();
@@ -455,8 +457,7 @@ TEST_F(DisplayTest, DisplayAllShowsEachStationOnceWhateverAReloadDoes) {
     std::int16_t selected;
   } cases[] = {
       {"shrinks: the stations gone are shown as they stood", {kLine}, {"G4ABC-9", "G4XYZ", "M0AAA"}, 0},
-      {"grows in front: nothing twice, nothing skipped", {added, kLine, xyz, moved},
-       {"G4ABC-9", "G4XYZ", "M0AAA"}, 3},
+      {"grows in front: nothing twice, nothing skipped", {added, kLine, xyz, moved}, {"G4ABC-9", "G4XYZ", "M0AAA"}, 3},
       {"reordered", {moved, xyz, kLine}, {"G4ABC-9", "G4XYZ", "M0AAA"}, 0},
   };
   for (const auto& c : cases) {

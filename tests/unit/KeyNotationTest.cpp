@@ -37,8 +37,8 @@ TEST(KeyNotation, Sequences) {
         K::press(NamedKey::Delete), K::press(NamedKey::Backspace), K::press(NamedKey::Insert)}},
       {"%{F4}", {K::press(NamedKey::F4, kAlt)}},
       {"{+}{^}{%}{~}{(}{)}{{}{}}{[}{]}",
-       {K::text('+'), K::text('^'), K::text('%'), K::text('~'), K::text('('), K::text(')'), K::text('{'),
-        K::text('}'), K::text('['), K::text(']')}},
+       {K::text('+'), K::text('^'), K::text('%'), K::text('~'), K::text('('), K::text(')'), K::text('{'), K::text('}'),
+        K::text('['), K::text(']')}},
       {"{x 2}{LEFT 0}", {K::text('x'), K::text('x')}},
       {"{ }", {K::text(' ')}},
       {"51°", {K::text('5'), K::text('1'), K::text(U'\u00b0')}},  // UTF-8 decoded
@@ -52,16 +52,11 @@ TEST(KeyNotation, MalformedLinesSayWhatIsWrong) {
     const char* line;
     const char* says;
   } cases[] = {
-      {"{ENTER", "is not closed"},
-      {"abc}", "closes no"},
-      {"{FOO}", "unknown key name {FOO}"},
-      {"{LEFT x}", "not a repeat count"},
-      {"{LEFT 999}", "not a repeat count"},
-      {"{}", "empty braces"},
-      {"a+", "at the end of the line"},
-      {"(ab", "not closed"},
-      {"ab)", "closes no group"},
-      {"((a))", "cannot hold another group"},
+      {"{ENTER", "is not closed"},          {"abc}", "closes no"},
+      {"{FOO}", "unknown key name {FOO}"},  {"{LEFT x}", "not a repeat count"},
+      {"{LEFT 999}", "not a repeat count"}, {"{}", "empty braces"},
+      {"a+", "at the end of the line"},     {"(ab", "not closed"},
+      {"ab)", "closes no group"},           {"((a))", "cannot hold another group"},
       {"(a+)", "no key to act on"},
   };
   for (const auto& c : cases) {

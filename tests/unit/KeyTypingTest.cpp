@@ -82,8 +82,8 @@ TEST(KeyTyping, ActivationBringsTheWindowAndWaitsUntilItHasTheFocus) {
 TEST(KeyTyping, TheNextLineWaitsForTheWindowTheLastOneOpened) {
   const struct Case {
     const char* name;
-    int turnsToMake;        // turns of the program's loop after it read the key
-    int turnsToShow;        // after it made the window
+    int turnsToMake;                      // turns of the program's loop after it read the key
+    int turnsToShow;                      // after it made the window
     std::chrono::milliseconds showDelay;  // then this long before it is shown
     std::optional<std::chrono::milliseconds> windowManagerFocuses;
   } cases[] = {
@@ -103,7 +103,8 @@ TEST(KeyTyping, TheNextLineWaitsForTheWindowTheLastOneOpened) {
         const WindowId dialog = driver.addWindow("Go to", kMap, WindowState::Hidden);
         auto showIt = [&driver, dialog, &c] {
           driver.show(dialog);
-          if (c.windowManagerFocuses) driver.after(*c.windowManagerFocuses, [&driver, dialog] { driver.focus = dialog; });
+          if (c.windowManagerFocuses)
+            driver.after(*c.windowManagerFocuses, [&driver, dialog] { driver.focus = dialog; });
         };
         driver.afterTurns(kMap, c.turnsToShow, [&driver, showIt, &c] {
           if (c.showDelay.count() == 0) return showIt();
@@ -164,10 +165,11 @@ TEST(KeyTyping, KeysGoOnlyWhereThePreviousStepLeftTheFocus) {
   // there, the focus must still be where it was.
   const auto line = text(std::string(80, 'e'));
   EXPECT_EQ(desk.typing.sendKeys(line, [&] { return false; }), std::optional<std::string>(kLineStopped));
-  EXPECT_EQ(desk.typing.sendKeys(line, [&] {
-    driver.focus = desk.editor;
-    return true;
-  }),
+  EXPECT_EQ(desk.typing.sendKeys(line,
+                                 [&] {
+                                   driver.focus = desk.editor;
+                                   return true;
+                                 }),
             std::optional<std::string>(kFocusMovedStop));
 
   // A character the keyboard cannot type: no key of the line goes.
@@ -176,14 +178,14 @@ TEST(KeyTyping, KeysGoOnlyWhereThePreviousStepLeftTheFocus) {
   accented.insert(accented.begin() + 1, KeyAction::text(U'\u00e9'));
   ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
   EXPECT_EQ(desk.typing.sendKeys(accented),
-            std::optional<std::string>("the keyboard has no key for the character '\xC3\xA9' (U+00E9); the line was not typed"));
+            std::optional<std::string>(
+                "the keyboard has no key for the character '\xC3\xA9' (U+00E9); the line was not typed"));
 
   Lines expected = {"Untitled - Map a", "Untitled - Map d"};
   expected.insert(expected.end(), 64, "Untitled - Map e");  // two runs of 32, each before its stop
   EXPECT_EQ(driver.typed, expected);
-  EXPECT_TRUE(std::none_of(driver.typed.begin(), driver.typed.end(), [](const std::string& k) {
-    return k.rfind("Notes", 0) == 0;
-  }));
+  EXPECT_TRUE(std::none_of(driver.typed.begin(), driver.typed.end(),
+                           [](const std::string& k) { return k.rfind("Notes", 0) == 0; }));
   EXPECT_EQ(driver.linesBegun, driver.linesEnded);
 }
 

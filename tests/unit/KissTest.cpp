@@ -29,9 +29,17 @@ TEST(Ax25, MalformedFramesAreRefused) {
 }
 
 TEST(Kiss, FramesArriveInPiecesAndEscaped) {
-  const std::string data = std::string("A\xc0" "B\xdb" "C", 5);
+  const std::string data = std::string(
+      "A\xc0"
+      "B\xdb"
+      "C",
+      5);
   const std::string wire = kissFrame(data) + kissFrame("second");
-  EXPECT_EQ(wire.substr(0, 9), std::string("\xc0\x00" "A\xdb\xdc" "B\xdb\xdd" "C", 9));
+  EXPECT_EQ(wire.substr(0, 9), std::string("\xc0\x00"
+                                           "A\xdb\xdc"
+                                           "B\xdb\xdd"
+                                           "C",
+                                           9));
   KissDecoder decoder;
   std::vector<std::string> frames;
   for (char c : wire) {

@@ -79,13 +79,12 @@ TEST(MapProjection, ScaleBarsAreRoundDistancesThatFit) {
   struct Case {
     double metresPerPixel, maxPixels, metres;
   } cases[] = {
-      {1.0, 150, 100},      // 150 m fit: 100 m
-      {10.0, 150, 1000},    // 1500 m: 1 km
-      {30.0, 150, 2000},    // 4500 m: 2 km
-      {0.3, 150, 20},       // 45 m: 20 m
-      {1000.0, 120, 100000},
-      {700.0, 150, 100000},  // 105 km: 100 km
-      {400.0, 150, 50000},   // 60 km: 50 km
+      {1.0, 150, 100},                              // 150 m fit: 100 m
+      {10.0, 150, 1000},                            // 1500 m: 1 km
+      {30.0, 150, 2000},                            // 4500 m: 2 km
+      {0.3, 150, 20},                               // 45 m: 20 m
+      {1000.0, 120, 100000}, {700.0, 150, 100000},  // 105 km: 100 km
+      {400.0, 150, 50000},                          // 60 km: 50 km
   };
   for (const Case& c : cases) {
     const ScaleBar bar = scaleBarFor(c.metresPerPixel, c.maxPixels);
@@ -171,10 +170,10 @@ TEST(AprsSymbols, CommonSymbolsHaveIconsAndOverlaysKeepTheirCharacter) {
     std::string_view icon;
     char overlay;
   } cases[] = {
-      {'/', '>', false, "car", 0},      {'/', '-', false, "house", 0},     {'/', '#', false, "digi", 0},
-      {'\\', '#', false, "digi", 0},   {'S', '#', false, "digi", 'S'},    {'I', '&', false, "gateway", 'I'},
-      {'/', '_', false, "weather", 0},  {'/', 'O', false, "balloon", 0},   {'/', '\'', false, "aircraft", 0},
-      {'/', ';', true, "object", 0},    {'/', ';', false, "", 0},          {'\\', 'O', false, "", 0},
+      {'/', '>', false, "car", 0},     {'/', '-', false, "house", 0},   {'/', '#', false, "digi", 0},
+      {'\\', '#', false, "digi", 0},   {'S', '#', false, "digi", 'S'},  {'I', '&', false, "gateway", 'I'},
+      {'/', '_', false, "weather", 0}, {'/', 'O', false, "balloon", 0}, {'/', '\'', false, "aircraft", 0},
+      {'/', ';', true, "object", 0},   {'/', ';', false, "", 0},        {'\\', 'O', false, "", 0},
       {'a', '>', false, "", 0},  // not a table byte: no icon, the fallback shows the code
   };
   for (const Case& c : cases) {
@@ -195,8 +194,8 @@ namespace {
 TEST(LabelSpace, ALabelIsDrawnOnlyWhereNoneLiesYet) {
   LabelSpace space;
   EXPECT_TRUE(space.claim({0, 0, 30, 10}));
-  EXPECT_FALSE(space.claim({29, 9, 30, 10}));   // one pixel over
-  EXPECT_TRUE(space.claim({30, 0, 30, 10}));    // edge to edge
+  EXPECT_FALSE(space.claim({29, 9, 30, 10}));  // one pixel over
+  EXPECT_TRUE(space.claim({30, 0, 30, 10}));   // edge to edge
   EXPECT_TRUE(space.claim({-200, 500, 30, 10}));
   EXPECT_FALSE(space.claim({-190, 505, 5, 2}));  // inside, across a cell
   EXPECT_FALSE(space.claim({-500, -500, 1000, 1000}));

@@ -15,8 +15,12 @@ TEST(RoundToPlaces, ExactHalvesGoToTheEvenNeighbour) {
     int places;
     double expected;
   } cases[] = {
-      {2.5, 0, 2.0},       {3.5, 0, 4.0},        {-2.5, 0, -2.0},
-      {0.125, 2, 0.12},    {0.375, 2, 0.38},     {30.125, 2, 30.12},
+      {2.5, 0, 2.0},
+      {3.5, 0, 4.0},
+      {-2.5, 0, -2.0},
+      {0.125, 2, 0.12},
+      {0.375, 2, 0.38},
+      {30.125, 2, 30.12},
       {51.99999999, 7, 52.0},
       // Not a true half in binary: 2.675 is stored just below, so it goes down.
       {2.675, 2, 2.67},
@@ -50,9 +54,9 @@ TEST(NumberTexts, GeneralNumberTextOfASingle) {
       {-0.5f, ',', "-0,5"},
       {-99999.f, ',', "-99999"},
       {11.5f, ',', "11,5"},
-      {0.1f, '.', "0.1"},                // float noise stays below the 7th digit
-      {1234567.8f, '.', "1234568"},      // 7 significant digits
-      {123456789.f, '.', "123456800"},   // plain notation, no exponent
+      {0.1f, '.', "0.1"},               // float noise stays below the 7th digit
+      {1234567.8f, '.', "1234568"},     // 7 significant digits
+      {123456789.f, '.', "123456800"},  // plain notation, no exponent
       {0.0001234f, '.', "0.0001234"},
       {0.f, '.', "0"},
       {-0.f, '.', "0"},

@@ -121,14 +121,19 @@ TEST(PortalKeys, TheUserIsAskedOnceAndBringsTheMapProgramForward) {
   // A new session's first keys are lost: a Shift that types nothing first.
   ASSERT_FALSE(desk.keyboard.events.empty());
   EXPECT_EQ(desk.keyboard.events.front(), (FakeRemoteKeyboard::Event{XKB_KEY_Shift_L, true}));
-  ASSERT_EQ(desk.driver.sendKeys({KeyAction::text('a', kCtrl), KeyAction::text('A'),
-                                  KeyAction::press(NamedKey::Enter)}),
-            std::nullopt);
+  ASSERT_EQ(
+      desk.driver.sendKeys({KeyAction::text('a', kCtrl), KeyAction::text('A'), KeyAction::press(NamedKey::Enter)}),
+      std::nullopt);
   using E = FakeRemoteKeyboard::Event;
   // The desktop adds Shift for 'A' itself; the macro's Ctrl is pressed here.
-  EXPECT_EQ(desk.typed(), (std::vector<E>{{XKB_KEY_Control_L, true}, {'a', true}, {'a', false},
-                                          {XKB_KEY_Control_L, false}, {'A', true}, {'A', false},
-                                          {XKB_KEY_Return, true}, {XKB_KEY_Return, false}}));
+  EXPECT_EQ(desk.typed(), (std::vector<E>{{XKB_KEY_Control_L, true},
+                                          {'a', true},
+                                          {'a', false},
+                                          {XKB_KEY_Control_L, false},
+                                          {'A', true},
+                                          {'A', false},
+                                          {XKB_KEY_Return, true},
+                                          {XKB_KEY_Return, false}}));
 
   // The map program still in front, though Orvanta still believes itself
   // active (a covered window hears late): the next Display types at once.
@@ -204,8 +209,7 @@ TEST(PortalKeys, KeysThatLandInOrvantaAreHeldBackAndStopTheMacro) {
                                    return true;
                                  }),
             std::optional<std::string>(kFocusMovedStop));
-  EXPECT_EQ(std::count(desk.keyboard.events.begin(), desk.keyboard.events.end(),
-                       FakeRemoteKeyboard::Event{'x', true}),
+  EXPECT_EQ(std::count(desk.keyboard.events.begin(), desk.keyboard.events.end(), FakeRemoteKeyboard::Event{'x', true}),
             64);
   EXPECT_TRUE(desk.keyboard.nothingHeld());
   // And it stays stopped until the next Display.

@@ -20,10 +20,10 @@ TEST(ConvertDecimaltoLatORLon, WorkedExamples) {
   } cases[] = {
       {51.502, true, true, "51.30.12N"},
       {-33.8688, true, true, "33.52.12S"},
-      {5.5, true, true, "05.30.00N"},      // two degree digits keep the columns
-      {12.3456789, true, true, "12.20.74N"},  // 20.740734 minutes: truncated
+      {5.5, true, true, "05.30.00N"},          // two degree digits keep the columns
+      {12.3456789, true, true, "12.20.74N"},   // 20.740734 minutes: truncated
       {51.99999999, true, true, "52.00.00N"},  // rounding carries into degrees
-      {51.0008, true, true, "51.00.04N"},  // 0.048 minutes in plain digits
+      {51.0008, true, true, "51.00.04N"},      // 0.048 minutes in plain digits
       {-0.125, false, true, "000.07.50W"},
       {7, false, true, "007.00.00E"},
       {179.9999999, false, true, "179.59.99E"},
@@ -66,11 +66,11 @@ TEST(ConvertLatORLontoDecimal, WorkedExamplesAndFailures) {
       {"00.00.00N", 0.0f},
       {"5130.12N", 5130.2f},  // compact texts are misread
       {"", -1.0f},
-      {"ABC", -1.0f},          // no hemisphere letter
-      {"51 30 12N", -1.0f},    // no "."
-      {"X1.30.12N", -1.0f},    // degree part not a number
-      {".30.12N", -1.0f},      // empty degree part
-      {"51.N", 51.0f},         // no minutes read as 0
+      {"ABC", -1.0f},        // no hemisphere letter
+      {"51 30 12N", -1.0f},  // no "."
+      {"X1.30.12N", -1.0f},  // degree part not a number
+      {".30.12N", -1.0f},    // empty degree part
+      {"51.N", 51.0f},       // no minutes read as 0
   };
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(convertLatORLontoDecimal(c.text), c.expected) << '"' << c.text << '"';

@@ -84,12 +84,14 @@ TEST(ProgramFolder, NewRowsStopWhereTheCatalogueIsFull) {
 TEST(ProgramFolder, NoHostIsSaidWithTheCommandThatStartsItFromHere) {
   const std::string problem = "The station host (orvanta-host) is not running, and nothing here starts it on demand.";
   EXPECT_EQ(hostNotRunningMessage(problem, "/src/orvanta/build/bin/orvanta-host", false),
-            problem + "\n\nStart the station host, then Orvanta again:\n    /src/orvanta/build/bin/orvanta-host &\n"
-                      "or, from the source folder, scripts/run.sh to start both.");
+            problem +
+                "\n\nStart the station host, then Orvanta again:\n    /src/orvanta/build/bin/orvanta-host &\n"
+                "or, from the source folder, scripts/run.sh to start both.");
   EXPECT_EQ(hostNotRunningMessage(problem, "", true),
             problem + "\n\nStart the station host, then Orvanta again:\n    orvanta-host --local-link &");
-  EXPECT_NE(hostNotRunningMessage(problem, "/home/a b/bin/orvanta-host", false).find("\"/home/a b/bin/orvanta-host\" &"),
-            std::string::npos);
+  EXPECT_NE(
+      hostNotRunningMessage(problem, "/home/a b/bin/orvanta-host", false).find("\"/home/a b/bin/orvanta-host\" &"),
+      std::string::npos);
 }
 
 }  // namespace

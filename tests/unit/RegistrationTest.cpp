@@ -35,8 +35,12 @@ TEST_F(RegistrationTest, WritesFourLinesIntoTheHostFolder) {
 TEST_F(RegistrationTest, CommandIsInTheSystemCodePage) {
   if (GetACP() != 1252) GTEST_SKIP() << "the expected bytes are those of code page 1252";
   hostFolder(dir.path() + "\\");
-  registerWithHost(store, "C:\\Funk\xC3\xBC" "bung");  // UTF-8 ü
-  EXPECT_EQ(dir.read("ORVANTA.XTR"), "Orvanta\r\n\"C:\\Funk\xFC" "bung\\ORVANTA.EXE\"\r\nFalse\r\nFalse\r\n");
+  registerWithHost(store,
+                   "C:\\Funk\xC3\xBC"
+                   "bung");  // UTF-8 ü
+  EXPECT_EQ(dir.read("ORVANTA.XTR"),
+            "Orvanta\r\n\"C:\\Funk\xFC"
+            "bung\\ORVANTA.EXE\"\r\nFalse\r\nFalse\r\n");
 }
 #endif
 

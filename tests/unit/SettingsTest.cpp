@@ -73,13 +73,13 @@ TEST_F(SettingsTest, KeyMatchingQuirks) {
     bool heightChecked;
     bool feetChecked;
   } cases[] = {
-      {"MAP=3\r\n", "3", "TRUE", "FALSE", true, false},              // others keep their defaults
+      {"MAP=3\r\n", "3", "TRUE", "FALSE", true, false},                 // others keep their defaults
       {"DISPLAY_HEIGHT=true\r\n", "0", "true", "FALSE", false, false},  // only "TRUE" is true
-      {"map=3\r\n", "0", "TRUE", "FALSE", true, false},              // keys are case-sensitive
-      {"XMAP=3\r\n", "=3", "TRUE", "FALSE", true, false},            // value cut by the key's length
-      {"AS_FEET=TRUE,X\r\n", "0", "TRUE", "TRUE", true, true},       // two fields
-      {"MAP=1\r\nMAP=2\r\n", "2", "TRUE", "FALSE", true, false},     // the last one wins
-      {"\"MAP=1,x\"\n", "1,x", "TRUE", "FALSE", true, false},        // quoted field keeps its comma
+      {"map=3\r\n", "0", "TRUE", "FALSE", true, false},                 // keys are case-sensitive
+      {"XMAP=3\r\n", "=3", "TRUE", "FALSE", true, false},               // value cut by the key's length
+      {"AS_FEET=TRUE,X\r\n", "0", "TRUE", "TRUE", true, true},          // two fields
+      {"MAP=1\r\nMAP=2\r\n", "2", "TRUE", "FALSE", true, false},        // the last one wins
+      {"\"MAP=1,x\"\n", "1,x", "TRUE", "FALSE", true, false},           // quoted field keeps its comma
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -116,7 +116,6 @@ TEST(LogText, ControlBytesFromTheAirAreWrittenOut) {
   for (const auto& c : cases) EXPECT_EQ(logText(c.raw), c.logged) << c.logged;
 }
 
-
 // A list's text is kept while the store's count of changes holds, so every
 // change to either list must move it, and a packet that changes nothing not.
 TEST(StationStore, EveryChangeToTheListsIsCounted) {

@@ -83,14 +83,18 @@ TEST_P(TextFileTest, FailureNamesTheFileAndKeepsTheOldOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, TextFileTest,
-                         ::testing::Values("orvanta-test-", "Funk\xC3\xBC" "bung-\xD0\xA0\xD0\xB0\xD0\xB4\xD0\xB8\xD0\xBE-"
-                                                           "\xE7\x84\xA1\xE7\xB7\x9A-"));
+                         ::testing::Values("orvanta-test-",
+                                           "Funk\xC3\xBC"
+                                           "bung-\xD0\xA0\xD0\xB0\xD0\xB4\xD0\xB8\xD0\xBE-"
+                                           "\xE7\x84\xA1\xE7\xB7\x9A-"));
 
 TEST(PathTextTest, UtfEightCrossesToTheFileSystemAndBack) {
   const std::string name = "\xC3\x98rsted \xE7\x84\xA1\xE7\xB7\x9A";
   EXPECT_EQ(utf8Path(fileSystemPath(name)), name);
   // Not UTF-8: still a path, one that names no file.
-  EXPECT_FALSE(fileExists("bad\xFF" "name"));
+  EXPECT_FALSE(
+      fileExists("bad\xFF"
+                 "name"));
 }
 
 }  // namespace

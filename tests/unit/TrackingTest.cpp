@@ -165,8 +165,9 @@ TEST_F(TrackedFileTest, RefusalsAreSaidOnceWithHowManyWereLeftOut) {
   dir.write("orvanta.sta", content);
   const int yields = events.yields;
   loadTrackedStations(table, dir.path(), dialogs);
-  EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Already tracking G4REP\r998 more repeated entries were left out.",
-                                                        "Unable to add any more stations, max 100\r1899 more entries were left out."}));
+  EXPECT_EQ(dialogs.messages,
+            (std::vector<std::string>{"Already tracking G4REP\r998 more repeated entries were left out.",
+                                      "Unable to add any more stations, max 100\r1899 more entries were left out."}));
   EXPECT_EQ(table.getValidCallsign(100), "S99");
   EXPECT_EQ(host.tracked.size(), 101u);
   EXPECT_EQ(events.yields, yields + 1);  // the host is told once
@@ -205,12 +206,12 @@ TEST(TrackColours, FadeLevelsAndShades) {
   } fades[] = {{0, 255}, {1, 240}, {2, 225}, {16, 15}, {17, 0}, {100, 0}};
   for (const auto& c : fades) EXPECT_EQ(fadeLevel(c.n), c.fade) << c.n;
 
-  EXPECT_EQ(trackColour(65535, 0), 65535);             // yellow, full
-  EXPECT_EQ(trackColour(255, 1), 240);                 // red 240
-  EXPECT_EQ(trackColour(65280, 2), 225 * 256);         // green 225
-  EXPECT_EQ(trackColour(16777215, 17), 0);             // white fades to black
-  EXPECT_EQ(trackColour(0, 0), 0);                     // black starts black
-  EXPECT_EQ(trackColour(0, 17), 16777215);             // and ends white
+  EXPECT_EQ(trackColour(65535, 0), 65535);      // yellow, full
+  EXPECT_EQ(trackColour(255, 1), 240);          // red 240
+  EXPECT_EQ(trackColour(65280, 2), 225 * 256);  // green 225
+  EXPECT_EQ(trackColour(16777215, 17), 0);      // white fades to black
+  EXPECT_EQ(trackColour(0, 0), 0);              // black starts black
+  EXPECT_EQ(trackColour(0, 17), 16777215);      // and ends white
   EXPECT_EQ(trackColour(0, 1), 15 + 256 * 15 + 65536 * 15);
   EXPECT_EQ(baseColour(-1), 0);  // no colour selected: black
 }
@@ -369,10 +370,14 @@ TEST_F(TrackingWindowTest, AddTakesNineCharactersTrimmedAndUpperCased) {
 
   // Nine characters, ten bytes: characters count. a-z become capitals,
   // other letters stay as typed.
-  window.Text1.setText("dl1\xC3\xA4" "bc-12");
+  window.Text1.setText(
+      "dl1\xC3\xA4"
+      "bc-12");
   window.Command3_Click();
   EXPECT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(table.findTrackedStation("DL1\xC3\xA4" "BC-12"), 2);
+  EXPECT_EQ(table.findTrackedStation("DL1\xC3\xA4"
+                                     "BC-12"),
+            2);
 }
 
 TEST_F(TrackingWindowTest, DeleteClearAndClose) {
@@ -448,7 +453,8 @@ TEST_F(TrackingWindowTest, DeleteActsOnTheChosenCallsignWhateverRunsInItsYield) 
     std::vector<std::string> listed;
   } cases[] = {
       {"Delete twice", 2, [this] { window.Command2_Click(); }, {"A", "B"}},
-      {"Add during Delete", 0,
+      {"Add during Delete",
+       0,
        [this] {
          window.Text1.setText("D");
          window.Command3_Click();

@@ -21,7 +21,8 @@ HWND dialogWindow = nullptr;
 wchar_t pendingHighSurrogate = 0;
 
 std::string utf8(const std::wstring& text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
   return out;
@@ -67,8 +68,8 @@ void showDialog() {
 
 void openDialog(bool showLater = false) {
   if (dialogWindow) return;
-  dialogWindow = CreateWindowExW(0, L"OrvantaKeyTarget", L"Go to", WS_OVERLAPPEDWINDOW, 120, 120, 300, 120,
-                                 mainWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
+  dialogWindow = CreateWindowExW(0, L"OrvantaKeyTarget", L"Go to", WS_OVERLAPPEDWINDOW, 120, 120, 300, 120, mainWindow,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
   if (showLater) {
     SetTimer(mainWindow, 1, 300, nullptr);
   } else {
@@ -119,8 +120,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       return 0;
     case WM_SYSCHAR:
-    case WM_SYSKEYUP:
-      return 0;  // Alt with a letter: reported at the key; no beep, no menu mode
+    case WM_SYSKEYUP: return 0;  // Alt with a letter: reported at the key; no beep, no menu mode
     case WM_DESTROY:
       if (window == dialogWindow) {
         dialogWindow = nullptr;  // the system hands the focus back to the owner
@@ -128,8 +128,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PostQuitMessage(0);
       }
       return 0;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 

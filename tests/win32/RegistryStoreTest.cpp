@@ -27,7 +27,9 @@ class RegistryStoreTest : public ::testing::Test {
 
 TEST_F(RegistryStoreTest, ValuesComeBackAsSavedAndMissingOnesAsTheDefault) {
   EXPECT_EQ(store.getSetting(application, "Main", "Folder", "none"), "none");
-  const std::string folder = "C:\\Funk\xC3\xBC" "bung\\\xD0\xA0\xD0\xB0\xD0\xB4\xD0\xB8\xD0\xBE\\";
+  const std::string folder =
+      "C:\\Funk\xC3\xBC"
+      "bung\\\xD0\xA0\xD0\xB0\xD0\xB4\xD0\xB8\xD0\xBE\\";
   store.saveSetting(application, "Main", "Folder", folder);
   EXPECT_EQ(store.getSetting(application, "Main", "Folder", "none"), folder);
   store.saveSetting(application, "Main", "Folder", "");
@@ -44,9 +46,9 @@ TEST_F(RegistryStoreTest, RegistrationGoesIntoTheFolderTheHostStored) {
   testing::TempDir hostDir;
   const std::string before = store.getSetting("Peak Systems", "UI-View32", "Program Folder", "\x01none");
   const std::wstring folder = win32::widen(hostDir.path()) + L"\\";
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, RegistryUserSettingsStore::sectionKey("Peak Systems", "UI-View32").c_str(),
-                            L"Program Folder", REG_SZ, folder.c_str(),
-                            static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))),
+  ASSERT_EQ(RegSetKeyValueW(
+                HKEY_CURRENT_USER, RegistryUserSettingsStore::sectionKey("Peak Systems", "UI-View32").c_str(),
+                L"Program Folder", REG_SZ, folder.c_str(), static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
   const std::string error = registerWithHost(store, "C:/Program Files/Orvanta");
   if (before == "\x01none") {
@@ -56,7 +58,8 @@ TEST_F(RegistryStoreTest, RegistrationGoesIntoTheFolderTheHostStored) {
     store.saveSetting("Peak Systems", "UI-View32", "Program Folder", before);
   }
   EXPECT_EQ(error, "");
-  EXPECT_EQ(hostDir.read("ORVANTA.XTR"), "Orvanta\r\n\"C:\\Program Files\\Orvanta\\ORVANTA.EXE\"\r\nFalse\r\nFalse\r\n");
+  EXPECT_EQ(hostDir.read("ORVANTA.XTR"),
+            "Orvanta\r\n\"C:\\Program Files\\Orvanta\\ORVANTA.EXE\"\r\nFalse\r\nFalse\r\n");
 }
 
 }  // namespace

@@ -40,10 +40,8 @@ DBusHostClient::DBusHostClient(QObject* parent) : HostLinkClient(parent) {
     }
   }
 
-  watcher_ = new QDBusServiceWatcher(service, c,
-                                     QDBusServiceWatcher::WatchForRegistration |
-                                         QDBusServiceWatcher::WatchForUnregistration,
-                                     this);
+  watcher_ = new QDBusServiceWatcher(
+      service, c, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
   connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
     probeTimer_->stop();
     setLate(false);
@@ -82,10 +80,12 @@ bool DBusHostClient::startHost() {
     // No service file: the bus's own words ("not provided by any .service
     // files") say nothing to a user.
     lastError_ = started.error().type() == QDBusError::ServiceUnknown
-                     ? QStringLiteral("The station host (orvanta-host) is not running, and nothing here starts it "
-                                      "on demand.")
-                     : QStringLiteral("The station host (orvanta-host) is not running, and the session bus could "
-                                      "not start it: %1")
+                     ? QStringLiteral(
+                           "The station host (orvanta-host) is not running, and nothing here starts it "
+                           "on demand.")
+                     : QStringLiteral(
+                           "The station host (orvanta-host) is not running, and the session bus could "
+                           "not start it: %1")
                            .arg(started.error().message());
     return false;
   }
@@ -140,8 +140,8 @@ std::optional<QVariantList> DBusHostClient::carry(const QString& member, const Q
 }
 
 void DBusHostClient::probe() {
-  QDBusMessage ping = QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath,
-                                                    QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+  QDBusMessage ping = QDBusMessage::createMethodCall(
+      hostlink::kBusService, hostlink::kBusPath, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
   ping.setAutoStartService(false);
   // Asynchronous: the window goes on while the host is asked. No answer in
   // time is no news; the next probe asks again.
@@ -218,7 +218,8 @@ void DBusHostClient::sendBatch(std::span<const std::uint8_t> bytes) {
     file = hostbus::sealedFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
   }
   if (file.isValid()) {
-    message = QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface, "DrawFile");
+    message =
+        QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface, "DrawFile");
     message.setArguments({QVariant::fromValue(file)});
   } else {
     message.setArguments(

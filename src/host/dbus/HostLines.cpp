@@ -22,7 +22,8 @@ void HostLines::keep(const QStringList& lines, std::size_t maxLines) {
   for (std::size_t i = 0; i < count; ++i) {
     std::string line = lines.at(static_cast<qsizetype>(i)).toStdString();
     // A line break inside a line would split it in two for the reader.
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     text_ += line;
     text_ += '\n';
   }

@@ -70,12 +70,42 @@ bool readArgument(QDataStream& in, QVariant& value) {
   quint8 tag = 0;
   in >> tag;
   switch (tag) {
-    case kString: { QString s; in >> s; value = s; break; }
-    case kDouble: { double d = 0; in >> d; value = d; break; }
-    case kBool: { bool b = false; in >> b; value = b; break; }
-    case kInt16: { qint16 n = 0; in >> n; value = QVariant::fromValue<short>(n); break; }
-    case kInt32: { qint32 i = 0; in >> i; value = int(i); break; }
-    case kBytes: { QByteArray b; in >> b; value = b; break; }
+    case kString: {
+      QString s;
+      in >> s;
+      value = s;
+      break;
+    }
+    case kDouble: {
+      double d = 0;
+      in >> d;
+      value = d;
+      break;
+    }
+    case kBool: {
+      bool b = false;
+      in >> b;
+      value = b;
+      break;
+    }
+    case kInt16: {
+      qint16 n = 0;
+      in >> n;
+      value = QVariant::fromValue<short>(n);
+      break;
+    }
+    case kInt32: {
+      qint32 i = 0;
+      in >> i;
+      value = int(i);
+      break;
+    }
+    case kBytes: {
+      QByteArray b;
+      in >> b;
+      value = b;
+      break;
+    }
     case kStringList: {
       quint32 count = 0;
       in >> count;
@@ -104,8 +134,7 @@ bool readArgument(QDataStream& in, QVariant& value) {
       value = QVariant::fromValue(list);
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   return in.status() == QDataStream::Ok;
 }

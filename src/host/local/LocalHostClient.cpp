@@ -49,7 +49,8 @@ LocalHostClient::LocalHostClient(QString serverName, QObject* parent)
 
   tryConnect();
   notifiedConnected_ = connected_;
-  if (!connected_ && lastError_.isEmpty()) lastError_ = QStringLiteral("The station host (orvanta-host) is not running.");
+  if (!connected_ && lastError_.isEmpty())
+    lastError_ = QStringLiteral("The station host (orvanta-host) is not running.");
 }
 
 LocalHostClient::~LocalHostClient() {
@@ -85,8 +86,8 @@ void LocalHostClient::tryConnect() {
 bool LocalHostClient::startHost(const QString& program, const QStringList& arguments) {
   if (connected_) return true;
   if (!QProcess::startDetached(program, arguments)) {
-    lastError_ = QStringLiteral("The station host (orvanta-host) is not running, and %1 could not be started.")
-                     .arg(program);
+    lastError_ =
+        QStringLiteral("The station host (orvanta-host) is not running, and %1 could not be started.").arg(program);
     return false;
   }
   QElapsedTimer waited;
@@ -179,8 +180,7 @@ void LocalHostClient::handle(const hostlink::Frame& frame) {
         QTimer::singleShot(0, this, [this] { deliverSignals(); });
       }
       break;
-    case hostlink::Kind::Call:
-      break;  // the host calls nothing of the add-on's
+    case hostlink::Kind::Call: break;  // the host calls nothing of the add-on's
   }
 }
 
@@ -221,7 +221,9 @@ void LocalHostClient::sendBatch(std::span<const std::uint8_t> batch) {
   // Frames on one link arrive in order: drawings and later calls stay in
   // sequence without waiting for the reply.
   if (!connected_ || unanswered_) return;
-  send({hostlink::Kind::Call, nextSerial_++, QStringLiteral("Draw"),
+  send({hostlink::Kind::Call,
+        nextSerial_++,
+        QStringLiteral("Draw"),
         {QByteArray(reinterpret_cast<const char*>(batch.data()), static_cast<qsizetype>(batch.size()))}});
 }
 

@@ -108,10 +108,10 @@ RemoteKeyboard::Consent PortalKeyboard::start(const std::function<bool()>& keepG
   failure_.clear();
   if (!offered() || !lendsKeyboard()) return Consent::Failed;
   const QString token = QStringLiteral("orvanta%1").arg(++tokens_);
-  auto created = request(QStringLiteral("CreateSession"),
-                         {QVariantMap{{QStringLiteral("handle_token"), token},
-                                      {QStringLiteral("session_handle_token"), token}}},
-                         token, keepGoing);
+  auto created =
+      request(QStringLiteral("CreateSession"),
+              {QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("session_handle_token"), token}}},
+              token, keepGoing);
   if (!created) return failure_.empty() ? Consent::Stopped : Consent::Failed;
   const QString session = created->results.value(QStringLiteral("session_handle")).toString();
   if (created->response != 0 || session.isEmpty()) {
@@ -134,10 +134,10 @@ RemoteKeyboard::Consent PortalKeyboard::start(const std::function<bool()>& keepG
   }
   // The desktop asks the user here; they may take their time.
   const QString startToken = token + QStringLiteral("t");
-  auto answered = request(QStringLiteral("Start"),
-                          {QVariant::fromValue(handle), QString(),
-                           QVariantMap{{QStringLiteral("handle_token"), startToken}}},
-                          startToken, keepGoing);
+  auto answered =
+      request(QStringLiteral("Start"),
+              {QVariant::fromValue(handle), QString(), QVariantMap{{QStringLiteral("handle_token"), startToken}}},
+              startToken, keepGoing);
   if (!answered || answered->response != 0) {
     const bool refused = answered && answered->response == 1;
     if (answered && !refused) failure_ = "the portal could not start the session";
@@ -155,9 +155,9 @@ RemoteKeyboard::Consent PortalKeyboard::start(const std::function<bool()>& keepG
 
 bool PortalKeyboard::keysym(std::uint32_t sym, bool down) {
   if (!started()) return false;
-  QDBusMessage message = call(QStringLiteral("NotifyKeyboardKeysym"),
-                              {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap(),
-                               static_cast<int>(sym), static_cast<uint>(down ? 1 : 0)});
+  QDBusMessage message =
+      call(QStringLiteral("NotifyKeyboardKeysym"), {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap(),
+                                                    static_cast<int>(sym), static_cast<uint>(down ? 1 : 0)});
   // One at a time: the portal hands calls on from several threads, so keys
   // sent without waiting could overtake each other.
   const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);

@@ -21,24 +21,22 @@ bool PortalMapWindowDriver::activateWindow(const std::string& title, const UserR
   settlePending_ = false;
   if (!user) {
     // Whatever holds the focus would get keys nobody asked for.
-    failure_ = "On this desktop Orvanta cannot see which window has the focus, so it types only when you press "
-               "Display. Follow moving stations with the live position feed or the live KML link (Options, Live Links)";
+    failure_ =
+        "On this desktop Orvanta cannot see which window has the focus, so it types only when you press "
+        "Display. Follow moving stations with the live position feed or the live KML link (Options, Live Links)";
     return false;
   }
   if (!desk_.keyboard.started()) {
     user->ask("The desktop asks whether Orvanta may type into the map program: answer its dialog.");
     switch (desk_.keyboard.start(user->keepGoing)) {
-      case RemoteKeyboard::Consent::Given:
-        break;
+      case RemoteKeyboard::Consent::Given: break;
       case RemoteKeyboard::Consent::Refused:
         failure_ = "The desktop was not allowed to lend Orvanta a keyboard; press Display to be asked again";
         return false;
       case RemoteKeyboard::Consent::Failed:
         failure_ = "The desktop could not lend Orvanta a keyboard: " + desk_.keyboard.failure();
         return false;
-      case RemoteKeyboard::Consent::Stopped:
-        failure_ = "The wait for the desktop's answer was stopped";
-        return false;
+      case RemoteKeyboard::Consent::Stopped: failure_ = "The wait for the desktop's answer was stopped"; return false;
     }
     // The keymap as the session began: what the desktop types each symbol with.
     keymap_ = std::make_unique<wayland::VirtualKeymap>(desk_.readKeymap ? desk_.readKeymap() : std::string());

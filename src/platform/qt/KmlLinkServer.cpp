@@ -12,7 +12,8 @@ namespace orvanta {
 
 namespace {
 
-void answer(QTcpSocket* client, const QByteArray& status, const QByteArray& type, const QByteArray& body, bool withBody) {
+void answer(QTcpSocket* client, const QByteArray& status, const QByteArray& type, const QByteArray& body,
+            bool withBody) {
   client->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
                 QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
   if (withBody) client->write(body);
@@ -28,7 +29,10 @@ void giveTime(QTcpSocket* client, std::chrono::milliseconds time) {
 }  // namespace
 
 KmlLinkServer::KmlLinkServer(Source source, Limits limits, QObject* parent)
-    : QObject(parent), source_(std::move(source)), limits_(limits), listener_(new LocalListener(limits.maxClients, this)) {
+    : QObject(parent),
+      source_(std::move(source)),
+      limits_(limits),
+      listener_(new LocalListener(limits.maxClients, this)) {
   connect(listener_, &LocalListener::clientArrived, this, [this](QTcpSocket* client) {
     // Beyond a request head nothing it sends is kept.
     client->setReadBufferSize(kMaxRequestBytes + 1);
@@ -110,7 +114,8 @@ void KmlLinkServer::startBuilding(std::uint64_t revision) {
   if (builder_.joinable()) builder_.join();  // done: it posted its answer
   builder_ = std::thread([this, build = source_.snapshot(), revision] {
     auto text = std::make_shared<QByteArray>(QByteArray::fromStdString(build()));
-    QMetaObject::invokeMethod(this, [this, text, revision] { built(std::move(*text), revision); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text, revision] { built(std::move(*text), revision); }, Qt::QueuedConnection);
   });
 }
 

@@ -52,7 +52,8 @@ class KmlLinkServer : public QObject {
     std::function<std::function<std::string()>()> snapshot;
   };
 
-  explicit KmlLinkServer(Source source, QObject* parent = nullptr) : KmlLinkServer(std::move(source), Limits{}, parent) {}
+  explicit KmlLinkServer(Source source, QObject* parent = nullptr)
+      : KmlLinkServer(std::move(source), Limits{}, parent) {}
   KmlLinkServer(Source source, Limits limits, QObject* parent = nullptr);
   ~KmlLinkServer() override;
   KmlLinkServer(const KmlLinkServer&) = delete;

@@ -47,7 +47,10 @@ class CappedServer : public QTcpServer {
 }  // namespace
 
 LocalListener::LocalListener(int maxClients, QObject* parent)
-    : QObject(parent), server_(new CappedServer(clients_, maxClients, this)), rest_(new QTimer(this)), maxClients_(maxClients) {
+    : QObject(parent),
+      server_(new CappedServer(clients_, maxClients, this)),
+      rest_(new QTimer(this)),
+      maxClients_(maxClients) {
   rest_->setSingleShot(true);
   rest_->setInterval(kAcceptRestMs);
   connect(rest_, &QTimer::timeout, this, [this] {

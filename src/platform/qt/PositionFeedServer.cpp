@@ -15,7 +15,10 @@ QByteArray sentencesOf(const Fix& fix) { return QByteArray::fromStdString(rmcSen
 }  // namespace
 
 PositionFeedServer::PositionFeedServer(Limits limits, QObject* parent)
-    : QObject(parent), limits_(limits), listener_(new LocalListener(limits.maxClients, this)), repeat_(new QTimer(this)) {
+    : QObject(parent),
+      limits_(limits),
+      listener_(new LocalListener(limits.maxClients, this)),
+      repeat_(new QTimer(this)) {
   repeat_->setInterval(1000);
   connect(repeat_, &QTimer::timeout, this, &PositionFeedServer::send);
   connect(listener_, &LocalListener::clientArrived, this, [this](QTcpSocket* client) {

@@ -24,8 +24,8 @@ void QtDialogs::messageBox(const std::string& text) {
   // A carriage return alone breaks the line, as message boxes always did.
   QString shown = QString::fromStdString(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), shown,
-                  QMessageBox::Ok, parent_ && parent_->isVisible() ? parent_.data() : nullptr);
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), shown, QMessageBox::Ok,
+                  parent_ && parent_->isVisible() ? parent_.data() : nullptr);
   box.setObjectName(QStringLiteral("orvantaMessageBox"));
   box.exec();
 }

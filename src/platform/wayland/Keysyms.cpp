@@ -36,7 +36,8 @@ std::uint32_t keysymOf(const KeyAction& action) {
     case NamedKey::KeypadSubtract: return XKB_KEY_KP_Subtract;
     case NamedKey::KeypadMultiply: return XKB_KEY_KP_Multiply;
     case NamedKey::KeypadDivide: return XKB_KEY_KP_Divide;
-    default: return XKB_KEY_F1 + static_cast<std::uint32_t>(static_cast<int>(action.key) - static_cast<int>(NamedKey::F1));
+    default:
+      return XKB_KEY_F1 + static_cast<std::uint32_t>(static_cast<int>(action.key) - static_cast<int>(NamedKey::F1));
   }
 }
 

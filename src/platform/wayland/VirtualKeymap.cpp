@@ -39,8 +39,8 @@ VirtualKeymap::~VirtualKeymap() {
 }
 
 bool VirtualKeymap::compile(const std::string& text) {
-  xkb_keymap* made = xkb_keymap_new_from_string(context_, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* made =
+      xkb_keymap_new_from_string(context_, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (!made) return false;
   if (keymap_) xkb_keymap_unref(keymap_);
   keymap_ = made;

@@ -51,9 +51,9 @@ struct WaylandKeyDriver::Impl {
     bool activated = false;
     bool minimized = false;
     bool closed = false;
-    bool announced = false;  // its first "done" came
-    int outputs = 0;         // the outputs it is on; none while hidden
-    bool outputsTold = false;  // the compositor tells of them at all
+    bool announced = false;                             // its first "done" came
+    int outputs = 0;                                    // the outputs it is on; none while hidden
+    bool outputsTold = false;                           // the compositor tells of them at all
     zwlr_foreign_toplevel_handle_v1* parent = nullptr;  // the window a dialog belongs to
     org_kde_plasma_window* plasma = nullptr;            // the same window on KDE
     std::uint32_t pid = 0;                              // KDE names the process
@@ -173,8 +173,9 @@ struct WaylandKeyDriver::Impl {
     const int fd = ::memfd_create("orvanta-keymap", MFD_CLOEXEC);
     if (fd < 0) return false;
     const bool written = ::write(fd, text.c_str(), text.size() + 1) == static_cast<ssize_t>(text.size() + 1);
-    if (written) zwp_virtual_keyboard_v1_keymap(virtualKeyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                                 static_cast<std::uint32_t>(text.size() + 1));
+    if (written)
+      zwp_virtual_keyboard_v1_keymap(virtualKeyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                     static_cast<std::uint32_t>(text.size() + 1));
     ::close(fd);
     wl_display_roundtrip(display);
     settledAfter = std::max(settledAfter, Clock::now() + kKeymapSettle);
@@ -231,8 +232,8 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     x.plasmaWindows = static_cast<org_kde_plasma_window_management*>(
         wl_registry_bind(registry, name, &org_kde_plasma_window_management_interface, std::min(version, 9u)));
   } else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4) {
-    x.fakeInput = static_cast<org_kde_kwin_fake_input*>(
-        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+    x.fakeInput =
+        static_cast<org_kde_kwin_fake_input*>(wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
   }
 }
 
@@ -240,7 +241,9 @@ void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 
 const wl_registry_listener kRegistry = {onGlobal, onGlobalRemove};
 
-WaylandKeyDriver::Impl::Toplevel& toplevelOf(void* data) { return *static_cast<WaylandKeyDriver::Impl::Toplevel*>(data); }
+WaylandKeyDriver::Impl::Toplevel& toplevelOf(void* data) {
+  return *static_cast<WaylandKeyDriver::Impl::Toplevel*>(data);
+}
 
 void onTitle(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) { toplevelOf(data).title = title; }
 void onAppId(void* data, zwlr_foreign_toplevel_handle_v1*, const char* id) { toplevelOf(data).appId = id; }
@@ -376,8 +379,9 @@ WaylandKeyDriver::WaylandKeyDriver() {
   const bool wlroots = x->keyboards && x->toplevels;
   const bool kde = x->plasmaWindows && x->fakeInput;
   if (!x->seat || (!wlroots && !kde)) {
-    unavailable_ = "the desktop offers neither a virtual keyboard and window list (wlroots) nor fake input and "
-                   "window management (KDE) to this program";
+    unavailable_ =
+        "the desktop offers neither a virtual keyboard and window list (wlroots) nor fake input and "
+        "window management (KDE) to this program";
     return;
   }
   wl_seat_add_listener(x->seat, &kSeat, x.get());
@@ -445,12 +449,12 @@ void WaylandKeyDriver::activate(WindowId window) {
   if (!impl_) return;
   if (auto* w = impl_->find(window)) {
     const bool hidden = w->outputsTold && w->outputs == 0;
-    impl_->settledAfter = std::max(impl_->settledAfter, Clock::now() + (hidden ? kShownAgainSettle : kActivationSettle));
+    impl_->settledAfter =
+        std::max(impl_->settledAfter, Clock::now() + (hidden ? kShownAgainSettle : kActivationSettle));
     if (w->plasma) {
-      org_kde_plasma_window_set_state(w->plasma,
-                                      ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE |
-                                          ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED,
-                                      ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
+      org_kde_plasma_window_set_state(
+          w->plasma, ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE | ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED,
+          ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
     } else {
       if (w->minimized) zwlr_foreign_toplevel_handle_v1_unset_minimized(w->handle);
       zwlr_foreign_toplevel_handle_v1_activate(w->handle, impl_->seat);

@@ -176,7 +176,8 @@ std::vector<TopLevelWindow> Win32KeyDriver::topLevelWindows() {
     const bool iconic = IsIconic(window);
     if (!IsWindowVisible(window) && !iconic) return;
     std::string name = windowTitle(window);
-    if (!name.empty()) out.push_back({idOf(window), std::move(name), iconic ? WindowState::Minimised : WindowState::Shown});
+    if (!name.empty())
+      out.push_back({idOf(window), std::move(name), iconic ? WindowState::Minimised : WindowState::Shown});
   });
   return out;
 }

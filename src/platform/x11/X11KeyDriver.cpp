@@ -89,7 +89,8 @@ std::vector<TopLevelWindow> X11KeyDriver::topLevelWindows() {
   for (auto& [window, title] : impl_->windows.titled()) {
     // The program's own window, whichever level carried the title.
     const Window client = impl_->windows.clientOf(window);
-    out.push_back({client, std::move(title), impl_->windows.viewable(window) ? WindowState::Shown : WindowState::Minimised});
+    out.push_back(
+        {client, std::move(title), impl_->windows.viewable(window) ? WindowState::Shown : WindowState::Minimised});
   }
   return out;
 }

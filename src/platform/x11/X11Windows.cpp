@@ -81,7 +81,8 @@ std::optional<long> Windows::firstItem(Window w, Atom property, Atom wanted) con
   std::optional<long> value;
   if (XGetWindowProperty(dpy_, w, property, 0, 1, False, wanted, &type, &format, &items, &after, &data) == Success &&
       data) {
-    if (type == wanted && format == 32 && items == 1) value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (type == wanted && format == 32 && items == 1)
+      value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
     XFree(data);
   }
   return value;
