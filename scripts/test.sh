@@ -75,6 +75,18 @@ if [ -n "${ORVANTA_IN_TEST_SESSION:-}" ]; then
   fi
   exit $status
 else
+  # Every C++ source as .clang-format lays it out, before anything is built.
+  if [ -z "$sanitize" ] && command -v git > /dev/null && git rev-parse --git-dir > /dev/null 2>&1; then
+    command -v clang-format > /dev/null || { echo "test: clang-format is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+    format_log=$(mktemp)
+    if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror 2> "$format_log"; then
+      head -40 "$format_log" >&2
+      rm -f "$format_log"
+      echo "test: sources not laid out as .clang-format says; run: git ls-files '*.cpp' '*.h' | xargs clang-format -i" >&2
+      exit 1
+    fi
+    rm -f "$format_log"
+  fi
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON "${config[@]}"
   cmake --build "$build_dir" -j "$jobs"
   export ORVANTA_IN_TEST_SESSION=1
