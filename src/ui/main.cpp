@@ -8,8 +8,8 @@
 #include "common/TextFile.h"
 #include "host/local/LocalHostClient.h"
 #include "platform/qt/Installation.h"
-#include "platform/qt/KmlLinkServer.h"
-#include "platform/qt/PositionFeedServer.h"
+#include "livelinks/KmlLinkServer.h"
+#include "livelinks/PositionFeedServer.h"
 #include "platform/qt/QtServices.h"
 
 #ifdef ORVANTA_WITH_DBUS

@@ -4,8 +4,8 @@
 // a bounded number of them for a bounded time, outlives running out of file
 // descriptors, and makes its answer once a change, away from the window.
 
-#include "platform/qt/KmlLinkServer.h"
-#include "platform/qt/LocalListener.h"
+#include "livelinks/KmlLinkServer.h"
+#include "livelinks/LocalListener.h"
 #include "stations/StationLine.h"
 #include "tracking/TrackExport.h"
 #include "tracking/TrackedStations.h"

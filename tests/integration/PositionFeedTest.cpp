@@ -2,7 +2,7 @@
 // feed's port and gpspipe reports what gpsd makes of it. A client that does
 // not read is dropped, never waited for.
 
-#include "platform/qt/PositionFeedServer.h"
+#include "livelinks/PositionFeedServer.h"
 
 #include "../fakes/TempDir.h"
 

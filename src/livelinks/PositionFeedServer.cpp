@@ -1,7 +1,7 @@
-#include "platform/qt/PositionFeedServer.h"
+#include "livelinks/PositionFeedServer.h"
 
 #include "geo/Nmea.h"
-#include "platform/qt/LocalListener.h"
+#include "livelinks/LocalListener.h"
 
 #include <QTcpSocket>
 #include <QTimer>

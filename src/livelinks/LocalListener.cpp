@@ -1,4 +1,4 @@
-#include "platform/qt/LocalListener.h"
+#include "livelinks/LocalListener.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

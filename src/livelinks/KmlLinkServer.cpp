@@ -1,6 +1,6 @@
-#include "platform/qt/KmlLinkServer.h"
+#include "livelinks/KmlLinkServer.h"
 
-#include "platform/qt/LocalListener.h"
+#include "livelinks/LocalListener.h"
 
 #include <QTcpSocket>
 #include <QTimer>
