@@ -49,6 +49,11 @@ if [ "$desktop" = gnome ] && ! { command -v mutter && command -v dbus-run-sessio
   echo "wayland-session: mutter or its portal is not installed (Debian: mutter, xdg-desktop-portal-gnome); skipped" >&2
   exit 77
 fi
+# The portal starts only beside its document portal, a FUSE file system.
+if [ "$desktop" = gnome ] && [ ! -c /dev/fuse ]; then
+  echo "wayland-session: no /dev/fuse here, so the desktop portal cannot start; skipped" >&2
+  exit 77
+fi
 runtime=$(mktemp -d /tmp/orvanta-wayland.XXXXXX)
 chmod 700 "$runtime"
 if [ "$desktop" = gnome ]; then
