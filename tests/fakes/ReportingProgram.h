@@ -20,6 +20,15 @@ inline QStringList reportedLines(QProcess& process, QByteArray& seen) {
   return lines;
 }
 
+// This environment for a program that must run natively on the Wayland
+// desktop: Qt's Wayland platform, and no X display to fall back to.
+inline QProcessEnvironment waylandOnly() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "wayland");
+  env.remove("DISPLAY");
+  return env;
+}
+
 // The key target with a window titled `title`, and the keys it has reported.
 class KeyTargetProcess {
  public:

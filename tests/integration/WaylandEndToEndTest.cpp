@@ -32,11 +32,14 @@ class WaylandEndToEndTest : public QObject {
 
   QStringList mapPositions() { return testing::reportedLines(map_, mapOutput_); }
 
-  static QProcessEnvironment waylandOnly() {
+  // The host replaying the test feed, a packet every `interval` ms once the add-on is ready.
+  void startHost(const char* interval) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "wayland");
-    env.remove("DISPLAY");
-    return env;
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host_.setProcessEnvironment(env);
+    host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host_.start(testing::hostIn(hostDir_.path()), {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", interval,
+                                                   "--wait-ready", "--home", "51.5,-0.5", "--no-window"});
   }
 
  private slots:
@@ -51,19 +54,14 @@ class WaylandEndToEndTest : public QObject {
   void trackedBeaconsReachANativeMapWhole() {
     if (qEnvironmentVariableIsSet("ORVANTA_DESKTOP_LOG")) QSKIP("GNOME types only what the user asks for");
     for (QProcess* p : {&map_, &host_, &addOn_}) testing::endWithParent(*p);
-    map_.setProcessEnvironment(waylandOnly());
+    map_.setProcessEnvironment(testing::waylandOnly());
     map_.start(ORVANTA_BIN "/orvanta-demo-map", {});
     QVERIFY(map_.waitForReadyRead(10000));
 
-    QProcessEnvironment hostEnv = QProcessEnvironment::systemEnvironment();
-    hostEnv.insert("QT_QPA_PLATFORM", "offscreen");
-    host_.setProcessEnvironment(hostEnv);
-    host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host_.start(testing::hostIn(hostDir_.path()), {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "400",
-                                                   "--wait-ready", "--home", "51.5,-0.5", "--no-window"});
+    startHost("400");
     QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
 
-    addOn_.setProcessEnvironment(waylandOnly());
+    addOn_.setProcessEnvironment(testing::waylandOnly());
     addOn_.setProcessChannelMode(QProcess::ForwardedChannels);
     addOn_.start(QString::fromStdString(app_.file("orvanta")), {});
     QVERIFY(addOn_.waitForStarted(5000));
@@ -82,22 +80,17 @@ class WaylandEndToEndTest : public QObject {
     QVERIFY(keyboard.ready());
     testing::Accessibility desktop;
     for (QProcess* p : {&map_, &host_, &addOn_}) testing::endWithParent(*p);
-    map_.setProcessEnvironment(waylandOnly());
+    map_.setProcessEnvironment(testing::waylandOnly());
     map_.start(ORVANTA_BIN "/orvanta-demo-map", {});
     QVERIFY(map_.waitForReadyRead(10000));
     QVERIFY(testing::waitForFocus([](const QString& w) { return !w.isEmpty(); }));
     const QString mapWindow = testing::focusedWindow();
 
-    QProcessEnvironment hostEnv = QProcessEnvironment::systemEnvironment();
-    hostEnv.insert("QT_QPA_PLATFORM", "offscreen");
-    host_.setProcessEnvironment(hostEnv);
-    host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host_.start(testing::hostIn(hostDir_.path()), {"--feed", ORVANTA_TEST_DATA "/e2e-feed.txt", "--interval", "100",
-                                                   "--wait-ready", "--home", "51.5,-0.5", "--no-window"});
+    startHost("100");
     QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
 
     // The add-on as a person with a screen reader sees it.
-    QProcessEnvironment addOnEnv = waylandOnly();
+    QProcessEnvironment addOnEnv = testing::waylandOnly();
     addOnEnv.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     addOn_.setProcessEnvironment(addOnEnv);
     addOn_.setProcessChannelMode(QProcess::ForwardedChannels);

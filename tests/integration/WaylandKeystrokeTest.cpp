@@ -21,15 +21,7 @@ namespace {
 // The key target as a Wayland program.
 class Target : public testing::KeyTargetProcess {
  public:
-  explicit Target(const QString& title) : KeyTargetProcess(title, waylandOnly()) {}
-
- private:
-  static QProcessEnvironment waylandOnly() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "wayland");
-    env.remove("DISPLAY");
-    return env;
-  }
+  explicit Target(const QString& title) : KeyTargetProcess(title, testing::waylandOnly()) {}
 };
 
 std::vector<KeyAction> keysOf(const std::string& line) {

@@ -17,4 +17,8 @@ std::uint32_t keysymOf(const KeyAction& action);
 // program (XKB text); empty when there is no Wayland session or it sent none.
 std::string readSeatKeymap();
 
+// The text of a keymap a wl_keyboard sent (its `keymap` event), and the
+// descriptor closed; empty when it is not XKB text or cannot be read.
+std::string keymapText(std::uint32_t format, int fd, std::uint32_t size);
+
 }  // namespace orvanta::wayland

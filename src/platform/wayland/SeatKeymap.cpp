@@ -19,15 +19,7 @@ struct Reading {
 };
 
 void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-  auto& r = *static_cast<Reading*>(data);
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped != MAP_FAILED) {
-      r.keymap.assign(static_cast<const char*>(mapped), strnlen(static_cast<const char*>(mapped), size));
-      ::munmap(mapped, size);
-    }
-  }
-  ::close(fd);
+  static_cast<Reading*>(data)->keymap = keymapText(format, fd, size);
 }
 void onEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
 void onLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
@@ -57,6 +49,19 @@ void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistry = {onGlobal, onGlobalRemove};
 
 }  // namespace
+
+std::string keymapText(std::uint32_t format, int fd, std::uint32_t size) {
+  std::string text;
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+      text.assign(static_cast<const char*>(mapped), strnlen(static_cast<const char*>(mapped), size));
+      ::munmap(mapped, size);
+    }
+  }
+  ::close(fd);
+  return text;
+}
 
 std::string readSeatKeymap() {
   wl_display* display = wl_display_connect(nullptr);

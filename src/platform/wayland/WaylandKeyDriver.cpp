@@ -335,15 +335,7 @@ const org_kde_plasma_window_management_listener kPlasmaWindows = {
 };
 
 void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped != MAP_FAILED) {
-      x.userKeymap.assign(static_cast<const char*>(mapped), strnlen(static_cast<const char*>(mapped), size));
-      ::munmap(mapped, size);
-    }
-  }
-  ::close(fd);
+  static_cast<WaylandKeyDriver::Impl*>(data)->userKeymap = wayland::keymapText(format, fd, size);
 }
 void onEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
 void onLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
