@@ -4,6 +4,7 @@
 // The portal's consent is given once, as a user would, before the figures.
 
 #include "../tests/fakes/GnomeDesktop.h"
+#include "../tests/fakes/ReportingProgram.h"
 #include "mapmacro/KeyNotation.h"
 #include "platform/portal/PortalKeyboard.h"
 #include "platform/portal/PortalMapWindowDriver.h"
@@ -53,9 +54,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   QProcess target;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "wayland");
-  target.setProcessEnvironment(env);
+  target.setProcessEnvironment(testing::waylandOnly());
   target.setStandardOutputFile(QProcess::nullDevice());
   target.start(ORVANTA_KEY_TARGET, {"Orvanta Typing Bench"});
   if (!testing::waitForFocus([](const QString& w) { return !w.isEmpty(); })) {

@@ -129,7 +129,7 @@ echo "| A two-line macro whose first line opens a dialog, typed into a Qt window
 [ -n "$waylandDialog" ] && echo "| The two-line dialog macro, native Wayland window (sway) | $(ms "$waylandDialog") | |"
 [ -n "$kwinTyping" ] && echo "| 100 characters typed into a native Wayland window (KWin, KDE route) | $(ms "$kwinTyping") | under 20 ms |"
 [ -n "$kwinDialog" ] && echo "| The two-line dialog macro, native Wayland window (KWin) | $(ms "$kwinDialog") | |"
-[ -n "$portalTyping" ] && echo "| 100 characters typed into a native Wayland window (GNOME, RemoteDesktop portal) | $(ms "$portalTyping") | under 20 ms |"
+[ -n "$portalTyping" ] && echo "| 100 characters typed into a native Wayland window (GNOME, RemoteDesktop portal), a Display each | $(ms "$portalTyping") | under 20 ms |"
 sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.5x |/p' "$out/startup.txt"
 sed -n 's/^  peak resident memory: \(.*\)$/| Peak resident memory at start-up | \1 | within bare + 15 MB |/p' "$out/startup.txt"
 sed -n 's/^  CPU while idle (3 s, after the last run): \(.*\)$/| CPU while idle | \1 | zero |/p' "$out/startup.txt"
