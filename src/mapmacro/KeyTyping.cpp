@@ -150,7 +150,13 @@ std::optional<std::string> KeyTyping::settle() {
     if (!answered) break;  // hung or gone: nothing more to learn from it
     if (waiting.empty()) {
       quiet = news ? 0 : quiet + 1;
-      if (quiet >= limits_.quietRoundTrips) break;
+      if (quiet < limits_.quietRoundTrips) continue;
+      const auto quietFrom = lastKeysAt_ + limits_.quietTime;
+      const auto at = driver_.now();
+      if (at >= quietFrom) break;
+      // Paced, not back to back: the program's loop gets turns with no
+      // round trip of ours to answer.
+      driver_.waitForChange(std::min(limits_.poll, std::chrono::ceil<std::chrono::milliseconds>(quietFrom - at)));
       continue;
     }
     quiet = 0;

@@ -86,12 +86,15 @@ TEST(KeyTyping, TheNextLineWaitsForTheWindowTheLastOneOpened) {
     int turnsToShow;                      // after it made the window
     std::chrono::milliseconds showDelay;  // then this long before it is shown
     std::optional<std::chrono::milliseconds> windowManagerFocuses;
+    // The program answers round trips meanwhile, and reads the key this late.
+    std::chrono::milliseconds readLate = 0ms;
   } cases[] = {
       {"shown while the key is handled", 1, 0, 0ms, 20ms},
       {"shown a few turns later", 3, 0, 0ms, 5ms},
       {"made at once, shown a while later", 1, 0, 250ms, 5ms},
       {"focused late by a busy window manager", 1, 0, 0ms, 1500ms},
       {"never focused by the window manager", 1, 1, 0ms, std::nullopt},
+      {"key read after round trips were answered", 1, 0, 0ms, 5ms, 25ms},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,16 +102,18 @@ TEST(KeyTyping, TheNextLineWaitsForTheWindowTheLastOneOpened) {
     auto& driver = desk.driver;
     driver.onKey = [&](const KeyAction& key, WindowId window) {
       if (key.character != 'g' || window != desk.map) return;
-      driver.afterTurns(kMap, c.turnsToMake, [&] {
-        const WindowId dialog = driver.addWindow("Go to", kMap, WindowState::Hidden);
-        auto showIt = [&driver, dialog, &c] {
-          driver.show(dialog);
-          if (c.windowManagerFocuses)
-            driver.after(*c.windowManagerFocuses, [&driver, dialog] { driver.focus = dialog; });
-        };
-        driver.afterTurns(kMap, c.turnsToShow, [&driver, showIt, &c] {
-          if (c.showDelay.count() == 0) return showIt();
-          driver.after(c.showDelay, showIt);
+      driver.after(c.readLate, [&] {
+        driver.afterTurns(kMap, c.turnsToMake, [&] {
+          const WindowId dialog = driver.addWindow("Go to", kMap, WindowState::Hidden);
+          auto showIt = [&driver, dialog, &c] {
+            driver.show(dialog);
+            if (c.windowManagerFocuses)
+              driver.after(*c.windowManagerFocuses, [&driver, dialog] { driver.focus = dialog; });
+          };
+          driver.afterTurns(kMap, c.turnsToShow, [&driver, showIt, &c] {
+            if (c.showDelay.count() == 0) return showIt();
+            driver.after(c.showDelay, showIt);
+          });
         });
       });
     };
