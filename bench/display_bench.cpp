@@ -53,11 +53,11 @@ void displayStations(benchmark::State& state, int map) {
   }
   fakes.mapWindow.titles = {"Map Window"};
   AddOn addOn(fakes.services(), dir.path());
-  addOn.Form_Load();
+  addOn.startUp();
   std::int16_t line = 0;
   for (auto _ : state) {
-    addOn.List1.select(line);
-    addOn.Command2_Click();
+    addOn.stationLines.select(line);
+    addOn.displayPressed();
     line = static_cast<std::int16_t>((line + 1) % 100);
     if (fakes.mapWindow.sent.size() > 10000) fakes.mapWindow.sent.clear();
   }

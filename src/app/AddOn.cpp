@@ -32,31 +32,32 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
     : services_(services),
       mUIV_(services.host),
       applicationDir_(std::move(applicationDir)),
-      timer1_(services.timers.createTimer()),
-      timer2_(services.timers.createTimer()),
+      refreshTimer_(services.timers.createTimer()),
+      minimiseTimer_(services.timers.createTimer()),
       heldBackTimer_(services.timers.createTimer()),
       follower_(services.positionFeed),
-      stationList_(List1, caption, services.host, services.dialogs, services.eventLoop),
-      settings_(applicationDir_, menus, StoredChoices{Combo1, Combo2, Combo3}, services.dialogs),
-      toolbar_(services.host, Label11),
-      trackedStations_(services.host, toolbar_, Label11, services.dialogs, services.eventLoop),
-      trackingWindow_(trackedStations_, services.dialogs, services.eventLoop, [this] { saveTrakersToDisk(); }),
+      stationList_(stationLines, caption, services.host, services.dialogs, services.eventLoop),
+      settings_(applicationDir_, menus, StoredChoices{mapProgramChoice, lineWidthChoice, trackColourChoice},
+                services.dialogs),
+      toolbar_(services.host, statusLine),
+      trackedStations_(services.host, toolbar_, statusLine, services.dialogs, services.eventLoop),
+      trackingWindow_(trackedStations_, services.dialogs, services.eventLoop, [this] { saveTrackersToDisk(); }),
       debugWindow_(menus.menuOptionsDebugMacro, services.clipboard, services.dialogs),
-      macroRunner_(catalogue_, Combo1, Label11, menus.menuOptionsDebugMacro, debugWindow_,
+      macroRunner_(catalogue_, mapProgramChoice, statusLine, menus.menuOptionsDebugMacro, debugWindow_,
                    MacroServices{services.mapWindow, services.eventLoop, services.clock, services.regional, ending_},
                    applicationDir_),
       displayPipeline_(DisplayPipeline::Parts{
-          List1, stationList_, services.host, Label11, trackedStations_, macroRunner_, services.clock,
+          stationLines, stationList_, services.host, statusLine, trackedStations_, macroRunner_, services.clock,
           services.regional, [this] { return settings_.asFeet(); }, ending_,
           [this](const HostStation& where) { follower_.displayed(where, services_.clock.utcSeconds()); },
           [this] { return userBusy(); }, [this] { heldBackTimer_->setEnabled(true); }}),
-      beaconHandling_(BeaconHandling::Parts{List1, stationList_, services.host, menus, trackedStations_, toolbar_,
-                                            displayPipeline_, *timer1_, services.eventLoop,
+      beaconHandling_(BeaconHandling::Parts{stationLines, stationList_, services.host, menus, trackedStations_,
+                                            toolbar_, displayPipeline_, *refreshTimer_, services.eventLoop,
                                             [this] { mUivMap_MapRedrawn(); }, ending_}),
       trackFile_(joinPath(applicationDir_, kTrackFile)) {
-  Combo2.onSelect = [this] { Combo2_Click(); };
-  Combo3.onSelect = [this] { Combo3_Click(); };
-  toolbar_.Combo4.onSelect = [this] { toolbar_.Combo4_Click(); };
+  lineWidthChoice.onSelect = [this] { lineWidthChosen(); };
+  trackColourChoice.onSelect = [this] { trackColourChosen(); };
+  toolbar_.trackedChoice.onSelect = [this] { toolbar_.trackedStationChosen(); };
   // The feed follows whatever the toolbar shows, however it came to show it.
   toolbar_.stationShown = [this](const std::string& callsign, const HostStation* where) {
     follower_.toolbarChose(callsign, where, services_.clock.utcSeconds());
@@ -68,18 +69,18 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
   trackedStations_.pointsDropped = [this] { keepTracksProblem(trackFile_.rewrite(trackedStations_)); };
 
   // Both timers count from the window's creation, before start-up has ended.
-  timer1_->onTick = [this] { stationList_.refreshStationList(); };
-  timer1_->setInterval(kRefreshIntervalMs);
-  timer1_->setEnabled(true);
+  refreshTimer_->onTick = [this] { stationList_.refreshStationList(); };
+  refreshTimer_->setInterval(kRefreshIntervalMs);
+  refreshTimer_->setEnabled(true);
   heldBackTimer_->onTick = [this] {
     displayPipeline_.playHeldBack();
     if (!displayPipeline_.hasHeldBack()) heldBackTimer_->setEnabled(false);
   };
   heldBackTimer_->setInterval(kHeldBackCheckMs);
   heldBackTimer_->setEnabled(false);
-  timer2_->onTick = [this] { Timer2_Timer(); };
-  timer2_->setInterval(kMinimiseDelayMs);
-  timer2_->setEnabled(true);
+  minimiseTimer_->onTick = [this] { minimiseTimerFired(); };
+  minimiseTimer_->setInterval(kMinimiseDelayMs);
+  minimiseTimer_->setEnabled(true);
 }
 
 AddOn::~AddOn() {
@@ -88,7 +89,7 @@ AddOn::~AddOn() {
   if (mUivMap_) mUivMap_->setEvents(HostMap::Events{});
 }
 
-bool AddOn::Form_Load() {
+bool AddOn::startUp() {
   isLoading_ = true;
 
   mUivMap_ = &mUIV_.MapInterface();
@@ -120,10 +121,10 @@ bool AddOn::Form_Load() {
   services_.eventLoop.yield();
   if (ending_.requested()) return false;
 
-  for (const char* colour : {"Yellow", "Red", "Green", "White", "Black"}) Combo3.addItem(colour);
-  for (int width = 1; width <= 20; ++width) Combo2.addItem(std::to_string(width));
-  Combo2.select(kStartWidthIndex);
-  Combo3.select(kStartColourIndex);
+  for (const char* colour : {"Yellow", "Red", "Green", "White", "Black"}) trackColourChoice.addItem(colour);
+  for (int width = 1; width <= 20; ++width) lineWidthChoice.addItem(std::to_string(width));
+  lineWidthChoice.select(kStartWidthIndex);
+  trackColourChoice.select(kStartColourIndex);
 
   helpFile_ = joinPath(applicationDir_, "ORVANTAHelp.chm");
   // A crash between writing and renaming leaves a temporary file beside ours.
@@ -133,7 +134,7 @@ bool AddOn::Form_Load() {
 
   stationList_.refreshStationList();
 
-  if (!catalogue_.loadMapPrograms(joinPath(applicationDir_, kCatalogueFile), Combo1)) {
+  if (!catalogue_.loadMapPrograms(joinPath(applicationDir_, kCatalogueFile), mapProgramChoice)) {
     services_.dialogs.messageBox(kCatalogueFailureMessage);
     endAddOn();
     return false;
@@ -150,7 +151,7 @@ bool AddOn::Form_Load() {
   keepTracksProblem(trackFile_.load(trackedStations_));
 
   if (const std::string problem = registerWithHost(services_.userSettings, applicationDir_); !problem.empty()) {
-    Label11.setText(problem);
+    statusLine.setText(problem);
   }
 
   services_.shell.showMainWindow();
@@ -165,13 +166,13 @@ bool AddOn::Form_Load() {
 // work: typing or clicking anywhere, or in a dialog of ours.
 bool AddOn::userBusy() { return services_.mapWindow.userInputRecently() || services_.shell.dialogOpen(); }
 
-void AddOn::Timer2_Timer() {
-  timer2_->setInterval(0);
+void AddOn::minimiseTimerFired() {
+  minimiseTimer_->setInterval(0);
   if (menus.menuFileMinimiseSysTray.checked()) services_.shell.minimiseMainWindow();
-  timer2_->setEnabled(false);
+  minimiseTimer_->setEnabled(false);
 }
 
-void AddOn::Form_Unload() {
+void AddOn::windowClosing() {
   if (ending_.requested()) return;
   settings_.saveINI();
   endAddOn();
@@ -182,7 +183,7 @@ void AddOn::endAddOn() {
   services_.shell.endProgram();
 }
 
-void AddOn::Form_Resize(bool minimised) {
+void AddOn::windowStateChanged(bool minimised) {
   if (minimised) services_.shell.hideMainWindow();
 }
 
@@ -196,45 +197,46 @@ void AddOn::notificationIconEvent(int mouseMessage) {
 }
 
 void AddOn::menuHelp_Click() {
-  if (const auto problem = services_.help.showHelp(helpFile_)) Label11.setText(*problem);
+  if (const auto problem = services_.help.showHelp(helpFile_)) statusLine.setText(*problem);
 }
 
-void AddOn::Combo2_Click() {
+void AddOn::lineWidthChosen() {
   mUIV_.ClearDrawings();
   mUivMap_MapRedrawn();
 }
 
-void AddOn::Combo3_Click() {
+void AddOn::trackColourChosen() {
   mUIV_.ClearDrawings();
   mUivMap_MapRedrawn();
 }
 
 void AddOn::mUivMap_MapRedrawn() {
   if (!mUivMap_) return;
-  drawTracks(trackedStations_, *mUivMap_,
-             TrackStyle{Combo3.selectedIndex(), Combo2.selectedIndex(), settings_.displayHeights()});
+  drawTracks(
+      trackedStations_, *mUivMap_,
+      TrackStyle{trackColourChoice.selectedIndex(), lineWidthChoice.selectedIndex(), settings_.displayHeights()});
 }
 
-void AddOn::Command9_Click() {
-  trackedStations_.addStationToTracking(lineCallsign(List1.selectedText()));
+void AddOn::trackPressed() {
+  trackedStations_.addStationToTracking(lineCallsign(stationLines.selectedText()));
   services_.eventLoop.yield();
-  saveTrakersToDisk();
+  saveTrackersToDisk();
 }
 
-void AddOn::Command8_Click() {
-  const std::string callsign = lineCallsign(List1.selectedText());
+void AddOn::stopTrackingPressed() {
+  const std::string callsign = lineCallsign(stationLines.selectedText());
   if (trackedStations_.confirmStopTracking(callsign)) trackedStations_.deleteStation(callsign);
 }
 
-void AddOn::pin1_Click() {
+void AddOn::producePinFileChosen() {
   std::vector<std::string> lines;
   const char separator = services_.regional.decimalSeparator();
-  List1.setVisible(false);
-  for (std::int16_t i = 0; i < List1.count(); ++i) {
-    List1.select(i);
-    if (auto line = pinLine(List1.line(i), separator)) lines.push_back(std::move(*line));
+  stationLines.setVisible(false);
+  for (std::int16_t i = 0; i < stationLines.count(); ++i) {
+    stationLines.select(i);
+    if (auto line = pinLine(stationLines.line(i), separator)) lines.push_back(std::move(*line));
   }
-  List1.setVisible(true);
+  stationLines.setVisible(true);
   // Written whole and renamed over the old file: an earlier pin file is
   // never left half-written.
   if (const auto error = writeTextLinesAtomically(joinPath(applicationDir_, kPinsFile), lines)) {
@@ -244,17 +246,17 @@ void AddOn::pin1_Click() {
   services_.dialogs.messageBox("Pin File Has Been Created\rImport orvanta.pin into you map program");
 }
 
-void AddOn::saveTrakersToDisk() { orvanta::saveTrakersToDisk(trackedStations_, applicationDir_, services_.dialogs); }
+void AddOn::saveTrackersToDisk() { orvanta::saveTrackersToDisk(trackedStations_, applicationDir_, services_.dialogs); }
 
 void AddOn::mUIV_UIView32IsClosing() { endAddOn(); }
 
 void AddOn::hostConnectionChanged(bool connected) {
   if (!connected) {
     const std::string problem = mUIV_.connectionProblem();
-    Label11.setText(problem.empty() ? "The station host has closed or cannot be reached." : problem);
+    statusLine.setText(problem.empty() ? "The station host has closed or cannot be reached." : problem);
     return;
   }
-  Label11.setText("The station host is back.");
+  statusLine.setText("The station host is back.");
   // A host that started again knows nothing of the add-on: it is told again
   // what is tracked and that the add-on is ready, and the list and tracks follow.
   trackedStations_.refreshTrackedStations();
@@ -269,15 +271,15 @@ void AddOn::keepTracksProblem(const std::optional<std::string>& problem) {
     trackFileFailed_ = false;
     return;
   }
-  if (!trackFileFailed_) Label11.setText(*problem);
+  if (!trackFileFailed_) statusLine.setText(*problem);
   trackFileFailed_ = true;
 }
 
 void AddOn::hostAnswersLate(bool late) {
   if (late) {
-    Label11.setText(kHostLateText);
-  } else if (Label11.text() == kHostLateText) {
-    Label11.setText("The station host answers again.");
+    statusLine.setText(kHostLateText);
+  } else if (statusLine.text() == kHostLateText) {
+    statusLine.setText("The station host answers again.");
   }
 }
 
@@ -290,8 +292,8 @@ std::optional<std::string> AddOn::exportTracks(const std::string& path, const st
   if (const auto error = writeFileAtomically(path, text)) return error->message;
   long long points = 0;
   for (const TrackedStation* station : stations) points += station->waypointCount;
-  Label11.setText(countText(static_cast<long long>(stations.size()), "track", "tracks") + " (" +
-                  countText(points, "point", "points") + ") written to " + path);
+  statusLine.setText(countText(static_cast<long long>(stations.size()), "track", "tracks") + " (" +
+                     countText(points, "point", "points") + ") written to " + path);
   return std::nullopt;
 }
 
@@ -313,9 +315,9 @@ std::string degreesMinutes(double value, bool latitude) {
 }  // namespace
 
 std::optional<std::pair<double, double>> AddOn::selectedPosition() const {
-  const std::int16_t index = List1.selectedIndex();
-  if (index < 0 || index >= List1.count()) return std::nullopt;
-  return linePosition(List1.line(index));
+  const std::int16_t index = stationLines.selectedIndex();
+  if (index < 0 || index >= stationLines.count()) return std::nullopt;
+  return linePosition(stationLines.line(index));
 }
 
 std::optional<std::string> AddOn::selectedPositionText(PositionFormat format) const {
@@ -331,18 +333,18 @@ std::optional<std::string> AddOn::selectedPositionText(PositionFormat format) co
 void AddOn::copyPosition(PositionFormat format) {
   const auto text = selectedPositionText(format);
   if (!text) {
-    Label11.setText("No position to copy: select a station with a position");
+    statusLine.setText("No position to copy: select a station with a position");
   } else if (!services_.clipboard.setText(*text)) {
-    Label11.setText("The clipboard is busy; nothing was copied");
+    statusLine.setText("The clipboard is busy; nothing was copied");
   } else {
-    Label11.setText("Copied " + *text);
+    statusLine.setText("Copied " + *text);
   }
 }
 
 std::optional<std::string> AddOn::webMapAddress(const std::string& urlTemplate) {
   const auto position = selectedPosition();
   if (!position) {
-    Label11.setText("No position to show: select a station with a position");
+    statusLine.setText("No position to show: select a station with a position");
     return std::nullopt;
   }
   std::string address = urlTemplate.empty() ? std::string("geo:{lat},{lon}") : urlTemplate;
@@ -356,8 +358,8 @@ std::optional<std::string> AddOn::webMapAddress(const std::string& urlTemplate) 
 }
 
 std::uint64_t AddOn::liveKmlRevision() const {
-  const LiveKmlKey key{List1.revision(), trackedStations_.revision(), Combo3.selectedIndex(), Combo2.selectedIndex(),
-                       settings_.displayHeights()};
+  const LiveKmlKey key{stationLines.revision(), trackedStations_.revision(), trackColourChoice.selectedIndex(),
+                       lineWidthChoice.selectedIndex(), settings_.displayHeights()};
   if (!(key == liveKmlKey_)) {
     liveKmlKey_ = key;
     ++liveKmlRevision_;
@@ -368,18 +370,18 @@ std::uint64_t AddOn::liveKmlRevision() const {
 std::function<std::string()> AddOn::liveKmlSnapshot() const {
   std::vector<TrackedStation> tracks;
   for (const TrackedStation* track : stationsToExport(trackedStations_, "")) tracks.push_back(*track);
-  return
-      [lines = List1.lines(), tracks = std::move(tracks), colour = trackColour(baseColour(Combo3.selectedIndex()), 0),
-       width = std::max(1, Combo2.selectedIndex() + 1), heights = settings_.displayHeights()] {
-        std::vector<StationMark> stations;
-        for (const std::string& line : lines) {
-          if (const auto position = linePosition(line))
-            stations.push_back({lineCallsign(line), position->first, position->second});
-        }
-        std::vector<const TrackedStation*> shown;
-        for (const TrackedStation& track : tracks) shown.push_back(&track);
-        return liveKmlText(stations, shown, colour, width, heights);
-      };
+  return [lines = stationLines.lines(), tracks = std::move(tracks),
+          colour = trackColour(baseColour(trackColourChoice.selectedIndex()), 0),
+          width = std::max(1, lineWidthChoice.selectedIndex() + 1), heights = settings_.displayHeights()] {
+    std::vector<StationMark> stations;
+    for (const std::string& line : lines) {
+      if (const auto position = linePosition(line))
+        stations.push_back({lineCallsign(line), position->first, position->second});
+    }
+    std::vector<const TrackedStation*> shown;
+    for (const TrackedStation& track : tracks) shown.push_back(&track);
+    return liveKmlText(stations, shown, colour, width, heights);
+  };
 }
 
 }  // namespace orvanta

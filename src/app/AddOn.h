@@ -61,15 +61,15 @@ class AddOn {
   AddOn& operator=(const AddOn&) = delete;
 
   // Start-up; false when the add-on has ended during it (no catalogue).
-  bool Form_Load();
+  bool startUp();
 
   // Controls, as the main window shows them.
   TextControl caption{kApplicationTitle};
-  ListControl List1;
-  ChoiceControl Combo1;  // map program
-  ChoiceControl Combo2;  // track line width
-  ChoiceControl Combo3;  // track colour
-  TextControl Label11;   // status line
+  ListControl stationLines;
+  ChoiceControl mapProgramChoice;   // map program
+  ChoiceControl lineWidthChoice;    // track line width
+  ChoiceControl trackColourChoice;  // track colour
+  TextControl statusLine;           // status line
   // A word for a newcomer at the first start (no settings yet); empty once
   // dismissed, and at every later start.
   TextControl firstStartHint;
@@ -80,8 +80,8 @@ class AddOn {
   const Ending& ending() const { return ending_; }
   const std::string& applicationDir() const { return applicationDir_; }
   const std::string& helpFile() const { return helpFile_; }
-  Timer& Timer1() { return *timer1_; }
-  Timer& Timer2() { return *timer2_; }
+  Timer& refreshTimer() { return *refreshTimer_; }
+  Timer& minimiseTimer() { return *minimiseTimer_; }
 
   StationList& stations() { return stationList_; }
   MapCatalogue& catalogue() { return catalogue_; }
@@ -95,18 +95,18 @@ class AddOn {
   BeaconHandling& beacons() { return beaconHandling_; }
 
   // Commands.
-  // The user selected a line of List1 (a click or the keys).
-  void List1_Click() { stationList_.userSelected(); }
-  void Command1_Click() { stationList_.find(); }                // Find
-  void Command3_Click() { stationList_.refreshStationList(); }  // Refresh
-  void ref1_Click() { stationList_.refreshStationList(); }      // "&Refresh List"
-  void ex1_Click() { Form_Unload(); }                           // "E&xit"
+  // The user selected a line of stationLines (a click or the keys).
+  void stationSelected() { stationList_.userSelected(); }
+  void findPressed() { stationList_.find(); }                      // Find
+  void refreshPressed() { stationList_.refreshStationList(); }     // Refresh
+  void refreshListChosen() { stationList_.refreshStationList(); }  // "&Refresh List"
+  void exitChosen() { windowClosing(); }                           // "E&xit"
   void menuHelp_Click();
-  void Combo2_Click();
-  void Combo3_Click();
-  void Command2_Click() { displayPipeline_.displaySelectedStation(); }  // Display
-  void dis1_Click() { displayPipeline_.displaySelectedStation(); }      // "&Display On Map"
-  void Command4_Click() { displayPipeline_.displayAllStations(); }      // Display All
+  void lineWidthChosen();
+  void trackColourChosen();
+  void displayPressed() { displayPipeline_.displaySelectedStation(); }      // Display
+  void displayOnMapChosen() { displayPipeline_.displaySelectedStation(); }  // "&Display On Map"
+  void displayAllPressed() { displayPipeline_.displayAllStations(); }       // Display All
   // Escape in the main window: stops the macro playing and the displays waiting.
   void stopMacro() { displayPipeline_.stop(); }
   // Clicked while the window loads (at its start-up yield), these two do nothing.
@@ -117,15 +117,15 @@ class AddOn {
     if (!isLoading_) settings_.menuOptionsAutoClearTracks_Click();
   }
   void menuOptionsDebugMacro_Click() { debugWindow_.menuOptionsDebugMacro_Click(); }
-  void Command9_Click();  // Track the selected station
-  void Command8_Click();  // Stop tracking it
-  void saveTrakersToDisk();
-  void pin1_Click();  // "&Produce Pin File"
+  void trackPressed();         // Track the selected station
+  void stopTrackingPressed();  // Stop tracking it
+  void saveTrackersToDisk();
+  void producePinFileChosen();  // "&Produce Pin File"
 
   // The main window is closing: the settings are written, then the add-on ends.
-  void Form_Unload();
+  void windowClosing();
   // The window's state changed; a minimised window hides behind its icon.
-  void Form_Resize(bool minimised);
+  void windowStateChanged(bool minimised);
   // A mouse message from the notification-area icon.
   void notificationIconEvent(int mouseMessage);
 
@@ -175,7 +175,7 @@ class AddOn {
   mutable LiveKmlKey liveKmlKey_;
   mutable std::uint64_t liveKmlRevision_ = 0;
 
-  void Timer2_Timer();
+  void minimiseTimerFired();
   bool userBusy();
   // The selected line's position, where it holds one.
   std::optional<std::pair<double, double>> selectedPosition() const;
@@ -190,8 +190,8 @@ class AddOn {
   std::string helpFile_;
   bool isLoading_ = false;
   Ending ending_;
-  std::unique_ptr<Timer> timer1_;
-  std::unique_ptr<Timer> timer2_;
+  std::unique_ptr<Timer> refreshTimer_;
+  std::unique_ptr<Timer> minimiseTimer_;
   // Looks every moment whether the user has paused, while displays wait for it.
   std::unique_ptr<Timer> heldBackTimer_;
 

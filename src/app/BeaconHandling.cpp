@@ -100,8 +100,8 @@ void BeaconHandling::mUIV_NotifyDeleteAllStations() {
 }
 
 void BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
-  p_.timer1.setEnabled(false);
-  p_.timer1.setInterval(0);
+  p_.refreshTimer.setEnabled(false);
+  p_.refreshTimer.setInterval(0);
   ++walks_;
   HostStation station;
 
@@ -124,8 +124,8 @@ void BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
   }
 
   if (--walks_ > 0) return;
-  p_.timer1.setInterval(kRefreshIntervalMs);
-  p_.timer1.setEnabled(true);
+  p_.refreshTimer.setInterval(kRefreshIntervalMs);
+  p_.refreshTimer.setEnabled(true);
 }
 
 }  // namespace orvanta

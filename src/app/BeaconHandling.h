@@ -30,7 +30,7 @@ class BeaconHandling {
     TrackedStations& tracked;
     TrackingToolbar& toolbar;
     DisplayPipeline& display;
-    Timer& timer1;
+    Timer& refreshTimer;
     EventLoop& events;
     std::function<void()> redrawTracks;  // mUivMap_MapRedrawn
     const Ending& ending;
@@ -47,7 +47,7 @@ class BeaconHandling {
   // Displays every line of a tracked callsign whose position has changed.
   // The lines are found again by callsign after each display, so a reload
   // during a macro's yield neither skips nor repeats one; a walk that runs
-  // inside another leaves Timer1 to the outer one.
+  // inside another leaves the refresh timer to the outer one.
   void updateTrackedDisplay(const std::string& callsign);
 
  private:

@@ -3,26 +3,26 @@
 namespace orvanta {
 
 void DebugWindow::addDebug(const std::string& debugLine) {
-  if (List1.count() > kMaxLines - 1) {
-    std::vector<std::string> rest(List1.lines().begin() + 1, List1.lines().end());
-    List1.setVisible(false);
-    List1.clear();
-    for (auto& line : rest) List1.addItem(std::move(line));
-    List1.setVisible(true);
+  if (lines.count() > kMaxLines - 1) {
+    std::vector<std::string> rest(lines.lines().begin() + 1, lines.lines().end());
+    lines.setVisible(false);
+    lines.clear();
+    for (auto& line : rest) lines.addItem(std::move(line));
+    lines.setVisible(true);
   }
-  List1.addItem(debugLine);
-  List1.select(static_cast<std::int16_t>(List1.count() - 1));
-  Command1.setEnabled(true);
+  lines.addItem(debugLine);
+  lines.select(static_cast<std::int16_t>(lines.count() - 1));
+  clipboardOutputButton.setEnabled(true);
 }
 
-void DebugWindow::Command1_Click() {
-  List1.setVisible(false);
+void DebugWindow::clipboardOutputPressed() {
+  lines.setVisible(false);
   std::string text;
-  for (std::int16_t i = 0; i < List1.count(); ++i) {
-    List1.select(i);
-    text += List1.line(i) + "\r\n";
+  for (std::int16_t i = 0; i < lines.count(); ++i) {
+    lines.select(i);
+    text += lines.line(i) + "\r\n";
   }
-  List1.setVisible(true);
+  lines.setVisible(true);
   // A clipboard held by another program must not end the add-on.
   if (!clipboard_.clear() || !clipboard_.setText(text)) {
     dialogs_.messageBox("The clipboard is in use by another program; nothing was copied.");
@@ -31,23 +31,23 @@ void DebugWindow::Command1_Click() {
   dialogs_.messageBox("Data copied to clipboard");
 }
 
-void DebugWindow::Command3_Click() {
-  List1.clear();
-  Command1.setEnabled(false);
+void DebugWindow::clearPressed() {
+  lines.clear();
+  clipboardOutputButton.setEnabled(false);
   if (!clipboard_.clear()) dialogs_.messageBox("The clipboard is in use by another program and was not cleared.");
 }
 
 void DebugWindow::open() {
-  List1.clear();
-  Command1.setEnabled(false);
+  lines.clear();
+  clipboardOutputButton.setEnabled(false);
   open_ = true;
   notify();
 }
 
-void DebugWindow::Form_Unload() {
+void DebugWindow::windowClosing() {
   if (!open_) return;
   open_ = false;
-  List1.clear();
+  lines.clear();
   if (menu_.checked()) menu_.setChecked(false);
   notify();
 }
@@ -55,7 +55,7 @@ void DebugWindow::Form_Unload() {
 void DebugWindow::menuOptionsDebugMacro_Click() {
   if (menu_.checked()) {
     menu_.setChecked(false);
-    Form_Unload();
+    windowClosing();
   } else {
     menu_.setChecked(true);
     open();

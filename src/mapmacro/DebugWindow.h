@@ -18,17 +18,17 @@ class DebugWindow : public Observable {
   DebugWindow(MenuItem& debugMenu, Clipboard& clipboard, Dialogs& dialogs)
       : menu_(debugMenu), clipboard_(clipboard), dialogs_(dialogs) {}
 
-  ListControl List1;
-  MenuItem Command1{false, false};  // "Clipboard Output": enabled state only
+  ListControl lines;
+  MenuItem clipboardOutputButton{false, false};  // "Clipboard Output": enabled state only
 
   bool isOpen() const { return open_; }
 
   void addDebug(const std::string& debugLine);
-  void Command1_Click();                                    // Clipboard Output
-  void Command3_Click();                                    // Clear
-  void Command2_Click() { menuOptionsDebugMacro_Click(); }  // Close
+  void clipboardOutputPressed();                          // Clipboard Output
+  void clearPressed();                                    // Clear
+  void closePressed() { menuOptionsDebugMacro_Click(); }  // Close
   // The window was closed by any means (its close box too).
-  void Form_Unload();
+  void windowClosing();
   // The main window's "&Debug Macro".
   void menuOptionsDebugMacro_Click();
 

@@ -133,7 +133,7 @@ void MacroRunner::logMacroDebug(const std::string& text) {
 }
 
 bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
-  selectedMapProgram_ = combo1_.selectedIndex();
+  selectedMapProgram_ = mapProgramChoice_.selectedIndex();
   status_.setText("");
   stopRequested_ = false;
 

@@ -36,10 +36,10 @@ std::string substitutePlaceholders(const std::string& line, const PlaceholderVal
 
 class MacroRunner {
  public:
-  MacroRunner(const MapCatalogue& catalogue, ChoiceControl& combo1, TextControl& statusLine, MenuItem& debugMenu,
-              DebugWindow& debugWindow, MacroServices services, std::string applicationDir)
+  MacroRunner(const MapCatalogue& catalogue, ChoiceControl& mapProgramChoice, TextControl& statusLine,
+              MenuItem& debugMenu, DebugWindow& debugWindow, MacroServices services, std::string applicationDir)
       : catalogue_(catalogue),
-        combo1_(combo1),
+        mapProgramChoice_(mapProgramChoice),
         status_(statusLine),
         debugMenu_(debugMenu),
         debugWindow_(debugWindow),
@@ -69,7 +69,7 @@ class MacroRunner {
   std::optional<std::string> runMacroLine(std::string& line, const PlaceholderValues& values);
 
   const MapCatalogue& catalogue_;
-  ChoiceControl& combo1_;
+  ChoiceControl& mapProgramChoice_;
   TextControl& status_;
   MenuItem& debugMenu_;
   DebugWindow& debugWindow_;

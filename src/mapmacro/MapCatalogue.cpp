@@ -43,10 +43,10 @@ std::vector<std::string> catalogueWithNewRows(const std::vector<std::string>& la
   return merged;
 }
 
-bool MapCatalogue::loadMapPrograms(const std::string& cataloguePath, ChoiceControl& combo1) {
-  combo1.clear();
+bool MapCatalogue::loadMapPrograms(const std::string& cataloguePath, ChoiceControl& choice) {
+  choice.clear();
   mapPrograms_[0] = MapProgram{"uiview32", "UI-View32", "UI-View32 Only"};
-  combo1.addItem(mapPrograms_[0].displayName);
+  choice.addItem(mapPrograms_[0].displayName);
   mapProgramCount_ = 1;
 
   const auto read = readTextLines(cataloguePath, kMaxHandEditedLine);
@@ -57,10 +57,10 @@ bool MapCatalogue::loadMapPrograms(const std::string& cataloguePath, ChoiceContr
     const auto row = parseCatalogueLine(line);
     if (!row || static_cast<std::size_t>(mapProgramCount_) >= kRows) return false;
     mapPrograms_[static_cast<std::size_t>(mapProgramCount_)] = *row;
-    combo1.addItem(row->displayName);
+    choice.addItem(row->displayName);
     ++mapProgramCount_;
   }
-  combo1.select(0);
+  choice.select(0);
   return true;
 }
 

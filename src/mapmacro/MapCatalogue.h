@@ -46,10 +46,10 @@ class MapCatalogue {
  public:
   static constexpr std::size_t kRows = 201;
 
-  // Fills the table and Combo1 from the catalogue file; false when the file
+  // Fills the table and the map-program choice from the catalogue file; false when the file
   // cannot be read, a line has fewer than two "|", or there are more than 200
-  // rows. Entry 0 of Combo1 is selected after a successful load.
-  bool loadMapPrograms(const std::string& cataloguePath, ChoiceControl& combo1);
+  // rows. Entry 0 of the map-program choice is selected after a successful load.
+  bool loadMapPrograms(const std::string& cataloguePath, ChoiceControl& choice);
 
   const std::array<MapProgram, kRows>& mapPrograms() const { return mapPrograms_; }
   std::int16_t mapProgramCount() const { return mapProgramCount_; }

@@ -35,9 +35,9 @@ struct SettingsTexts {
 
 // The three choices the settings file stores by index.
 struct StoredChoices {
-  ChoiceControl& map;        // Combo1
-  ChoiceControl& lineWidth;  // Combo2
-  ChoiceControl& colour;     // Combo3
+  ChoiceControl& map;        // map-program choice
+  ChoiceControl& lineWidth;  // line-width choice
+  ChoiceControl& colour;     // track-colour choice
 };
 
 class Settings {
@@ -54,7 +54,7 @@ class Settings {
   void loadINI();
   void defaultINI();
   void saveINI();
-  // loadINI, then the stored indexes into Combo2, Combo3 and Combo1.
+  // loadINI, then the stored indexes into line-width choice, track-colour choice and map-program choice.
   void applySettings();
 
   // Option menu handlers.

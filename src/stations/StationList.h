@@ -1,7 +1,7 @@
 #pragma once
 
 // The station list: a mirror of the host's station and object lines in
-// List1, its reload, the one remembered selection, and Find.
+// The station list, its reload, the one remembered selection, and Find.
 
 #include "services/Controls.h"
 #include "services/Services.h"
@@ -45,7 +45,7 @@ class LineFinder {
   std::unordered_map<std::string, std::vector<std::int16_t>> lines_;
 };
 
-// Timer1's period: the list is reloaded once a minute.
+// The refresh timer's period: the list is reloaded once a minute.
 inline constexpr int kRefreshIntervalMs = 60000;
 
 class StationList {

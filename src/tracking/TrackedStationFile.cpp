@@ -14,7 +14,7 @@ constexpr const char* kFileName = kTrackedStationsFile;
 
 }  // namespace
 
-void saveTrakersToDisk(const TrackedStations& table, const std::string& applicationDir, Dialogs& dialogs) {
+void saveTrackersToDisk(const TrackedStations& table, const std::string& applicationDir, Dialogs& dialogs) {
   std::vector<std::string> lines;
   for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
     const std::string callsign = table.getValidCallsign(i);

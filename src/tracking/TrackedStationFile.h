@@ -14,7 +14,7 @@ namespace orvanta {
 // callsign holding a comma or a double quote is written in double quotes so
 // that it reads back as itself. The previous file survives a failed write;
 // the failure is shown in a message.
-void saveTrakersToDisk(const TrackedStations& table, const std::string& applicationDir, Dialogs& dialogs);
+void saveTrackersToDisk(const TrackedStations& table, const std::string& applicationDir, Dialogs& dialogs);
 
 // Tracks every callsign of the file (any letter case of its name), in file
 // order, then passes the table to the host once. No file: nothing happens.

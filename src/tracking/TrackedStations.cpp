@@ -154,13 +154,13 @@ void TrackedStations::recordWaypoint(const std::string& selectedLine, float deci
 void TrackedStations::refreshTrackedStations() {
   host_.ClearTrackedCallsigns();
   events_.yield();
-  ChoiceControl& combo4 = toolbar_.Combo4;
-  combo4.clear();
+  ChoiceControl& choice = toolbar_.trackedChoice;
+  choice.clear();
   toolbar_.reset();
   for (std::int16_t i = 0; i < kSlots; ++i) {
     if (slot(i).inUse != kTrue) continue;
     host_.AddTrackedCallsign(slot(i).callsign);
-    combo4.addItem(slot(i).callsign);
+    choice.addItem(slot(i).callsign);
   }
 }
 

@@ -81,7 +81,7 @@ class TrackedStations {
   // Stores a waypoint for the station of `selectedLine` when it is tracked.
   void recordWaypoint(const std::string& selectedLine, float decimalLatitude, float decimalLongitude,
                       float waypointHeight, float heightMetres = kNoValue, std::int64_t utcSeconds = 0);
-  // Passes the tracked callsigns to the host again and rebuilds Combo4.
+  // Passes the tracked callsigns to the host again and rebuilds the tracked-station choice.
   void refreshTrackedStations();
   TextControl& statusLine() { return status_; }
 

@@ -6,11 +6,11 @@
 namespace orvanta {
 
 CourseButton courseButtonFor(std::int16_t course) {
-  if (course == kNoCourse) return CourseButton::Command15;
-  if (course >= 315 || course < 45) return CourseButton::Command10;
-  if (course <= 134) return CourseButton::Command13;
-  if (course <= 224) return CourseButton::Command11;
-  return CourseButton::Command12;
+  if (course == kNoCourse) return CourseButton::NoCourse;
+  if (course >= 315 || course < 45) return CourseButton::Up;
+  if (course <= 134) return CourseButton::Right;
+  if (course <= 224) return CourseButton::Down;
+  return CourseButton::Left;
 }
 
 std::string speedText(float knots) {
@@ -22,14 +22,14 @@ std::string speedText(float knots) {
 void TrackingToolbar::showCourseArrow(std::int16_t courseValue) { course.show(courseButtonFor(courseValue)); }
 
 void TrackingToolbar::reset() {
-  Label10.setText("");
+  speed.setText("");
   showCourseArrow(kNoCourse);
 }
 
 void TrackingToolbar::showMobileInfo(const std::string& callsign) {
   HostStation station;
   station.Callsign = callsign;
-  Label10.setText("");
+  speed.setText("");
   showCourseArrow(kNoCourse);
   const bool found = host_.FindStation(station);
   if (stationShown) stationShown(callsign, found ? &station : nullptr);
@@ -42,12 +42,12 @@ void TrackingToolbar::showMobileInfo(const std::string& callsign) {
 }
 
 void TrackingToolbar::showSpeedAndCourse(const std::string& callsign, const HostStation& station) {
-  Label10.setText(speedText(station.Speed));
-  Combo4.setText(callsign);
+  speed.setText(speedText(station.Speed));
+  trackedChoice.setText(callsign);
   showCourseArrow(station.Course);
 }
 
-void TrackingToolbar::Combo4_Click() { showMobileInfo(trimSpaces(Combo4.text())); }
+void TrackingToolbar::trackedStationChosen() { showMobileInfo(trimSpaces(trackedChoice.text())); }
 
 void TrackingToolbar::showBeaconInfo(const std::string& callsign, const HostStation& station, bool found) {
   if (!found) return;
@@ -55,7 +55,7 @@ void TrackingToolbar::showBeaconInfo(const std::string& callsign, const HostStat
     reset();
     return;
   }
-  const bool another = Combo4.text() != callsign;
+  const bool another = trackedChoice.text() != callsign;
   showSpeedAndCourse(callsign, station);
   if (another && stationShown) stationShown(callsign, &station);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The tracking toolbar: the tracked callsigns in Combo4, a station's speed in
-// three units in Label10, and its rough course as one of four arrow buttons
+// The tracking toolbar: the tracked callsigns in trackedChoice, a station's speed in
+// three units in speed, and its rough course as one of four arrow buttons
 // (or the no-course button), all stacked in one place.
 
 #include "services/Controls.h"
@@ -16,11 +16,11 @@ namespace orvanta {
 inline constexpr std::int16_t kNoCourse = -1;
 
 enum class CourseButton {
-  Command10,  // up
-  Command13,  // right
-  Command11,  // down
-  Command12,  // left
-  Command15,  // no course
+  Up,        // up
+  Right,     // right
+  Down,      // down
+  Left,      // left
+  NoCourse,  // no course
 };
 
 // Which button shows a course: 315 or more or below 45 up, 45-134 right,
@@ -40,23 +40,23 @@ class CourseDisplay : public Observable {
   }
 
  private:
-  CourseButton visible_ = CourseButton::Command15;
+  CourseButton visible_ = CourseButton::NoCourse;
 };
 
 class TrackingToolbar {
  public:
   TrackingToolbar(HostAutomation& host, TextControl& statusLine) : host_(host), status_(statusLine) {
-    Combo4.sorted = true;
+    trackedChoice.sorted = true;
   }
 
-  ChoiceControl Combo4;
-  TextControl Label10;
+  ChoiceControl trackedChoice;
+  TextControl speed;
   CourseDisplay course;
 
   void showCourseArrow(std::int16_t course);
   void showMobileInfo(const std::string& callsign);
-  // The user picked an entry of Combo4.
-  void Combo4_Click();
+  // The user picked an entry of trackedChoice.
+  void trackedStationChosen();
   // Empty speed and no course.
   void reset();
   // What a beacon of a tracked station shows (found: the host knows it).

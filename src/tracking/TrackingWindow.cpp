@@ -12,63 +12,63 @@ constexpr std::size_t kMaxCallsignCharacters = 9;
 
 }  // namespace
 
-void TrackingWindow::Form_Load() {
-  Command2.setEnabled(false);
-  Command4.setEnabled(false);
+void TrackingWindow::opened() {
+  deleteButton.setEnabled(false);
+  clearTrackButton.setEnabled(false);
   fillTrackingList();
 }
 
 void TrackingWindow::fillTrackingList() {
-  List1.setVisible(false);
-  List1.clear();
+  callsigns.setVisible(false);
+  callsigns.clear();
   for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
     const std::string callsign = table_.getValidCallsign(i);
-    if (!callsign.empty()) List1.addItem(callsign);
+    if (!callsign.empty()) callsigns.addItem(callsign);
   }
-  List1.setVisible(true);
+  callsigns.setVisible(true);
 }
 
-void TrackingWindow::List1_Click() {
-  Command2.setEnabled(true);
-  Command4.setEnabled(true);
+void TrackingWindow::callsignSelected() {
+  deleteButton.setEnabled(true);
+  clearTrackButton.setEnabled(true);
 }
 
-void TrackingWindow::Command3_Click() {
-  if (characterCount(Text1.text()) > kMaxCallsignCharacters) {
+void TrackingWindow::addPressed() {
+  if (characterCount(callsignText.text()) > kMaxCallsignCharacters) {
     dialogs_.messageBox("Max Characters 9");
     return;
   }
-  table_.addStationToTracking(toUpperAscii(trimSpaces(Text1.text())));
+  table_.addStationToTracking(toUpperAscii(trimSpaces(callsignText.text())));
   fillTrackingList();
 }
 
-void TrackingWindow::Command2_Click() {
-  const std::string callsign = List1.selectedText();
+void TrackingWindow::deletePressed() {
+  const std::string callsign = callsigns.selectedText();
   if (!table_.confirmStopTracking(callsign)) return;
   table_.deleteStation(callsign);
   // The table's update yields: another Delete or an Add may have changed the
   // list meanwhile, so the entry is found again by its callsign.
-  const auto& lines = List1.lines();
+  const auto& lines = callsigns.lines();
   const auto at = std::find(lines.begin(), lines.end(), callsign);
   if (callsign.empty() || at == lines.end()) return;
   std::vector<std::string> remaining = lines;
   remaining.erase(remaining.begin() + (at - lines.begin()));
-  List1.setVisible(false);
-  List1.clear();
-  for (auto& line : remaining) List1.addItem(std::move(line));
-  List1.setVisible(true);
+  callsigns.setVisible(false);
+  callsigns.clear();
+  for (auto& line : remaining) callsigns.addItem(std::move(line));
+  callsigns.setVisible(true);
 }
 
-void TrackingWindow::Command4_Click() {
-  const std::string callsign = List1.selectedText();
+void TrackingWindow::clearTrackPressed() {
+  const std::string callsign = callsigns.selectedText();
   if (table_.confirmClearTrack(callsign)) table_.clearStationTrack(callsign);
 }
 
-void TrackingWindow::Command5_Click() {
+void TrackingWindow::clearAllTracksPressed() {
   if (table_.confirmClearAllTracks()) table_.clearAllStationTracks();
 }
 
-void TrackingWindow::Command1_Click() {
+void TrackingWindow::closePressed() {
   saveFile_();
   events_.yield();
   if (close) close();

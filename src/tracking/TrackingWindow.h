@@ -16,22 +16,22 @@ class TrackingWindow {
   TrackingWindow(TrackedStations& table, Dialogs& dialogs, EventLoop& events, std::function<void()> saveFile)
       : table_(table), dialogs_(dialogs), events_(events), saveFile_(std::move(saveFile)) {}
 
-  ListControl List1;
-  MenuItem Command2{false, false};  // "Delete": enabled state only
-  MenuItem Command4{false, false};  // "Clear Track"
-  TextControl Text1;
+  ListControl callsigns;
+  MenuItem deleteButton{false, false};      // "Delete": enabled state only
+  MenuItem clearTrackButton{false, false};  // "Clear Track"
+  TextControl callsignText;
   // Closes the window; set by the widget.
   std::function<void()> close;
 
   // Opening: the list is rebuilt and Delete and Clear Track start disabled.
-  void Form_Load();
+  void opened();
   void fillTrackingList();
-  void List1_Click();
-  void Command3_Click();  // Add
-  void Command2_Click();  // Delete
-  void Command4_Click();  // Clear Track
-  void Command5_Click();  // Clear All Tracks
-  void Command1_Click();  // Close
+  void callsignSelected();
+  void addPressed();             // Add
+  void deletePressed();          // Delete
+  void clearTrackPressed();      // Clear Track
+  void clearAllTracksPressed();  // Clear All Tracks
+  void closePressed();           // Close
 
  private:
   TrackedStations& table_;

@@ -30,10 +30,10 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customize
   setWindowTitle(QStringLiteral("Orvanta"));
   setFixedSize(492, 233);  // 7380 x 3495 twips
 
-  Frame1 = new QFrame;
-  Frame1->setObjectName(QStringLiteral("Frame1"));
-  Frame1->setFrameShape(QFrame::Box);
-  Frame1->installEventFilter(this);
+  frame = new QFrame;
+  frame->setObjectName(QStringLiteral("Frame1"));
+  frame->setFrameShape(QFrame::Box);
+  frame->installEventFilter(this);
 
   imgLogo = new QLabel;
   imgLogo->setObjectName(QStringLiteral("imgLogo"));
@@ -53,12 +53,12 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customize
       label(QStringLiteral("lblCredit2"), QStringLiteral("Built by the Orvanta team"), 8, false, Qt::AlignLeft);
   lblKeys = label(QStringLiteral("lblKeys"), QString(), 8, false, Qt::AlignLeft);
   lblKeys->hide();
-  Command1 = new QPushButton(QStringLiteral("OK"));
-  Command1->setObjectName(QStringLiteral("Command1"));
-  connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
-  Command1->installEventFilter(this);
+  okButton = new QPushButton(QStringLiteral("OK"));
+  okButton->setObjectName(QStringLiteral("Command1"));
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  okButton->installEventFilter(this);
 
-  auto* grid = new QGridLayout(Frame1);
+  auto* grid = new QGridLayout(frame);
   grid->addWidget(imgLogo, 0, 0, 4, 1);
   grid->addWidget(lblProductName, 0, 1);
   grid->addWidget(lblCompanyProduct, 1, 1);
@@ -68,11 +68,11 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customize
   grid->addWidget(credit1, 4, 0, 1, 1);
   grid->addWidget(credit2, 4, 1, Qt::AlignRight);
   grid->addWidget(lblKeys, 5, 0, 1, 1);
-  grid->addWidget(Command1, 5, 1, Qt::AlignRight);
+  grid->addWidget(okButton, 5, 1, Qt::AlignRight);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(Frame1);
+  layout->addWidget(frame);
 }
 
 void AboutBox::setKeyRoutes(const QString& routes) {
@@ -91,11 +91,11 @@ void AboutBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Frame1 && event->type() == QEvent::MouseButtonPress) {
+  if (watched == frame && event->type() == QEvent::MouseButtonPress) {
     accept();
     return true;
   }
-  if (watched == Command1 && event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+  if (watched == okButton && event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
     accept();
     return true;
   }

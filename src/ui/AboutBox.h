@@ -19,14 +19,14 @@ class AboutBox : public QDialog {
   // How keys reach map programs here, in a line of its own.
   void setKeyRoutes(const QString& routes);
 
-  QFrame* Frame1 = nullptr;
+  QFrame* frame = nullptr;
   QLabel* imgLogo = nullptr;
   QLabel* lblProductName = nullptr;
   QLabel* lblCompanyProduct = nullptr;
   QLabel* lblPlatform = nullptr;
   QLabel* lblVersion = nullptr;
   QLabel* lblKeys = nullptr;
-  QPushButton* Command1 = nullptr;
+  QPushButton* okButton = nullptr;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

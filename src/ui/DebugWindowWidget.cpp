@@ -16,12 +16,12 @@ DebugWindowWidget::DebugWindowWidget(DebugWindow& model, QWidget* parent) : QWid
   setWindowTitle(QStringLiteral("Orvanta - Macro Debug"));
   resize(twips(5910) + 40, twips(4410));
 
-  List1 = new QListWidget(this);
-  List1->setObjectName(QStringLiteral("List1"));
+  lineList = new QListWidget(this);
+  lineList->setObjectName(QStringLiteral("List1"));
   QFont courier = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   courier.setPointSizeF(9.75);
-  List1->setFont(courier);
-  List1->setGeometry(0, 0, twips(5895) + 40, twips(3375));
+  lineList->setFont(courier);
+  lineList->setGeometry(0, 0, twips(5895) + 40, twips(3375));
 
   auto* panel = new QFrame(this);
   panel->setGeometry(0, twips(3480), twips(5895) + 40, twips(615));
@@ -31,27 +31,29 @@ DebugWindowWidget::DebugWindowWidget(DebugWindow& model, QWidget* parent) : QWid
     b->setGeometry(twips(left), twips(3600), twips(1455) + 10, twips(375));
     return b;
   };
-  Command1 = button("Command1", "Clipboard Output", 120);
-  Command3 = button("Command3", "Clear", 1680);
-  Command2 = button("Command2", "Close", 4320);
+  clipboardButton = button("Command1", "Clipboard Output", 120);
+  clearButton = button("Command3", "Clear", 1680);
+  closeButton = button("Command2", "Close", 4320);
 
-  model_.List1.changed = [this] { syncList(); };
-  model_.Command1.changed = [this] { Command1->setEnabled(model_.Command1.enabled()); };
+  model_.lines.changed = [this] { syncList(); };
+  model_.clipboardOutputButton.changed = [this] {
+    clipboardButton->setEnabled(model_.clipboardOutputButton.enabled());
+  };
   model_.changed = [this] { follow(); };
-  connect(Command1, &QPushButton::clicked, this, [this] { model_.Command1_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { model_.Command3_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { model_.Command2_Click(); });
+  connect(clipboardButton, &QPushButton::clicked, this, [this] { model_.clipboardOutputPressed(); });
+  connect(clearButton, &QPushButton::clicked, this, [this] { model_.clearPressed(); });
+  connect(closeButton, &QPushButton::clicked, this, [this] { model_.closePressed(); });
   follow();
 }
 
 DebugWindowWidget::~DebugWindowWidget() {
-  model_.List1.changed = nullptr;
-  model_.Command1.changed = nullptr;
+  model_.lines.changed = nullptr;
+  model_.clipboardOutputButton.changed = nullptr;
   model_.changed = nullptr;
 }
 
 void DebugWindowWidget::follow() {
-  Command1->setEnabled(model_.Command1.enabled());
+  clipboardButton->setEnabled(model_.clipboardOutputButton.enabled());
   syncList();
   if (model_.isOpen() && !isVisible()) {
     show();
@@ -61,16 +63,16 @@ void DebugWindowWidget::follow() {
 }
 
 void DebugWindowWidget::syncList() {
-  if (!model_.List1.visible()) return;
-  List1->setUpdatesEnabled(false);
-  List1->clear();
-  for (const auto& line : model_.List1.lines()) List1->addItem(QString::fromStdString(line));
-  List1->setCurrentRow(model_.List1.selectedIndex());
-  List1->setUpdatesEnabled(true);
+  if (!model_.lines.visible()) return;
+  lineList->setUpdatesEnabled(false);
+  lineList->clear();
+  for (const auto& line : model_.lines.lines()) lineList->addItem(QString::fromStdString(line));
+  lineList->setCurrentRow(model_.lines.selectedIndex());
+  lineList->setUpdatesEnabled(true);
 }
 
 void DebugWindowWidget::closeEvent(QCloseEvent* event) {
-  model_.Form_Unload();
+  model_.windowClosing();
   event->accept();
 }
 

@@ -18,10 +18,10 @@ class DebugWindowWidget : public QWidget {
   explicit DebugWindowWidget(DebugWindow& model, QWidget* parent = nullptr);
   ~DebugWindowWidget() override;
 
-  QListWidget* List1 = nullptr;
-  QPushButton* Command1 = nullptr;
-  QPushButton* Command3 = nullptr;
-  QPushButton* Command2 = nullptr;
+  QListWidget* lineList = nullptr;
+  QPushButton* clipboardButton = nullptr;
+  QPushButton* clearButton = nullptr;
+  QPushButton* closeButton = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

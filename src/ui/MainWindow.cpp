@@ -131,11 +131,11 @@ void MainWindow::detach() {
   debugWindow_ = nullptr;
   AddOn& a = *addOn_;
   for (Observable* model : std::initializer_list<Observable*>{
-           &a.caption, &a.Label11, &a.firstStartHint, &a.List1, &a.Combo1, &a.Combo2, &a.Combo3, &a.toolbar().Combo4,
-           &a.toolbar().Label10, &a.toolbar().course, &a.menus.menuFileMinimiseSysTray,
-           &a.menus.menuOptionsAutoDisplayAll, &a.menus.menuOptionsAutoClearTracks, &a.menus.sobj,
-           &a.menus.menuOptionsDebugMacro, &a.menus.menuOptionsDisplayHeightValues, &a.menus.menuOptionsUnitsFeet,
-           &a.menus.menuOptionsUnitsMetres}) {
+           &a.caption, &a.statusLine, &a.firstStartHint, &a.stationLines, &a.mapProgramChoice, &a.lineWidthChoice,
+           &a.trackColourChoice, &a.toolbar().trackedChoice, &a.toolbar().speed, &a.toolbar().course,
+           &a.menus.menuFileMinimiseSysTray, &a.menus.menuOptionsAutoDisplayAll, &a.menus.menuOptionsAutoClearTracks,
+           &a.menus.sobj, &a.menus.menuOptionsDebugMacro, &a.menus.menuOptionsDisplayHeightValues,
+           &a.menus.menuOptionsUnitsFeet, &a.menus.menuOptionsUnitsMetres}) {
     model->changed = nullptr;
   }
   addOn_ = nullptr;
@@ -200,59 +200,59 @@ void MainWindow::buildControls() {
   column->setSpacing(2);
 
   // The toolbar strip.
-  Picture1 = new QFrame;
-  Picture1->setObjectName(QStringLiteral("Picture1"));
-  Picture1->setFrameShape(QFrame::StyledPanel);
-  Picture1->setFixedHeight(twips(615) + 4);
-  auto* bar = new QHBoxLayout(Picture1);
+  trackingBar = new QFrame;
+  trackingBar->setObjectName(QStringLiteral("Picture1"));
+  trackingBar->setFrameShape(QFrame::StyledPanel);
+  trackingBar->setFixedHeight(twips(615) + 4);
+  auto* bar = new QHBoxLayout(trackingBar);
   bar->setContentsMargins(2, 1, 2, 1);
-  Command9 = pictureButton(QStringLiteral("Command9"), QStringLiteral(":/icons/track.svg"));
-  Command9->setToolTip(QStringLiteral("Track this Station"));
-  Command8 = pictureButton(QStringLiteral("Command8"), QStringLiteral(":/icons/stop.svg"));
-  Command8->setToolTip(QStringLiteral("Stop tracking this Station"));
-  Label8 = new QLabel(QStringLiteral("Tracking"));
-  Label8->setObjectName(QStringLiteral("Label8"));
-  Combo4 = choice(QStringLiteral("Combo4"));
-  Combo4->setEditable(true);
+  trackButton = pictureButton(QStringLiteral("Command9"), QStringLiteral(":/icons/track.svg"));
+  trackButton->setToolTip(QStringLiteral("Track this Station"));
+  stopTrackingButton = pictureButton(QStringLiteral("Command8"), QStringLiteral(":/icons/stop.svg"));
+  stopTrackingButton->setToolTip(QStringLiteral("Stop tracking this Station"));
+  trackingLabel = new QLabel(QStringLiteral("Tracking"));
+  trackingLabel->setObjectName(QStringLiteral("Label8"));
+  trackedBox = choice(QStringLiteral("Combo4"));
+  trackedBox->setEditable(true);
   // Enter on typed text picks a listed station only; nothing is added.
-  Combo4->setInsertPolicy(QComboBox::NoInsert);
-  Combo4->setFixedWidth(twips(1575) + 30);
-  Label12 = new QLabel(QStringLiteral("Speed"));
-  Label12->setObjectName(QStringLiteral("Label12"));
-  Label10 = new QLabel;
-  Label10->setObjectName(QStringLiteral("Label10"));
-  Label10->setFrameShape(QFrame::Box);
-  Label10->setAlignment(Qt::AlignCenter);
-  Label10->setFixedWidth(twips(3375) + 40);
-  Label10->setFixedHeight(twips(255) + 6);
-  Label10->setFont(listFont());
+  trackedBox->setInsertPolicy(QComboBox::NoInsert);
+  trackedBox->setFixedWidth(twips(1575) + 30);
+  speedLabel = new QLabel(QStringLiteral("Speed"));
+  speedLabel->setObjectName(QStringLiteral("Label12"));
+  speedBox = new QLabel;
+  speedBox->setObjectName(QStringLiteral("Label10"));
+  speedBox->setFrameShape(QFrame::Box);
+  speedBox->setAlignment(Qt::AlignCenter);
+  speedBox->setFixedWidth(twips(3375) + 40);
+  speedBox->setFixedHeight(twips(255) + 6);
+  speedBox->setFont(listFont());
 
   // The five course buttons lie on top of one another; one shows at a time.
   auto* course = new QWidget;
   auto* stack = new QStackedLayout(course);
   stack->setStackingMode(QStackedLayout::StackAll);
-  Command10 = pictureButton(QStringLiteral("Command10"), QStringLiteral(":/icons/arrow-up.svg"));
-  Command13 = pictureButton(QStringLiteral("Command13"), QStringLiteral(":/icons/arrow-right.svg"));
-  Command11 = pictureButton(QStringLiteral("Command11"), QStringLiteral(":/icons/arrow-down.svg"));
-  Command12 = pictureButton(QStringLiteral("Command12"), QStringLiteral(":/icons/arrow-left.svg"));
-  Command15 = pictureButton(QStringLiteral("Command15"), QString());
-  for (QToolButton* b : {Command10, Command13, Command11, Command12, Command15}) {
+  upArrow = pictureButton(QStringLiteral("Command10"), QStringLiteral(":/icons/arrow-up.svg"));
+  rightArrow = pictureButton(QStringLiteral("Command13"), QStringLiteral(":/icons/arrow-right.svg"));
+  downArrow = pictureButton(QStringLiteral("Command11"), QStringLiteral(":/icons/arrow-down.svg"));
+  leftArrow = pictureButton(QStringLiteral("Command12"), QStringLiteral(":/icons/arrow-left.svg"));
+  noCourseButton = pictureButton(QStringLiteral("Command15"), QString());
+  for (QToolButton* b : {upArrow, rightArrow, downArrow, leftArrow, noCourseButton}) {
     stack->addWidget(b);
-    b->setVisible(b == Command15);
+    b->setVisible(b == noCourseButton);
   }
   course->setFixedSize(twips(615), twips(615));
 
-  bar->addWidget(Command9);
-  bar->addWidget(Command8);
+  bar->addWidget(trackButton);
+  bar->addWidget(stopTrackingButton);
   bar->addSpacing(12);
-  bar->addWidget(Label8);
-  bar->addWidget(Combo4);
+  bar->addWidget(trackingLabel);
+  bar->addWidget(trackedBox);
   bar->addSpacing(12);
-  bar->addWidget(Label12);
-  bar->addWidget(Label10);
+  bar->addWidget(speedLabel);
+  bar->addWidget(speedBox);
   bar->addStretch(1);
   bar->addWidget(course);
-  column->addWidget(Picture1);
+  column->addWidget(trackingBar);
 
   // Column titles stand over the columns of the list's lines.
   titles_ = new QWidget;
@@ -286,45 +286,46 @@ void MainWindow::buildControls() {
   column->addWidget(hint);
   column->addWidget(titles_);
 
-  List1 = new QListWidget;
-  List1->setObjectName(QStringLiteral("List1"));
-  List1->setFont(listFont());
-  List1->setUniformItemSizes(true);
-  List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  column->addWidget(List1, 1);
+  stationListBox = new QListWidget;
+  stationListBox->setObjectName(QStringLiteral("List1"));
+  stationListBox->setFont(listFont());
+  stationListBox->setUniformItemSizes(true);
+  stationListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  column->addWidget(stationListBox, 1);
 
   // The row of buttons and choices.
-  auto* picture3 = new QFrame;
-  picture3->setObjectName(QStringLiteral("Picture3"));
-  auto* row = new QHBoxLayout(picture3);
+  auto* buttonRow = new QFrame;
+  buttonRow->setObjectName(QStringLiteral("Picture3"));
+  auto* row = new QHBoxLayout(buttonRow);
   row->setContentsMargins(4, 2, 4, 2);
-  Command2 = button(QStringLiteral("Command2"), QStringLiteral("Display"));
-  Command4 = button(QStringLiteral("Command4"), QStringLiteral("Display All"));
-  Command1 = button(QStringLiteral("Command1"), QStringLiteral("Find"));
-  Command3 = button(QStringLiteral("Command3"), QStringLiteral("Refresh"));
-  Combo2 = choice(QStringLiteral("Combo2"));
-  Combo2->setToolTip(QStringLiteral("Track line width"));
-  Combo3 = choice(QStringLiteral("Combo3"));
-  Combo3->setToolTip(QStringLiteral("Track colour"));
-  Combo3->setEditable(true);
-  Combo1 = choice(QStringLiteral("Combo1"));
-  Combo1->setToolTip(QStringLiteral("Select wich map program you are using "));
-  Combo1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  for (QWidget* w : std::initializer_list<QWidget*>{Command2, Command4, Command1, Command3, Combo2, Combo3}) {
+  displayButton = button(QStringLiteral("Command2"), QStringLiteral("Display"));
+  displayAllButton = button(QStringLiteral("Command4"), QStringLiteral("Display All"));
+  findButton = button(QStringLiteral("Command1"), QStringLiteral("Find"));
+  refreshButton = button(QStringLiteral("Command3"), QStringLiteral("Refresh"));
+  lineWidthBox = choice(QStringLiteral("Combo2"));
+  lineWidthBox->setToolTip(QStringLiteral("Track line width"));
+  trackColourBox = choice(QStringLiteral("Combo3"));
+  trackColourBox->setToolTip(QStringLiteral("Track colour"));
+  trackColourBox->setEditable(true);
+  mapProgramBox = choice(QStringLiteral("Combo1"));
+  mapProgramBox->setToolTip(QStringLiteral("Select wich map program you are using "));
+  mapProgramBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  for (QWidget* w : std::initializer_list<QWidget*>{displayButton, displayAllButton, findButton, refreshButton,
+                                                    lineWidthBox, trackColourBox}) {
     row->addWidget(w);
   }
   row->addStretch(1);
-  row->addWidget(Combo1);
-  column->addWidget(picture3);
+  row->addWidget(mapProgramBox);
+  column->addWidget(buttonRow);
 
   setCentralWidget(central);
 
-  Label11 = new QLabel;
-  Label11->setObjectName(QStringLiteral("Label11"));
-  auto* picture2 = statusBar();
-  picture2->setObjectName(QStringLiteral("Picture2"));
-  picture2->setSizeGripEnabled(true);
-  picture2->addWidget(Label11, 1);
+  statusLabel = new QLabel;
+  statusLabel->setObjectName(QStringLiteral("Label11"));
+  auto* statusArea = statusBar();
+  statusArea->setObjectName(QStringLiteral("Picture2"));
+  statusArea->setSizeGripEnabled(true);
+  statusArea->addWidget(statusLabel, 1);
 }
 
 void MainWindow::bindChoice(QComboBox* box, ChoiceControl& model) {
@@ -361,20 +362,20 @@ void MainWindow::bindMenuItem(QAction* action, MenuItem& model) {
 }
 
 void MainWindow::syncList() {
-  if (!addOn_ || !addOn_->List1.visible()) return;
-  const ListControl& model = addOn_->List1;
-  const QSignalBlocker block(List1);
+  if (!addOn_ || !addOn_->stationLines.visible()) return;
+  const ListControl& model = addOn_->stationLines;
+  const QSignalBlocker block(stationListBox);
   if (model.revision() != shownListRevision_) {
     shownListRevision_ = model.revision();
     QStringList lines;
     lines.reserve(model.count());
     for (const auto& line : model.lines()) lines << QString::fromStdString(line);
-    List1->setUpdatesEnabled(false);
-    List1->clear();
-    List1->addItems(lines);
-    List1->setUpdatesEnabled(true);
+    stationListBox->setUpdatesEnabled(false);
+    stationListBox->clear();
+    stationListBox->addItems(lines);
+    stationListBox->setUpdatesEnabled(true);
   }
-  List1->setCurrentRow(model.selectedIndex());
+  stationListBox->setCurrentRow(model.selectedIndex());
 }
 
 void MainWindow::attach(AddOn& addOn) {
@@ -382,7 +383,7 @@ void MainWindow::attach(AddOn& addOn) {
   const auto find = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
 
   addOn.caption.changed = [this] { setWindowTitle(QString::fromStdString(addOn_->caption.text())); };
-  addOn.Label11.changed = [this] { Label11->setText(QString::fromStdString(addOn_->Label11.text())); };
+  addOn.statusLine.changed = [this] { statusLabel->setText(QString::fromStdString(addOn_->statusLine.text())); };
   addOn.firstStartHint.changed = [this] {
     hintText->setText(QString::fromStdString(addOn_->firstStartHint.text()));
     hint->setVisible(!addOn_->firstStartHint.text().empty());
@@ -390,23 +391,23 @@ void MainWindow::attach(AddOn& addOn) {
   connect(hintClose, &QToolButton::clicked, this, [this] {
     if (addOn_) addOn_->dismissFirstStartHint();
   });
-  addOn.List1.changed = [this] { syncList(); };
+  addOn.stationLines.changed = [this] { syncList(); };
   // The model's own changes are mirrored with signals blocked, so this is
   // the user's choice, by mouse or keys. A click on the line that is
   // already highlighted changes no row, and is the user's choice too.
   const auto chosen = [this](int row) {
     if (!addOn_ || ended_) return;
-    addOn_->List1.select(static_cast<std::int16_t>(row));
-    addOn_->List1_Click();
+    addOn_->stationLines.select(static_cast<std::int16_t>(row));
+    addOn_->stationSelected();
   };
-  connect(List1, &QListWidget::currentRowChanged, this, chosen);
-  connect(List1, &QAbstractItemView::pressed, this, [chosen](const QModelIndex& index) {
+  connect(stationListBox, &QListWidget::currentRowChanged, this, chosen);
+  connect(stationListBox, &QAbstractItemView::pressed, this, [chosen](const QModelIndex& index) {
     if (index.isValid()) chosen(index.row());
   });
 
-  bindChoice(Combo1, addOn.Combo1);
-  bindChoice(Combo2, addOn.Combo2);
-  bindChoice(Combo3, addOn.Combo3);
+  bindChoice(mapProgramBox, addOn.mapProgramChoice);
+  bindChoice(lineWidthBox, addOn.lineWidthChoice);
+  bindChoice(trackColourBox, addOn.trackColourChoice);
 
   OptionMenus& menus = addOn.menus;
   bindMenuItem(find("menuFileMinimiseSysTray"), menus.menuFileMinimiseSysTray);
@@ -430,8 +431,8 @@ void MainWindow::attach(AddOn& addOn) {
   };
   Settings& settings = addOn.settings();
   forward("menuFileMinimiseSysTray", [&addOn] { addOn.menuFileMinimiseSysTray_Click(); });
-  forward("ex1", [&addOn] { addOn.ex1_Click(); });
-  forward("ref1", [&addOn] { addOn.ref1_Click(); });
+  forward("ex1", [&addOn] { addOn.exitChosen(); });
+  forward("ref1", [&addOn] { addOn.refreshListChosen(); });
   forward("menuOptionsAutoDisplayAll", [&settings] { settings.menuOptionsAutoDisplayAll_Click(); });
   forward("menuOptionsAutoClearTracks", [&addOn] { addOn.menuOptionsAutoClearTracks_Click(); });
   forward("menuOptionsDisplayHeightValues", [&settings] { settings.menuOptionsDisplayHeightValues_Click(); });
@@ -440,8 +441,8 @@ void MainWindow::attach(AddOn& addOn) {
   forward("menuHelp", [&addOn] { addOn.menuHelp_Click(); });
   forward("about1", [this] { showAbout(); });
 
-  connect(Command1, &QPushButton::clicked, this, [&addOn] { addOn.Command1_Click(); });
-  connect(Command3, &QPushButton::clicked, this, [&addOn] { addOn.Command3_Click(); });
+  connect(findButton, &QPushButton::clicked, this, [&addOn] { addOn.findPressed(); });
+  connect(refreshButton, &QPushButton::clicked, this, [&addOn] { addOn.refreshPressed(); });
 
   trackingWindow_ = new TrackingWindowWidget(addOn.trackingWindow(), this);
   forward("menuTracking", [this] { trackingWindow_->showWindow(); });
@@ -452,38 +453,38 @@ void MainWindow::attach(AddOn& addOn) {
 
   debugWindow_ = new DebugWindowWidget(addOn.debugWindow(), this);
   forward("menuOptionsDebugMacro", [&addOn] { addOn.menuOptionsDebugMacro_Click(); });
-  forward("dis1", [&addOn] { addOn.dis1_Click(); });
-  forward("pin1", [&addOn] { addOn.pin1_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] {
-    if (!ended_) addOn_->Command2_Click();
+  forward("dis1", [&addOn] { addOn.displayOnMapChosen(); });
+  forward("pin1", [&addOn] { addOn.producePinFileChosen(); });
+  connect(displayButton, &QPushButton::clicked, this, [this] {
+    if (!ended_) addOn_->displayPressed();
   });
-  connect(Command4, &QPushButton::clicked, this, [this] {
-    if (!ended_) addOn_->Command4_Click();
+  connect(displayAllButton, &QPushButton::clicked, this, [this] {
+    if (!ended_) addOn_->displayAllPressed();
   });
   bindToolbar();
 }
 
 void MainWindow::bindToolbar() {
   TrackingToolbar& toolbar = addOn_->toolbar();
-  bindChoice(Combo4, toolbar.Combo4);
-  toolbar.Label10.changed = [this, &toolbar] { Label10->setText(QString::fromStdString(toolbar.Label10.text())); };
+  bindChoice(trackedBox, toolbar.trackedChoice);
+  toolbar.speed.changed = [this, &toolbar] { speedBox->setText(QString::fromStdString(toolbar.speed.text())); };
   toolbar.course.changed = [this, &toolbar] {
     const CourseButton visible = toolbar.course.visible();
-    Command10->setVisible(visible == CourseButton::Command10);
-    Command13->setVisible(visible == CourseButton::Command13);
-    Command11->setVisible(visible == CourseButton::Command11);
-    Command12->setVisible(visible == CourseButton::Command12);
-    Command15->setVisible(visible == CourseButton::Command15);
+    upArrow->setVisible(visible == CourseButton::Up);
+    rightArrow->setVisible(visible == CourseButton::Right);
+    downArrow->setVisible(visible == CourseButton::Down);
+    leftArrow->setVisible(visible == CourseButton::Left);
+    noCourseButton->setVisible(visible == CourseButton::NoCourse);
   };
   toolbar.course.changed();
-  connect(Combo4, &QComboBox::editTextChanged, this, [this, &toolbar](const QString& text) {
-    if (!syncing_) toolbar.Combo4.setText(text.toStdString());
+  connect(trackedBox, &QComboBox::editTextChanged, this, [this, &toolbar](const QString& text) {
+    if (!syncing_) toolbar.trackedChoice.setText(text.toStdString());
   });
-  connect(Command9, &QToolButton::clicked, this, [this] {
-    if (!ended_) addOn_->Command9_Click();
+  connect(trackButton, &QToolButton::clicked, this, [this] {
+    if (!ended_) addOn_->trackPressed();
   });
-  connect(Command8, &QToolButton::clicked, this, [this] {
-    if (!ended_) addOn_->Command8_Click();
+  connect(stopTrackingButton, &QToolButton::clicked, this, [this] {
+    if (!ended_) addOn_->stopTrackingPressed();
   });
 }
 
@@ -570,13 +571,13 @@ void MainWindow::endProgram() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (addOn_ && !ended_) addOn_->Form_Unload();
+  if (addOn_ && !ended_) addOn_->windowClosing();
   event->accept();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && addOn_ && !ended_) addOn_->Form_Resize(isMinimized());
+  if (event->type() == QEvent::WindowStateChange && addOn_ && !ended_) addOn_->windowStateChanged(isMinimized());
 }
 
 void MainWindow::exportTracks(const QString& callsign) {

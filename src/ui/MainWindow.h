@@ -50,7 +50,7 @@ class MainWindow : public QMainWindow, public WindowShell {
 
  public:
   // Makes the add-on, with this window as its shell, and binds the widgets to
-  // its state; call once, before Form_Load. The window owns the add-on and
+  // its state; call once, before startUp. The window owns the add-on and
   // ends it after the widgets that mirror it: widgets never outlive models.
   AddOn& createAddOn(const AddOnServices& services, std::string applicationDir);
   bool hasEnded() const { return ended_; }
@@ -68,27 +68,27 @@ class MainWindow : public QMainWindow, public WindowShell {
   void endProgram() override;
 
   // Controls, by the names the add-on gives them.
-  QFrame* Picture1 = nullptr;
-  QToolButton* Command9 = nullptr;
-  QToolButton* Command8 = nullptr;
-  QLabel* Label8 = nullptr;
-  QComboBox* Combo4 = nullptr;
-  QLabel* Label12 = nullptr;
-  QLabel* Label10 = nullptr;
-  QToolButton* Command10 = nullptr;
-  QToolButton* Command13 = nullptr;
-  QToolButton* Command11 = nullptr;
-  QToolButton* Command12 = nullptr;
-  QToolButton* Command15 = nullptr;
-  QListWidget* List1 = nullptr;
-  QPushButton* Command2 = nullptr;
-  QPushButton* Command4 = nullptr;
-  QPushButton* Command1 = nullptr;
-  QPushButton* Command3 = nullptr;
-  QComboBox* Combo2 = nullptr;
-  QComboBox* Combo3 = nullptr;
-  QComboBox* Combo1 = nullptr;
-  QLabel* Label11 = nullptr;
+  QFrame* trackingBar = nullptr;
+  QToolButton* trackButton = nullptr;
+  QToolButton* stopTrackingButton = nullptr;
+  QLabel* trackingLabel = nullptr;
+  QComboBox* trackedBox = nullptr;
+  QLabel* speedLabel = nullptr;
+  QLabel* speedBox = nullptr;
+  QToolButton* upArrow = nullptr;
+  QToolButton* rightArrow = nullptr;
+  QToolButton* downArrow = nullptr;
+  QToolButton* leftArrow = nullptr;
+  QToolButton* noCourseButton = nullptr;
+  QListWidget* stationListBox = nullptr;
+  QPushButton* displayButton = nullptr;
+  QPushButton* displayAllButton = nullptr;
+  QPushButton* findButton = nullptr;
+  QPushButton* refreshButton = nullptr;
+  QComboBox* lineWidthBox = nullptr;
+  QComboBox* trackColourBox = nullptr;
+  QComboBox* mapProgramBox = nullptr;
+  QLabel* statusLabel = nullptr;
   // The newcomer's hint above the list, with its close button.
   QFrame* hint = nullptr;
   QLabel* hintText = nullptr;

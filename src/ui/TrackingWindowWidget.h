@@ -23,13 +23,13 @@ class TrackingWindowWidget : public QDialog {
   // Shows the window and rebuilds its list, as every opening does.
   void showWindow();
 
-  QListWidget* List1 = nullptr;
-  QPushButton* Command2 = nullptr;
-  QPushButton* Command4 = nullptr;
-  QLineEdit* Text1 = nullptr;
-  QPushButton* Command3 = nullptr;
-  QPushButton* Command5 = nullptr;
-  QPushButton* Command1 = nullptr;
+  QListWidget* callsignList = nullptr;
+  QPushButton* deleteButton = nullptr;
+  QPushButton* clearTrackButton = nullptr;
+  QLineEdit* callsignEdit = nullptr;
+  QPushButton* addButton = nullptr;
+  QPushButton* clearAllButton = nullptr;
+  QPushButton* closeButton = nullptr;
   QPushButton* exportButton = nullptr;
 
  signals:

@@ -214,6 +214,6 @@ int main(int argc, char* argv[]) {
         choice.follow == orvanta::PositionFollower::Follow::LastDisplayed ? "displayed" : "toolbar");
     applyFeed(choice);
   });
-  if (!addOn.Form_Load()) return 1;
+  if (!addOn.startUp()) return 1;
   return QApplication::exec();
 }

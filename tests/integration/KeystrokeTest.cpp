@@ -105,7 +105,7 @@ class KeystrokeTest : public QObject {
 
   testing::TempDir dir_;
   MapCatalogue catalogue_;
-  ChoiceControl combo1_;
+  ChoiceControl mapProgramChoice_;
   TextControl status_;
   MenuItem debugMenu_;
   testing::FakeClipboard clipboard_;
@@ -124,7 +124,7 @@ class KeystrokeTest : public QObject {
     const auto forget = qScopeGuard([this] { events_.pending.clear(); });
     dir_.write("target.mac", macro);
     DebugWindow debug(debugMenu_, clipboard_, dialogs_);
-    MacroRunner runner(catalogue_, combo1_, status_, debugMenu_, debug,
+    MacroRunner runner(catalogue_, mapProgramChoice_, status_, debugMenu_, debug,
                        MacroServices{driver, events_, realTime_, regional_, ending_}, dir_.path());
     runner_ = &runner;
     QVERIFY(runner.runMapMacro(PlaceholderValues{}));
@@ -135,8 +135,8 @@ class KeystrokeTest : public QObject {
   void initTestCase() {
     if (!qEnvironmentVariableIsSet("DISPLAY")) QSKIP("needs an X display (run under Xvfb)");
     dir_.write("orvanta.mps", "target.mac|Target|Orvanta Key Target\r\n");
-    QVERIFY(catalogue_.loadMapPrograms(dir_.file("orvanta.mps"), combo1_));
-    combo1_.select(1);
+    QVERIFY(catalogue_.loadMapPrograms(dir_.file("orvanta.mps"), mapProgramChoice_));
+    mapProgramChoice_.select(1);
   }
 
   void typesWhatTheMacroSays() {

@@ -54,7 +54,7 @@ class MainWindowTest : public QObject {
     if (!settingsFile.empty()) dir_->write("orvanta.ini", settingsFile);
     window_ = new MainWindow;
     addOn_ = &window_->createAddOn(fakes_.services(*window_), dir_->path());
-    QVERIFY(addOn_->Form_Load());
+    QVERIFY(addOn_->startUp());
   }
 
  private slots:
@@ -98,19 +98,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(action("menuOptionsUnitsMetres")->text(), QString("&Metres"));
     QVERIFY(!action("sobj")->isEnabled());
 
-    QCOMPARE(window_->Command2->text(), QString("Display"));
-    QCOMPARE(window_->Command4->text(), QString("Display All"));
-    QCOMPARE(window_->Command1->text(), QString("Find"));
-    QCOMPARE(window_->Command3->text(), QString("Refresh"));
-    QCOMPARE(window_->Command9->toolTip(), QString("Track this Station"));
-    QCOMPARE(window_->Combo1->toolTip(), QString("Select wich map program you are using "));
+    QCOMPARE(window_->displayButton->text(), QString("Display"));
+    QCOMPARE(window_->displayAllButton->text(), QString("Display All"));
+    QCOMPARE(window_->findButton->text(), QString("Find"));
+    QCOMPARE(window_->refreshButton->text(), QString("Refresh"));
+    QCOMPARE(window_->trackButton->toolTip(), QString("Track this Station"));
+    QCOMPARE(window_->mapProgramBox->toolTip(), QString("Select wich map program you are using "));
     QStringList titles;
     for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"}) {
       titles << window_->findChild<QLabel*>(name)->text();
     }
     QCOMPARE(titles, QStringList({"Callsign", "Symbol", "Latitude", "Longitude", "Dist", "Bearing", "Last Heard"}));
-    QVERIFY(window_->Command15->isVisibleTo(window_));
-    QVERIFY(!window_->Command10->isVisibleTo(window_));
+    QVERIFY(window_->noCourseButton->isVisibleTo(window_));
+    QVERIFY(!window_->upArrow->isVisibleTo(window_));
   }
 
   void refreshFillsListAndCaption() {
@@ -119,17 +119,17 @@ class MainWindowTest : public QObject {
     fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W",
                                 " G4XYZ       /-        33.45.00S  151.15.00E"};
     fakes_.host.objectLines = std::vector<std::string>{" REPEATER    /r        51.04.50N  001.18.00W"};
-    QTest::mouseClick(window_->Command3, Qt::LeftButton);
-    QCOMPARE(window_->List1->count(), 3);
-    QCOMPARE(window_->List1->item(2)->text(), QString(" REPEATER    /r        51.04.50N  001.18.00W"));
-    QCOMPARE(window_->List1->currentRow(), 0);
+    QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
+    QCOMPARE(window_->stationListBox->count(), 3);
+    QCOMPARE(window_->stationListBox->item(2)->text(), QString(" REPEATER    /r        51.04.50N  001.18.00W"));
+    QCOMPARE(window_->stationListBox->currentRow(), 0);
     QCOMPARE(window_->windowTitle(), QString("Orvanta Interface [3]"));
 
     // The user's selection reaches the core and survives a reload.
-    window_->List1->setCurrentRow(1);
-    QCOMPARE(addOn_->List1.selectedIndex(), 1);
-    QTest::mouseClick(window_->Command3, Qt::LeftButton);
-    QCOMPARE(window_->List1->currentRow(), 1);
+    window_->stationListBox->setCurrentRow(1);
+    QCOMPARE(addOn_->stationLines.selectedIndex(), 1);
+    QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
+    QCOMPARE(window_->stationListBox->currentRow(), 1);
     fakes_.host.stationLines.clear();
     fakes_.host.objectLines.reset();
   }
@@ -144,9 +144,9 @@ class MainWindowTest : public QObject {
     QVERIFY(action("menuOptionsUnitsFeet")->isChecked());
     QVERIFY(!action("menuOptionsUnitsMetres")->isChecked());
     QVERIFY(!action("menuOptionsAutoDisplayAll")->isChecked());
-    QCOMPARE(window_->Combo1->currentText(), QString("Viking"));
-    QCOMPARE(window_->Combo2->currentText(), QString("5"));
-    QCOMPARE(window_->Combo3->currentText(), QString("Red"));
+    QCOMPARE(window_->mapProgramBox->currentText(), QString("Viking"));
+    QCOMPARE(window_->lineWidthBox->currentText(), QString("5"));
+    QCOMPARE(window_->trackColourBox->currentText(), QString("Red"));
 
     // A click goes through the handler: Metres ticks itself and unticks Feet, and saves.
     action("menuOptionsUnitsMetres")->trigger();
@@ -154,8 +154,8 @@ class MainWindowTest : public QObject {
     QVERIFY(action("menuOptionsUnitsMetres")->isChecked());
     QVERIFY(QString::fromStdString(dir_->read("orvanta.ini")).contains("AS_FEET=FALSE"));
     // Picking a colour in the widget selects it in the core.
-    window_->Combo3->activated(2);
-    QCOMPARE(addOn_->Combo3.selectedIndex(), 2);
+    window_->trackColourBox->activated(2);
+    QCOMPARE(addOn_->trackColourChoice.selectedIndex(), 2);
   }
 
   void trackingWindowAddDeleteClose() {
@@ -164,28 +164,28 @@ class MainWindowTest : public QObject {
     TrackingWindowWidget* form2 = window_->trackingWindow();
     QVERIFY(form2->isVisible());
     QCOMPARE(form2->windowTitle(), QString("Tracking Stations"));
-    QVERIFY(!form2->Command2->isEnabled());
-    QVERIFY(!form2->Command4->isEnabled());
+    QVERIFY(!form2->deleteButton->isEnabled());
+    QVERIFY(!form2->clearTrackButton->isEnabled());
 
-    QTest::keyClicks(form2->Text1, "g4abc-9  ");  // nine with the spaces
-    QTest::mouseClick(form2->Command3, Qt::LeftButton);
-    QCOMPARE(form2->List1->count(), 1);
-    QCOMPARE(form2->List1->item(0)->text(), QString("G4ABC-9"));
+    QTest::keyClicks(form2->callsignEdit, "g4abc-9  ");  // nine with the spaces
+    QTest::mouseClick(form2->addButton, Qt::LeftButton);
+    QCOMPARE(form2->callsignList->count(), 1);
+    QCOMPARE(form2->callsignList->item(0)->text(), QString("G4ABC-9"));
 
-    form2->Text1->clear();
-    QTest::keyClicks(form2->Text1, "G4ABCDE-10");
-    QTest::mouseClick(form2->Command3, Qt::LeftButton);
+    form2->callsignEdit->clear();
+    QTest::keyClicks(form2->callsignEdit, "G4ABCDE-10");
+    QTest::mouseClick(form2->addButton, Qt::LeftButton);
     QCOMPARE(fakes_.dialogs.messages.back(), std::string("Max Characters 9"));
-    QCOMPARE(form2->List1->count(), 1);
-    QCOMPARE(window_->Combo4->count(), 1);  // the toolbar list follows the table
+    QCOMPARE(form2->callsignList->count(), 1);
+    QCOMPARE(window_->trackedBox->count(), 1);  // the toolbar list follows the table
 
-    const QRect first = form2->List1->visualItemRect(form2->List1->item(0));
-    QTest::mouseClick(form2->List1->viewport(), Qt::LeftButton, {}, first.center());
-    QVERIFY(form2->Command2->isEnabled());
-    QVERIFY(form2->Command4->isEnabled());
+    const QRect first = form2->callsignList->visualItemRect(form2->callsignList->item(0));
+    QTest::mouseClick(form2->callsignList->viewport(), Qt::LeftButton, {}, first.center());
+    QVERIFY(form2->deleteButton->isEnabled());
+    QVERIFY(form2->clearTrackButton->isEnabled());
 
     QVERIFY(!dir_->exists("orvanta.sta"));  // Add does not write the file
-    QTest::mouseClick(form2->Command1, Qt::LeftButton);
+    QTest::mouseClick(form2->closeButton, Qt::LeftButton);
     QVERIFY(!form2->isVisible());
     QCOMPARE(dir_->read("orvanta.sta"), std::string("G4ABC-9\r\n"));
   }
@@ -197,23 +197,23 @@ class MainWindowTest : public QObject {
     action("menuTracking")->trigger();
     TrackingWindowWidget* form2 = window_->trackingWindow();
     QVERIFY(form2->width() >= form2->fontMetrics().horizontalAdvance(form2->windowTitle()) + 96);
-    QTest::keyClicks(form2->Text1, "G4ABC-9");
-    QTest::keyClick(form2->Text1, Qt::Key_Return);
-    const QRect first = form2->List1->visualItemRect(form2->List1->item(0));
-    QTest::mouseClick(form2->List1->viewport(), Qt::LeftButton, {}, first.center());
-    QVERIFY(form2->Command2->isEnabled());
-    form2->Text1->clear();
-    QTest::keyClicks(form2->Text1, "M0XYZ");
-    QTest::keyClick(form2->Text1, Qt::Key_Return);
-    QCOMPARE(form2->List1->count(), 2);
+    QTest::keyClicks(form2->callsignEdit, "G4ABC-9");
+    QTest::keyClick(form2->callsignEdit, Qt::Key_Return);
+    const QRect first = form2->callsignList->visualItemRect(form2->callsignList->item(0));
+    QTest::mouseClick(form2->callsignList->viewport(), Qt::LeftButton, {}, first.center());
+    QVERIFY(form2->deleteButton->isEnabled());
+    form2->callsignEdit->clear();
+    QTest::keyClicks(form2->callsignEdit, "M0XYZ");
+    QTest::keyClick(form2->callsignEdit, Qt::Key_Return);
+    QCOMPARE(form2->callsignList->count(), 2);
     QCOMPARE(addOn_->trackedStations().findTrackedStation("G4ABC-9"), 0);
-    QCOMPARE(window_->Label11->text(), QString("M0XYZ Added to Tracking"));
+    QCOMPARE(window_->statusLabel->text(), QString("M0XYZ Added to Tracking"));
 
-    form2->List1->setFocus();
-    form2->List1->setCurrentRow(1);
-    QTest::keyClick(form2->List1, Qt::Key_Delete);
-    QCOMPARE(window_->Label11->text(), QString("Stopped Tracking M0XYZ"));
-    QCOMPARE(form2->List1->count(), 1);
+    form2->callsignList->setFocus();
+    form2->callsignList->setCurrentRow(1);
+    QTest::keyClick(form2->callsignList, Qt::Key_Delete);
+    QCOMPARE(window_->statusLabel->text(), QString("Stopped Tracking M0XYZ"));
+    QCOMPARE(form2->callsignList->count(), 1);
     form2->hide();
   }
 
@@ -226,45 +226,45 @@ class MainWindowTest : public QObject {
     action("menuTracking")->trigger();
     TrackingWindowWidget* form2 = window_->trackingWindow();
     for (const char* callsign : {"G4ABC-9", "M0XYZ"}) {
-      form2->Text1->clear();
-      QTest::keyClicks(form2->Text1, callsign);
-      QTest::mouseClick(form2->Command3, Qt::LeftButton);
+      form2->callsignEdit->clear();
+      QTest::keyClicks(form2->callsignEdit, callsign);
+      QTest::mouseClick(form2->addButton, Qt::LeftButton);
     }
-    QCOMPARE(form2->List1->count(), 2);
-    form2->List1->setFocus();
-    QTest::keyClick(form2->List1, Qt::Key_Down);
-    QTest::keyClick(form2->List1, Qt::Key_Down);
-    QCOMPARE(form2->List1->currentRow(), 1);
-    QVERIFY(form2->Command2->isEnabled());
-    QVERIFY(form2->Command4->isEnabled());
-    QTest::mouseClick(form2->Command2, Qt::LeftButton);
-    QCOMPARE(window_->Label11->text(), QString("Stopped Tracking M0XYZ"));
-    QCOMPARE(form2->List1->count(), 1);
-    QCOMPARE(form2->List1->item(0)->text(), QString("G4ABC-9"));
+    QCOMPARE(form2->callsignList->count(), 2);
+    form2->callsignList->setFocus();
+    QTest::keyClick(form2->callsignList, Qt::Key_Down);
+    QTest::keyClick(form2->callsignList, Qt::Key_Down);
+    QCOMPARE(form2->callsignList->currentRow(), 1);
+    QVERIFY(form2->deleteButton->isEnabled());
+    QVERIFY(form2->clearTrackButton->isEnabled());
+    QTest::mouseClick(form2->deleteButton, Qt::LeftButton);
+    QCOMPARE(window_->statusLabel->text(), QString("Stopped Tracking M0XYZ"));
+    QCOMPARE(form2->callsignList->count(), 1);
+    QCOMPARE(form2->callsignList->item(0)->text(), QString("G4ABC-9"));
 
-    window_->Label11->setText(QString());
-    QComboBox* combo4 = window_->Combo4;
-    QTest::keyClicks(combo4->lineEdit(), "NOSUCH");
-    QTest::keyClick(combo4->lineEdit(), Qt::Key_Return);
-    QCOMPARE(window_->Label11->text(), QString());
-    QCOMPARE(combo4->count(), 1);
-    combo4->lineEdit()->clear();
-    QTest::keyClicks(combo4->lineEdit(), "G4ABC-9");
-    QTest::keyClick(combo4->lineEdit(), Qt::Key_Return);
-    QCOMPARE(window_->Label10->text(), QString("10.0 Knt   11.5 Mph   18.5 Km"));
-    QCOMPARE(combo4->count(), 1);
+    window_->statusLabel->setText(QString());
+    QComboBox* tracked = window_->trackedBox;
+    QTest::keyClicks(tracked->lineEdit(), "NOSUCH");
+    QTest::keyClick(tracked->lineEdit(), Qt::Key_Return);
+    QCOMPARE(window_->statusLabel->text(), QString());
+    QCOMPARE(tracked->count(), 1);
+    tracked->lineEdit()->clear();
+    QTest::keyClicks(tracked->lineEdit(), "G4ABC-9");
+    QTest::keyClick(tracked->lineEdit(), Qt::Key_Return);
+    QCOMPARE(window_->speedBox->text(), QString("10.0 Knt   11.5 Mph   18.5 Km"));
+    QCOMPARE(tracked->count(), 1);
 
     // The main list: a station chosen with the keys stays chosen when a
     // beacon reorders the list.
     fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W",
                                 " M0XYZ       />        50.00.00N  001.00.00W"};
-    QTest::mouseClick(window_->Command3, Qt::LeftButton);
-    window_->List1->setFocus();
-    QTest::keyClick(window_->List1, Qt::Key_Down);
-    QCOMPARE(window_->List1->currentItem()->text(), QString::fromStdString(fakes_.host.stationLines[1]));
+    QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
+    window_->stationListBox->setFocus();
+    QTest::keyClick(window_->stationListBox, Qt::Key_Down);
+    QCOMPARE(window_->stationListBox->currentItem()->text(), QString::fromStdString(fakes_.host.stationLines[1]));
     std::swap(fakes_.host.stationLines[0], fakes_.host.stationLines[1]);
     fakes_.host.events.NotifyBeacon("G4ABC-9", 0, 0);
-    QCOMPARE(window_->List1->currentItem()->text(), QString::fromStdString(fakes_.host.stationLines[0]));
+    QCOMPARE(window_->stationListBox->currentItem()->text(), QString::fromStdString(fakes_.host.stationLines[0]));
     fakes_.host.stationLines.clear();
   }
 
@@ -275,13 +275,13 @@ class MainWindowTest : public QObject {
     auto& lines = fakes_.host.stationLines;
     lines = {" G4ABC-9     />        51.30.00N  000.07.50W", " M0XYZ       />        50.00.00N  001.00.00W",
              " G0AAA       />        52.00.00N  001.00.00W"};
-    QTest::mouseClick(window_->Command3, Qt::LeftButton);
-    QCOMPARE(window_->List1->currentRow(), 0);
-    const QRect first = window_->List1->visualItemRect(window_->List1->item(0));
-    QTest::mouseClick(window_->List1->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
+    QCOMPARE(window_->stationListBox->currentRow(), 0);
+    const QRect first = window_->stationListBox->visualItemRect(window_->stationListBox->item(0));
+    QTest::mouseClick(window_->stationListBox->viewport(), Qt::LeftButton, {}, first.center());
     std::swap(lines[0], lines[1]);
     fakes_.host.events.NotifyBeacon("M0XYZ", 0, 0);
-    QCOMPARE(window_->List1->currentItem()->text(), QString::fromStdString(lines[1]));
+    QCOMPARE(window_->stationListBox->currentItem()->text(), QString::fromStdString(lines[1]));
     lines.clear();
   }
 
@@ -307,18 +307,18 @@ class MainWindowTest : public QObject {
     start("");
     hostKnowsAMobile();
     fakes_.host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W"};
-    QTest::mouseClick(window_->Command3, Qt::LeftButton);
-    QTest::mouseClick(window_->Command9, Qt::LeftButton);
+    QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
+    QTest::mouseClick(window_->trackButton, Qt::LeftButton);
     QCOMPARE(dir_->read("orvanta.sta"), std::string("G4ABC-9\r\n"));
-    QCOMPARE(window_->Label11->text(), QString("G4ABC-9 Added to Tracking"));
-    window_->Combo4->activated(0);
-    QCOMPARE(window_->Label10->text(), QString("10.0 Knt   11.5 Mph   18.5 Km"));
-    QVERIFY(window_->Command11->isVisibleTo(window_));  // down
-    QVERIFY(!window_->Command15->isVisibleTo(window_));
-    QTest::mouseClick(window_->Command8, Qt::LeftButton);
-    QCOMPARE(window_->Label11->text(), QString("Stopped Tracking G4ABC-9"));
-    QVERIFY(window_->Command15->isVisibleTo(window_));
-    QCOMPARE(window_->Combo4->count(), 0);
+    QCOMPARE(window_->statusLabel->text(), QString("G4ABC-9 Added to Tracking"));
+    window_->trackedBox->activated(0);
+    QCOMPARE(window_->speedBox->text(), QString("10.0 Knt   11.5 Mph   18.5 Km"));
+    QVERIFY(window_->downArrow->isVisibleTo(window_));  // down
+    QVERIFY(!window_->noCourseButton->isVisibleTo(window_));
+    QTest::mouseClick(window_->stopTrackingButton, Qt::LeftButton);
+    QCOMPARE(window_->statusLabel->text(), QString("Stopped Tracking G4ABC-9"));
+    QVERIFY(window_->noCourseButton->isVisibleTo(window_));
+    QCOMPARE(window_->trackedBox->count(), 0);
     fakes_.host.stationLines.clear();
   }
 
@@ -330,20 +330,20 @@ class MainWindowTest : public QObject {
     QVERIFY(form4->isVisible());
     QVERIFY(item->isChecked());
     QCOMPARE(form4->windowTitle(), QString("Orvanta - Macro Debug"));
-    QVERIFY(!form4->Command1->isEnabled());
+    QVERIFY(!form4->clipboardButton->isEnabled());
 
     fakes_.host.stationLines = {" G4ABC-9     />        51.30.45N  000.07.50W"};
-    QTest::mouseClick(window_->Command3, Qt::LeftButton);
-    QTest::mouseClick(window_->Command2, Qt::LeftButton);  // Display: UI-View32 Only plays nothing but traces
-    QCOMPARE(form4->List1->count(), 5);
-    QCOMPARE(form4->List1->item(4)->text(), QString("Map Window [UI-View32]"));
-    QVERIFY(form4->Command1->isEnabled());
+    QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
+    QTest::mouseClick(window_->displayButton, Qt::LeftButton);  // Display: UI-View32 Only plays nothing but traces
+    QCOMPARE(form4->lineList->count(), 5);
+    QCOMPARE(form4->lineList->item(4)->text(), QString("Map Window [UI-View32]"));
+    QVERIFY(form4->clipboardButton->isEnabled());
 
     form4->close();  // the close box
     QVERIFY(!item->isChecked());
     item->trigger();
-    QCOMPARE(form4->List1->count(), 0);                  // opened again, empty
-    QTest::mouseClick(form4->Command2, Qt::LeftButton);  // Close
+    QCOMPARE(form4->lineList->count(), 0);                  // opened again, empty
+    QTest::mouseClick(form4->closeButton, Qt::LeftButton);  // Close
     QVERIFY(!form4->isVisible());
     QVERIFY(!item->isChecked());
     fakes_.host.stationLines.clear();
@@ -360,7 +360,7 @@ class MainWindowTest : public QObject {
     AboutBox box;
     QVERIFY(box.lblVersion->text().startsWith("Version "));
     box.show();
-    QTest::mouseClick(box.Frame1, Qt::LeftButton);
+    QTest::mouseClick(box.frame, Qt::LeftButton);
     QVERIFY(!box.isVisible());
   }
 };

@@ -21,14 +21,14 @@ class AddOnTest : public ::testing::Test, protected testing::FakePlatform {
     make();
   }
   void make() { addOn = std::make_unique<AddOn>(services(), dir.path()); }
-  testing::FakeTimer& timer1() { return *timers.timers.at(0); }
-  testing::FakeTimer& timer2() { return *timers.timers.at(1); }
+  testing::FakeTimer& refreshTimer() { return *timers.timers.at(0); }
+  testing::FakeTimer& minimiseTimer() { return *timers.timers.at(1); }
 };
 
 TEST_F(AddOnTest, StartUpRunsInOrderAndEndsReady) {
   bool loadingDuringYield = false;
   events.pending.push_back([&] { loadingDuringYield = addOn->isLoading(); });
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
 
   EXPECT_TRUE(loadingDuringYield);
   EXPECT_FALSE(addOn->isLoading());
@@ -40,21 +40,21 @@ TEST_F(AddOnTest, StartUpRunsInOrderAndEndsReady) {
   EXPECT_EQ(host.readyCalls, std::vector<bool>{true});
   EXPECT_EQ(shell.calls, (std::vector<std::string>{"show", "icon"}));
   EXPECT_EQ(addOn->caption.text(), "Orvanta Interface [1]");
-  EXPECT_EQ(addOn->Combo1.entries(), (std::vector<std::string>{"UI-View32 Only", "Viking"}));
-  EXPECT_EQ(addOn->Combo2.selectedIndex(), 0);  // the defaults replaced width 5 and black
-  EXPECT_EQ(addOn->Combo3.selectedIndex(), 0);
+  EXPECT_EQ(addOn->mapProgramChoice.entries(), (std::vector<std::string>{"UI-View32 Only", "Viking"}));
+  EXPECT_EQ(addOn->lineWidthChoice.selectedIndex(), 0);  // the defaults replaced width 5 and black
+  EXPECT_EQ(addOn->trackColourChoice.selectedIndex(), 0);
   EXPECT_EQ(addOn->helpFile(), dir.file("ORVANTAHelp.chm"));
   EXPECT_TRUE(dir.exists("orvanta.ini"));
 }
 
 TEST_F(AddOnTest, ANewcomerIsToldWhereToStartOnce) {
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   EXPECT_EQ(addOn->firstStartHint.text().rfind("Welcome to Orvanta. Choose your map program", 0), 0u);
   addOn->dismissFirstStartHint();
   EXPECT_EQ(addOn->firstStartHint.text(), "");
-  addOn->Form_Unload();
+  addOn->windowClosing();
   make();
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   EXPECT_EQ(addOn->firstStartHint.text(), "");
 }
 
@@ -63,7 +63,7 @@ TEST_F(AddOnTest, TwoOptionMenusWaitUntilTheWindowHasLoaded) {
     addOn->menuFileMinimiseSysTray_Click();
     addOn->menuOptionsAutoClearTracks_Click();
   });
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   EXPECT_FALSE(addOn->menus.menuFileMinimiseSysTray.checked());
   EXPECT_FALSE(addOn->menus.menuOptionsAutoClearTracks.checked());
 
@@ -76,7 +76,7 @@ TEST_F(AddOnTest, TwoOptionMenusWaitUntilTheWindowHasLoaded) {
 
 TEST_F(AddOnTest, MissingCatalogueEndsBeforeTheWindowShows) {
   std::remove(dir.file("orvanta.mps").c_str());
-  EXPECT_FALSE(addOn->Form_Load());
+  EXPECT_FALSE(addOn->startUp());
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{kCatalogueFailureMessage});
   EXPECT_EQ(shell.calls, std::vector<std::string>{"end"});
   EXPECT_TRUE(host.readyCalls.empty());
@@ -84,27 +84,27 @@ TEST_F(AddOnTest, MissingCatalogueEndsBeforeTheWindowShows) {
 }
 
 TEST_F(AddOnTest, TimersRefreshAndMinimiseOnce) {
-  EXPECT_EQ(timer1().interval(), 60000);
-  EXPECT_TRUE(timer1().enabled());
-  EXPECT_EQ(timer2().interval(), 3000);
+  EXPECT_EQ(refreshTimer().interval(), 60000);
+  EXPECT_TRUE(refreshTimer().enabled());
+  EXPECT_EQ(minimiseTimer().interval(), 3000);
   dir.write("orvanta.ini", "AUTO_SYSTRAY=TRUE\r\n");
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
 
   host.stationLines.push_back(" G4XYZ");
-  timer1().fire();
-  EXPECT_EQ(addOn->List1.count(), 2);
+  refreshTimer().fire();
+  EXPECT_EQ(addOn->stationLines.count(), 2);
 
-  timer2().fire();
+  minimiseTimer().fire();
   EXPECT_EQ(shell.calls.back(), "minimise");
-  EXPECT_FALSE(timer2().enabled());
-  EXPECT_EQ(timer2().interval(), 0);
-  addOn->Form_Resize(true);
+  EXPECT_FALSE(minimiseTimer().enabled());
+  EXPECT_EQ(minimiseTimer().interval(), 0);
+  addOn->windowStateChanged(true);
   EXPECT_EQ(shell.calls.back(), "hide");
 }
 
 TEST_F(AddOnTest, NoMinimiseWithoutTheSetting) {
-  ASSERT_TRUE(addOn->Form_Load());
-  timer2().fire();
+  ASSERT_TRUE(addOn->startUp());
+  minimiseTimer().fire();
   EXPECT_EQ(shell.calls, (std::vector<std::string>{"show", "icon"}));
 }
 
@@ -121,19 +121,19 @@ TEST_F(AddOnTest, NotificationIconMessages) {
 }
 
 TEST_F(AddOnTest, ClosingSavesAndHostClosingDoesNot) {
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   std::remove(dir.file("orvanta.ini").c_str());
   host.events.UIView32IsClosing();
   EXPECT_TRUE(shell.ended);
   EXPECT_FALSE(dir.exists("orvanta.ini"));
-  addOn->ex1_Click();  // the add-on has ended: nothing is written after it
+  addOn->exitChosen();  // the add-on has ended: nothing is written after it
   EXPECT_FALSE(dir.exists("orvanta.ini"));
 
   make();
   shell.ended = false;
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   std::remove(dir.file("orvanta.ini").c_str());
-  addOn->ex1_Click();
+  addOn->exitChosen();
   EXPECT_TRUE(shell.ended);
   EXPECT_NE(dir.read("orvanta.ini").find("AUTO_CLEAR_TARCKS="), std::string::npos);
 }
@@ -146,14 +146,14 @@ TEST_F(AddOnTest, EveryEndingStopsRunningMacrosAndWalksAtTheirNextLine) {
   mapWindow.titles = {"Map Window"};
   host.stationLines = {" G4ABC-9     />        51.30.00N  000.07.50W", " G4XYZ       />        51.00.00N  001.00.00W"};
   const std::function<void(AddOn&)> endings[] = {
-      [](AddOn& a) { a.ex1_Click(); },
-      [](AddOn& a) { a.Form_Unload(); },  // the window's close box
+      [](AddOn& a) { a.exitChosen(); },
+      [](AddOn& a) { a.windowClosing(); },  // the window's close box
       [this](AddOn&) { host.events.UIView32IsClosing(); },
   };
   for (const auto& end : endings) {
     make();
     shell.ended = false;
-    ASSERT_TRUE(addOn->Form_Load());
+    ASSERT_TRUE(addOn->startUp());
     mapWindow.sent.clear();
     events.pending.push_back([&] {
       end(*addOn);
@@ -161,7 +161,7 @@ TEST_F(AddOnTest, EveryEndingStopsRunningMacrosAndWalksAtTheirNextLine) {
     });
     // A beacon queued behind the ending is not handled: no reload.
     events.pending.push_back([&] { host.events.NotifyBeacon("G4XYZ", 0, 0); });
-    addOn->Command4_Click();  // Display All: two stations, three keystroke lines each
+    addOn->displayAllPressed();  // Display All: two stations, three keystroke lines each
     EXPECT_EQ(mapWindow.sent.size(), 1u);
     EXPECT_TRUE(shell.ended);
     EXPECT_TRUE(host.calls.empty());
@@ -171,7 +171,7 @@ TEST_F(AddOnTest, EveryEndingStopsRunningMacrosAndWalksAtTheirNextLine) {
 // The live KML link makes its answer again only when this moves: it must
 // move with every change the answer shows, and the snapshot must show it.
 TEST_F(AddOnTest, TheLiveKmlRevisionMovesWithWhatItShows) {
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   std::uint64_t revision = addOn->liveKmlRevision();
   const auto moved = [&] {
     const std::uint64_t now = addOn->liveKmlRevision();
@@ -187,10 +187,10 @@ TEST_F(AddOnTest, TheLiveKmlRevisionMovesWithWhatItShows) {
 
   addOn->trackedStations().addStationToTracking("G4ABC-9");
   EXPECT_TRUE(moved());
-  addOn->trackedStations().recordWaypoint(addOn->List1.line(0), 51.5f, -0.125f, 100.f);
+  addOn->trackedStations().recordWaypoint(addOn->stationLines.line(0), 51.5f, -0.125f, 100.f);
   EXPECT_TRUE(moved());
   EXPECT_NE(addOn->liveKmlSnapshot()().find("-0.125"), std::string::npos);
-  addOn->Combo3.select(2);
+  addOn->trackColourChoice.select(2);
   EXPECT_TRUE(moved());
   EXPECT_FALSE(moved());
 }
@@ -202,7 +202,7 @@ TEST_F(AddOnTest, StartUpRemovesTemporaryFilesACrashLeft) {
     dir.write(name, "half");
   }
   for (const char* name : {"orvanta.ini.tmpnotes", "other.txt.tmp1"}) dir.write(name, "theirs");
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   for (const char* name :
        {"orvanta.ini.tmp123456", "orvanta.sta.tmp42", "orvanta.pin.tmp7", "orvanta-live.kml.tmp654321"}) {
     EXPECT_FALSE(dir.exists(name));
@@ -215,15 +215,15 @@ TEST_F(AddOnTest, StartUpRemovesTemporaryFilesACrashLeft) {
 // list under the old count.
 TEST_F(AddOnTest, AHostThatComesBackIsToldAgainAndAGoneOneLeavesTheList) {
   dir.write("orvanta.sta", "G4XYZ\r\n");
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   host.hostReachable = false;
   host.stationLines.clear();
   host.events.ConnectionChanged(false);
-  addOn->Command3_Click();
-  timer1().fire();
-  EXPECT_EQ(addOn->List1.count(), 1);
+  addOn->refreshPressed();
+  refreshTimer().fire();
+  EXPECT_EQ(addOn->stationLines.count(), 1);
   EXPECT_EQ(addOn->caption.text(), "Orvanta Interface [1]");
-  EXPECT_EQ(addOn->Label11.text(), "The station host has closed or cannot be reached.");
+  EXPECT_EQ(addOn->statusLine.text(), "The station host has closed or cannot be reached.");
 
   host.hostReachable = true;
   host.tracked.clear();
@@ -232,41 +232,41 @@ TEST_F(AddOnTest, AHostThatComesBackIsToldAgainAndAGoneOneLeavesTheList) {
   host.events.ConnectionChanged(true);
   EXPECT_EQ(host.tracked, std::vector<std::string>{"G4XYZ"});
   EXPECT_EQ(host.readyCalls, std::vector<bool>{true});
-  EXPECT_EQ(addOn->List1.count(), 2);
-  EXPECT_EQ(addOn->Label11.text(), "The station host is back.");
+  EXPECT_EQ(addOn->stationLines.count(), 2);
+  EXPECT_EQ(addOn->statusLine.text(), "The station host is back.");
 }
 
 TEST_F(AddOnTest, HelpOpensTheHelpFile) {
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   addOn->menuHelp_Click();
   EXPECT_EQ(help.opened, std::vector<std::string>{dir.file("ORVANTAHelp.chm")});
   help.problem = "The help could not be shown: /somewhere/ORVANTAHelp.html is missing.";
   addOn->menuHelp_Click();
-  EXPECT_EQ(addOn->Label11.text(), *help.problem);
+  EXPECT_EQ(addOn->statusLine.text(), *help.problem);
 }
 
 TEST_F(AddOnTest, RegistersWithTheHostOnce) {
   testing::TempDir hostDir;
   userSettings.values[{"Peak Systems", "UI-View32", "Program Folder"}] = hostDir.path() + "/";
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   EXPECT_TRUE(hostDir.exists("ORVANTA.XTR"));
 }
 
 TEST_F(AddOnTest, StartUpLoadsTrackedStationsAndTheTrackButtonsFollowTheSelection) {
   dir.write("orvanta.sta", "G4XYZ\r\n");
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   EXPECT_EQ(addOn->trackedStations().findTrackedStation("G4XYZ"), 0);
   EXPECT_EQ(host.tracked, std::vector<std::string>{"G4XYZ"});
   EXPECT_EQ(host.calls.back(), "SetReady");
 
   // Track writes the file even when the station was tracked already.
-  addOn->Command9_Click();
+  addOn->trackPressed();
   EXPECT_EQ(dir.read("orvanta.sta"), "G4XYZ\r\nG4ABC-9\r\n");
-  addOn->Command9_Click();
+  addOn->trackPressed();
   EXPECT_EQ(dialogs.messages.back(), "Already tracking G4ABC-9");
   // Stop does not write it.
-  addOn->Command8_Click();
-  EXPECT_EQ(addOn->Label11.text(), "Stopped Tracking G4ABC-9");
+  addOn->stopTrackingPressed();
+  EXPECT_EQ(addOn->statusLine.text(), "Stopped Tracking G4ABC-9");
   EXPECT_EQ(dir.read("orvanta.sta"), "G4XYZ\r\nG4ABC-9\r\n");
 }
 
@@ -275,17 +275,17 @@ TEST_F(AddOnTest, StartUpLoadsTrackedStationsAndTheTrackButtonsFollowTheSelectio
 // drawn on the host's map; clearing clears it on disk too.
 TEST_F(AddOnTest, TracksSurviveARestart) {
   dir.write("orvanta.sta", "G4ABC-9\r\nM0XYZ\r\n");
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   TrackedStations& table = addOn->trackedStations();
   for (int i = 0; i < 3; ++i) {
-    table.recordWaypoint(addOn->List1.line(0), 51.5f + 0.25f * static_cast<float>(i), -0.125f,
+    table.recordWaypoint(addOn->stationLines.line(0), 51.5f + 0.25f * static_cast<float>(i), -0.125f,
                          100.f + static_cast<float>(i), 30.5f, 1765000000 + i);
   }
   const auto restart = [this] {
     addOn.reset();
     host.drawings.clear();
     make();
-    EXPECT_TRUE(addOn->Form_Load());
+    EXPECT_TRUE(addOn->startUp());
   };
   restart();
   const TrackedStation& kept = addOn->trackedStations().slot(0);
@@ -303,29 +303,29 @@ TEST_F(AddOnTest, TracksSurviveARestart) {
   EXPECT_EQ(addOn->trackedStations().slot(0).waypointCount, 3);
   EXPECT_EQ(dir.read("orvanta.trk").find("G4OLD"), std::string::npos);
 
-  addOn->trackingWindow().Form_Load();
-  addOn->trackingWindow().List1.select(0);
-  addOn->trackingWindow().Command4_Click();  // Clear Track, after its question
+  addOn->trackingWindow().opened();
+  addOn->trackingWindow().callsigns.select(0);
+  addOn->trackingWindow().clearTrackPressed();  // Clear Track, after its question
   restart();
   EXPECT_EQ(addOn->trackedStations().slot(0).waypointCount, 0);
 }
 
 TEST_F(AddOnTest, ExportSaysWhereItWrote) {
   dir.write("orvanta.sta", "G4ABC-9\r\nM0XYZ\r\n");
-  ASSERT_TRUE(addOn->Form_Load());
-  for (int i = 0; i < 2; ++i) addOn->trackedStations().recordWaypoint(addOn->List1.line(0), 51.f, -1.f, 10.f);
+  ASSERT_TRUE(addOn->startUp());
+  for (int i = 0; i < 2; ++i) addOn->trackedStations().recordWaypoint(addOn->stationLines.line(0), 51.f, -1.f, 10.f);
   EXPECT_EQ(addOn->exportTracks(dir.file("all.gpx"), ""), std::nullopt);
-  EXPECT_EQ(addOn->Label11.text(), "2 tracks (2 points) written to " + dir.file("all.gpx"));
+  EXPECT_EQ(addOn->statusLine.text(), "2 tracks (2 points) written to " + dir.file("all.gpx"));
   EXPECT_EQ(addOn->exportTracks(dir.file("one.kml"), "M0XYZ"), std::nullopt);
-  EXPECT_EQ(addOn->Label11.text(), "1 track (0 points) written to " + dir.file("one.kml"));
+  EXPECT_EQ(addOn->statusLine.text(), "1 track (0 points) written to " + dir.file("one.kml"));
 }
 
 TEST_F(AddOnTest, PickingAStyleClearsAndRedrawsTheTracks) {
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   addOn->trackedStations().addStationToTracking("G4ABC-9");
-  for (int i = 0; i < 3; ++i) addOn->trackedStations().recordWaypoint(addOn->List1.line(0), 51.f, -1.f, 10.f);
-  host.SetLineWidth(99);    // an earlier pass
-  addOn->Combo3.select(1);  // Red
+  for (int i = 0; i < 3; ++i) addOn->trackedStations().recordWaypoint(addOn->stationLines.line(0), 51.f, -1.f, 10.f);
+  host.SetLineWidth(99);               // an earlier pass
+  addOn->trackColourChoice.select(1);  // Red
   EXPECT_EQ(host.clearDrawingsCalls, 5);
   ASSERT_EQ(host.drawings.size(), 1u + 2 + 2);  // width, two lines, two labels
   EXPECT_EQ(std::get<DrawLineWidth>(host.drawings[0]).width, 1);
@@ -341,32 +341,32 @@ TEST_F(AddOnTest, ALateHostIsLateNotGone) {
   mobile.Callsign = "G4ABC-9";
   mobile.Speed = 10.f;
   host.stations["G4ABC-9"] = mobile;
-  ASSERT_TRUE(addOn->Form_Load());
-  addOn->toolbar().Combo4.select(0);
-  const std::string speed = addOn->toolbar().Label10.text();
+  ASSERT_TRUE(addOn->startUp());
+  addOn->toolbar().trackedChoice.select(0);
+  const std::string speed = addOn->toolbar().speed.text();
   ASSERT_FALSE(speed.empty());
   const auto calls = host.calls.size();
   host.events.AnswersLate(true);
-  EXPECT_EQ(addOn->Label11.text(), "The station host is busy and answers late; Orvanta waits for it.");
+  EXPECT_EQ(addOn->statusLine.text(), "The station host is busy and answers late; Orvanta waits for it.");
   host.events.AnswersLate(false);
-  EXPECT_EQ(addOn->Label11.text(), "The station host answers again.");
-  EXPECT_EQ(addOn->toolbar().Label10.text(), speed);
+  EXPECT_EQ(addOn->statusLine.text(), "The station host answers again.");
+  EXPECT_EQ(addOn->toolbar().speed.text(), speed);
   EXPECT_EQ(host.calls.size(), calls) << "nothing is told again to a host that never left";
 }
 
 TEST_F(AddOnTest, LosingTheHostIsReportedAndKeepsTheList) {
-  ASSERT_TRUE(addOn->Form_Load());
+  ASSERT_TRUE(addOn->startUp());
   host.events.ConnectionChanged(false);
-  EXPECT_EQ(addOn->Label11.text(), "The station host has closed or cannot be reached.");
-  EXPECT_EQ(addOn->List1.count(), 1);
+  EXPECT_EQ(addOn->statusLine.text(), "The station host has closed or cannot be reached.");
+  EXPECT_EQ(addOn->stationLines.count(), 1);
 }
 
 // The selected station's position for other programs: copied in either
 // format, or put into the user's web-map address; without one, the status says so.
 TEST_F(AddOnTest, ThePositionGoesToTheClipboardAndTheWebMap) {
   host.stationLines = {" G4ABC-9     />        51.30.27N  000.07.50W", " G4LOC       /-                   IO91WM"};
-  ASSERT_TRUE(addOn->Form_Load());
-  addOn->List1.select(0);
+  ASSERT_TRUE(addOn->startUp());
+  addOn->stationLines.select(0);
   addOn->copyPosition(AddOn::PositionFormat::DecimalDegrees);
   // The line holds degrees, minutes and hundredths of a minute.
   EXPECT_EQ(clipboard.text, "51.50450, -0.12500");
@@ -375,14 +375,14 @@ TEST_F(AddOnTest, ThePositionGoesToTheClipboardAndTheWebMap) {
   EXPECT_EQ(addOn->webMapAddress(""), "geo:51.50450,-0.12500");
   EXPECT_EQ(addOn->webMapAddress("https://example.org/?mlat={lat}&mlon={lon}#map=14/{lat}/{lon}"),
             "https://example.org/?mlat=51.50450&mlon=-0.12500#map=14/51.50450/-0.12500");
-  addOn->List1.select(1);  // a locator: the middle of its square
+  addOn->stationLines.select(1);  // a locator: the middle of its square
   EXPECT_TRUE(addOn->selectedPositionText(AddOn::PositionFormat::DecimalDegrees).has_value());
 
-  addOn->List1.select(-1);
+  addOn->stationLines.select(-1);
   clipboard.text = "kept";
   addOn->copyPosition(AddOn::PositionFormat::DecimalDegrees);
   EXPECT_EQ(clipboard.text, "kept");
-  EXPECT_EQ(addOn->Label11.text(), "No position to copy: select a station with a position");
+  EXPECT_EQ(addOn->statusLine.text(), "No position to copy: select a station with a position");
   EXPECT_EQ(addOn->webMapAddress(""), std::nullopt);
 }
 

@@ -44,9 +44,9 @@ class BeaconTest : public ::testing::Test, protected testing::FakePlatform {
     mobile.Altitude = 100.f;
     host.stations["G4ABC-9"] = mobile;
     addOn = std::make_unique<AddOn>(services(), dir.path());
-    ASSERT_TRUE(addOn->Form_Load());
+    ASSERT_TRUE(addOn->startUp());
   }
-  testing::FakeTimer& timer1() { return *timers.timers.at(0); }
+  testing::FakeTimer& refreshTimer() { return *timers.timers.at(0); }
   const TrackedStation& tracked() { return addOn->trackedStations().slot(0); }
   std::size_t lineCount() const {
     std::size_t n = 0;
@@ -60,8 +60,8 @@ TEST_F(BeaconTest, TrackedStationIsDisplayedOncePerPosition) {
   EXPECT_EQ(mapWindow.sent.size(), 1u);
   EXPECT_EQ(tracked().waypointCount, 1);
   EXPECT_EQ(tracked().lastPosition, "51.30.00N  000.07.50W");
-  EXPECT_EQ(addOn->toolbar().Label10.text(), "10.0 Knt   11.5 Mph   18.5 Km");
-  EXPECT_EQ(addOn->toolbar().course.visible(), CourseButton::Command13);
+  EXPECT_EQ(addOn->toolbar().speed.text(), "10.0 Knt   11.5 Mph   18.5 Km");
+  EXPECT_EQ(addOn->toolbar().course.visible(), CourseButton::Right);
 
   host.events.NotifyBeacon("G4ABC-9", 0, 0);  // same position: nothing new
   EXPECT_EQ(mapWindow.sent.size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(BeaconTest, TrackedStationIsDisplayedOncePerPosition) {
   EXPECT_EQ(tracked().waypointCount, 2);
   EXPECT_EQ(lineCount(), 1u);  // the tracks were drawn again: one segment now
   // The walk leaves the last line selected.
-  EXPECT_EQ(addOn->List1.selectedIndex(), 1);
+  EXPECT_EQ(addOn->stationLines.selectedIndex(), 1);
 }
 
 // The live feed follows the station the toolbar shows from its first beacon,
@@ -83,7 +83,7 @@ TEST_F(BeaconTest, TheLiveFeedFollowsWhatTheToolbarShowsFromTheStart) {
   for (int run = 0; run < 2; ++run) {
     positionFeed.fixes.clear();
     host.events.NotifyBeacon("G4ABC-9", 0, 0);
-    EXPECT_EQ(addOn->toolbar().Combo4.text(), "G4ABC-9");
+    EXPECT_EQ(addOn->toolbar().trackedChoice.text(), "G4ABC-9");
     ASSERT_EQ(positionFeed.fixes.size(), 1u) << "run " << run;
     EXPECT_EQ(positionFeed.fixes[0].speedKnots, 10.0);
 
@@ -94,7 +94,7 @@ TEST_F(BeaconTest, TheLiveFeedFollowsWhatTheToolbarShowsFromTheStart) {
     EXPECT_NEAR(positionFeed.fixes[1].latitude, 51.5, 1e-4);
     addOn.reset();
     addOn = std::make_unique<AddOn>(services(), dir.path());
-    ASSERT_TRUE(addOn->Form_Load());
+    ASSERT_TRUE(addOn->startUp());
   }
 }
 
@@ -102,22 +102,22 @@ TEST_F(BeaconTest, UntrackedBeaconOnlyReloadsAndRedraws) {
   host.stationLines.push_back(lineAt("M0NEW", "52.00.00N", "001.00.00E"));
   host.events.NotifyBeacon("G4XYZ", 0, 0);
   EXPECT_TRUE(mapWindow.sent.empty());
-  EXPECT_EQ(addOn->List1.count(), 3);
+  EXPECT_EQ(addOn->stationLines.count(), 3);
   EXPECT_EQ(addOn->caption.text(), "Orvanta Interface [3]");
   EXPECT_FALSE(host.drawings.empty());  // SetLineWidth of the pass at least
 }
 
 TEST_F(BeaconTest, EveryBeaconRestartsTheRefreshPeriod) {
-  timer1().setInterval(1234);
+  refreshTimer().setInterval(1234);
   host.events.NotifyBeacon("G4XYZ", 0, 0);
-  EXPECT_EQ(timer1().interval(), 60000);
-  EXPECT_TRUE(timer1().enabled());
+  EXPECT_EQ(refreshTimer().interval(), 60000);
+  EXPECT_TRUE(refreshTimer().enabled());
 }
 
 TEST_F(BeaconTest, TimerIsStoppedDuringTheWalk) {
   dir.write("map.mac", "DOEVENTS\r\n");
   bool timerRanDuringWalk = true;
-  events.pending.push_back([&] { timerRanDuringWalk = timer1().enabled(); });
+  events.pending.push_back([&] { timerRanDuringWalk = refreshTimer().enabled(); });
   host.events.NotifyBeacon("G4ABC-9", 0, 0);
   EXPECT_FALSE(timerRanDuringWalk);
 }
@@ -134,7 +134,7 @@ TEST_F(BeaconTest, BeaconDataIsIdleUnlessAutoDisplayAll) {
 
 TEST_F(BeaconTest, AutoDisplayAllShowsAnUntrackedStationThroughABeaconLine) {
   addOn->settings().menuOptionsAutoDisplayAll_Click();
-  addOn->List1.select(1);
+  addOn->stationLines.select(1);
   HostStation s;
   s.Callsign = "M0NEW";
   s.Latitude = 51.5f * 60;
@@ -144,8 +144,8 @@ TEST_F(BeaconTest, AutoDisplayAllShowsAnUntrackedStationThroughABeaconLine) {
   EXPECT_EQ(addOn->display().values().latitudeText, "51.30.00N");
   EXPECT_EQ(addOn->display().values().longitudeText, "000.07.50W");
   EXPECT_EQ(addOn->display().values().callsign, "M0NEW");
-  EXPECT_EQ(addOn->List1.count(), 2);  // the beacon line went with the reload
-  EXPECT_EQ(addOn->List1.selectedIndex(), 1);
+  EXPECT_EQ(addOn->stationLines.count(), 2);  // the beacon line went with the reload
+  EXPECT_EQ(addOn->stationLines.selectedIndex(), 1);
 
   // NotifyBeacon is idle now.
   host.events.NotifyBeacon("G4ABC-9", 0, 0);
@@ -155,7 +155,7 @@ TEST_F(BeaconTest, AutoDisplayAllShowsAnUntrackedStationThroughABeaconLine) {
   host.events.NotifyBeaconData(s);
   EXPECT_EQ(mapWindow.sent.size(), 2u);
   EXPECT_EQ(tracked().waypointCount, 1);
-  EXPECT_EQ(addOn->List1.selectedIndex(), 1);
+  EXPECT_EQ(addOn->stationLines.selectedIndex(), 1);
 }
 
 TEST_F(BeaconTest, OverlongCallsignStillShowsItsPosition) {
@@ -178,9 +178,9 @@ TEST_F(BeaconTest, DeletionsClearTracksOnlyWhenAsked) {
   addOn->settings().menuOptionsAutoClearTracks_Click();
   host.events.NotifyDelete("G4ABC-9");
   EXPECT_EQ(tracked().waypointCount, 0);
-  EXPECT_EQ(addOn->Label11.text(), "Track cleared for G4ABC-9");
+  EXPECT_EQ(addOn->statusLine.text(), "Track cleared for G4ABC-9");
   host.events.NotifyDeleteAllStations();
-  EXPECT_EQ(addOn->Label11.text(), "All Tracks Cleared");
+  EXPECT_EQ(addOn->statusLine.text(), "All Tracks Cleared");
 }
 
 TEST_F(BeaconTest, MapChangeRedrawsTheTracks) {
@@ -208,34 +208,34 @@ TEST_F(BeaconTest, BeaconDuringAMacroYieldLeavesNothingCorrupted) {
   EXPECT_EQ(tracked().lastPosition, "51.32.00N  000.07.50W");
   EXPECT_DOUBLE_EQ(tracked().waypoints[0].latitude, static_cast<double>(51.5f));
   EXPECT_NEAR(tracked().waypoints[1].latitude, 51.5333, 1e-4);
-  EXPECT_TRUE(addOn->List1.visible());
-  EXPECT_TRUE(timer1().enabled());
-  EXPECT_EQ(timer1().interval(), 60000);
+  EXPECT_TRUE(addOn->stationLines.visible());
+  EXPECT_TRUE(refreshTimer().enabled());
+  EXPECT_EQ(refreshTimer().interval(), 60000);
 }
 
 // With a busy feed the selection jumped to the last line at every beacon, so
 // Display, Track and the pin file acted on a station the user never chose.
 TEST_F(BeaconTest, TheUsersSelectionHoldsAcrossBeaconsAndReloads) {
-  addOn->List1.select(1);
-  addOn->List1_Click();  // the user picks G4XYZ
+  addOn->stationLines.select(1);
+  addOn->stationSelected();  // the user picks G4XYZ
   const std::string xyz = host.stationLines[1];
   host.stationLines = {lineAt("M0NEW", "52.00.00N", "001.00.00E"), lineAt("G4ABC-9", "51.31.00N", "000.07.50W"),
                        lineAt("M0TWO", "52.00.00N", "001.00.00E"), xyz};
   host.events.NotifyBeacon("G4ABC-9", 0, 0);
-  EXPECT_EQ(addOn->List1.selectedText(), xyz);
+  EXPECT_EQ(addOn->stationLines.selectedText(), xyz);
   host.events.NotifyBeacon("M0NEW", 0, 0);
-  EXPECT_EQ(addOn->List1.selectedText(), xyz);
+  EXPECT_EQ(addOn->stationLines.selectedText(), xyz);
   host.stationLines.erase(host.stationLines.begin());
-  timer1().fire();  // the periodic reload
-  EXPECT_EQ(addOn->List1.selectedText(), xyz);
+  refreshTimer().fire();  // the periodic reload
+  EXPECT_EQ(addOn->stationLines.selectedText(), xyz);
   addOn->settings().menuOptionsAutoDisplayAll_Click();
   HostStation s;
   s.Callsign = "M0BCN";
   host.events.NotifyBeaconData(s);
-  EXPECT_EQ(addOn->List1.selectedText(), xyz);
+  EXPECT_EQ(addOn->stationLines.selectedText(), xyz);
 
   mapWindow.sent.clear();
-  addOn->Command2_Click();
+  addOn->displayPressed();
   ASSERT_EQ(mapWindow.sent.size(), 1u);
   EXPECT_EQ(addOn->display().values().callsign, "G4XYZ");
 }
@@ -244,9 +244,9 @@ TEST_F(BeaconTest, TheUsersSelectionHoldsAcrossBeaconsAndReloads) {
 TEST_F(BeaconTest, DisplayPressedDuringABeaconsMacroShowsTheUsersStation) {
   dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n");
   addOn->settings().menuOptionsAutoDisplayAll_Click();
-  addOn->List1.select(1);
-  addOn->List1_Click();  // G4XYZ
-  events.pending.push_back([&] { addOn->Command2_Click(); });
+  addOn->stationLines.select(1);
+  addOn->stationSelected();  // G4XYZ
+  events.pending.push_back([&] { addOn->displayPressed(); });
   HostStation s;
   s.Callsign = "M0BCN";
   s.Latitude = 3090.f;
@@ -254,7 +254,7 @@ TEST_F(BeaconTest, DisplayPressedDuringABeaconsMacroShowsTheUsersStation) {
   host.events.NotifyBeaconData(s);
   ASSERT_EQ(mapWindow.sent.size(), 2u);
   EXPECT_EQ(addOn->display().values().callsign, "G4XYZ");
-  EXPECT_EQ(lineCallsign(addOn->List1.selectedText()), "G4XYZ");
+  EXPECT_EQ(lineCallsign(addOn->stationLines.selectedText()), "G4XYZ");
 }
 
 TEST_F(BeaconTest, ANestedWalkLeavesTheTimerToTheOuterOne) {
@@ -263,12 +263,12 @@ TEST_F(BeaconTest, ANestedWalkLeavesTheTimerToTheOuterOne) {
   events.pending.push_back([&] {
     host.stationLines[0] = lineAt("G4ABC-9", "51.32.00N", "000.07.50W");
     host.events.NotifyBeacon("G4ABC-9", 0, 0);
-    events.pending.push_back([&] { enabledAfterNestedWalk = timer1().enabled(); });
+    events.pending.push_back([&] { enabledAfterNestedWalk = refreshTimer().enabled(); });
   });
   host.events.NotifyBeacon("G4ABC-9", 0, 0);
   EXPECT_FALSE(enabledAfterNestedWalk);
-  EXPECT_TRUE(timer1().enabled());
-  EXPECT_EQ(timer1().interval(), 60000);
+  EXPECT_TRUE(refreshTimer().enabled());
+  EXPECT_EQ(refreshTimer().interval(), 60000);
   EXPECT_EQ(tracked().waypointCount, 2);
 }
 
@@ -314,8 +314,8 @@ TEST_F(BeaconTest, TrackedDisplaysWaitWhileTheUserIsBusy) {
     // Still busy: nothing yet. A Display the user presses goes at once.
     heldBack.fire();
     EXPECT_TRUE(mapWindow.sent.empty());
-    addOn->List1.select(1);
-    addOn->Command2_Click();
+    addOn->stationLines.select(1);
+    addOn->displayPressed();
     ASSERT_EQ(mapWindow.sent.size(), 1u);
     EXPECT_TRUE(mapWindow.askedByUser.back());
 
@@ -360,23 +360,23 @@ TEST(PinLine, Examples) {
 
 TEST_F(BeaconTest, PinExportWritesEveryPositionedStation) {
   host.stationLines.push_back(" G2LOC       /-               IO91WM             30.5");
-  addOn->Command3_Click();
-  addOn->List1.select(0);
+  addOn->refreshPressed();
+  addOn->stationLines.select(0);
   dir.write("orvanta.pin", "an earlier export that is much longer than the new one\r\n");
-  addOn->pin1_Click();
+  addOn->producePinFileChosen();
   EXPECT_EQ(dir.read("orvanta.pin"), "\"G4ABC-9\",\"51.5\",\"-0.125\"\r\n\"G4XYZ\",\"50\",\"-1\"\r\n");
   EXPECT_EQ(dialogs.messages.back(), "Pin File Has Been Created\rImport orvanta.pin into you map program");
-  EXPECT_EQ(addOn->List1.selectedIndex(), 2);  // the last line stays selected
+  EXPECT_EQ(addOn->stationLines.selectedIndex(), 2);  // the last line stays selected
 
   host.stationLines.clear();
-  addOn->Command3_Click();
-  addOn->pin1_Click();
+  addOn->refreshPressed();
+  addOn->producePinFileChosen();
   EXPECT_EQ(dir.read("orvanta.pin"), "");
 }
 
 TEST_F(BeaconTest, PinExportFailureSaysSoAndKeepsTheOldFile) {
   std::filesystem::create_directory(dir.file("orvanta.pin"));
-  addOn->pin1_Click();
+  addOn->producePinFileChosen();
   EXPECT_NE(dialogs.messages.back().find("could not be written"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("orvanta.pin")));
 }

@@ -56,20 +56,20 @@ class DisplayTest : public ::testing::Test, protected testing::FakePlatform {
     host.stations["G4ABC-9"] = station;
     mapWindow.titles = {"Test Map Window - file.map"};
     addOn = std::make_unique<AddOn>(services(), dir.path());
-    ASSERT_TRUE(addOn->Form_Load());
+    ASSERT_TRUE(addOn->startUp());
   }
 
   const PlaceholderValues& values() { return addOn->display().values(); }
   void displayLine(const std::string& line) {
     host.stationLines = {line};
-    addOn->Command3_Click();
-    addOn->Command2_Click();
+    addOn->refreshPressed();
+    addOn->displayPressed();
   }
-  std::vector<std::string> trace() { return addOn->debugWindow().List1.lines(); }
+  std::vector<std::string> trace() { return addOn->debugWindow().lines.lines(); }
 };
 
 TEST_F(DisplayTest, WorkedExampleMemberByMember) {
-  addOn->Command2_Click();
+  addOn->displayPressed();
   const PlaceholderValues& v = values();
   EXPECT_EQ(v.latitudeText, "51.30.45N");
   EXPECT_EQ(v.longitudeText, "000.07.50W");
@@ -104,14 +104,14 @@ TEST_F(DisplayTest, WorkedExampleMemberByMember) {
   ASSERT_EQ(mapWindow.sent.size(), 1u);
   EXPECT_EQ(typed(mapWindow.sent[0]), "51.5075 -0.125{ENTER}");
   EXPECT_EQ(mapWindow.activated, std::vector<std::string>{"Test Map Window"});
-  EXPECT_EQ(addOn->Label11.text(), "");
+  EXPECT_EQ(addOn->statusLine.text(), "");
 }
 
 // The placeholders added after the first 24: one line that uses them all.
 TEST_F(DisplayTest, AddedPlaceholdersGiveDecimalDegreesLocatorUtmAndGridReferences) {
   dir.write("map.mac",
             "$decLat$ $decLon$ $locator$ $utmZone$ $utmEasting$ $utmNorthing$ $gridRef6$|$gridRef8$|$gridRef10$\r\n");
-  addOn->Command2_Click();
+  addOn->displayPressed();
   ASSERT_EQ(mapWindow.sent.size(), 1u);
   // UTM as PROJ's cs2cs gives it for 51.5075 N 0.125 W: 699510.067 5710182.509 in zone 30.
   // The National Grid as cs2cs EPSG:4326 EPSG:27700 gives it: 530222.769 180396.189.
@@ -121,13 +121,13 @@ TEST_F(DisplayTest, AddedPlaceholdersGiveDecimalDegreesLocatorUtmAndGridReferenc
 
 TEST_F(DisplayTest, FeetFollowTheSetting) {
   addOn->settings().menuOptionsUnitsFeet_Click();
-  addOn->Command2_Click();
+  addOn->displayPressed();
   EXPECT_EQ(values().waypointHeight, 150.f);
 }
 
 TEST_F(DisplayTest, TraceOfOneRequest) {
   addOn->menuOptionsDebugMacro_Click();
-  addOn->Command2_Click();
+  addOn->displayPressed();
   const std::vector<std::string> expected = {std::string(40, '>'),           "Macro run at 12/12/2026 14:03:07",
                                              "Callsign [G4ABC-9]",           "Height [46]",
                                              "Map Window [Test Map Window]", "51.5075 -0.125{ENTER}"};
@@ -137,7 +137,7 @@ TEST_F(DisplayTest, TraceOfOneRequest) {
 TEST_F(DisplayTest, TheTraceNamesTheRouteWhereThereAreSeveral) {
   mapWindow.route = "Wayland (virtual keyboard, wlroots)";
   addOn->menuOptionsDebugMacro_Click();
-  addOn->Command2_Click();
+  addOn->displayPressed();
   const auto lines = trace();
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[4], "Map Window [Test Map Window]");
@@ -145,7 +145,7 @@ TEST_F(DisplayTest, TheTraceNamesTheRouteWhereThereAreSeveral) {
 }
 
 TEST_F(DisplayTest, NoTraceWhileTheDebugWindowIsClosed) {
-  addOn->Command2_Click();
+  addOn->displayPressed();
   EXPECT_TRUE(trace().empty());
 }
 
@@ -164,7 +164,7 @@ TEST_F(DisplayTest, LocatorLineAndWholeDegrees) {
 
 TEST_F(DisplayTest, DecimalTextsUseAPointInACommaRegion) {
   regional.german = true;
-  addOn->Command2_Click();
+  addOn->displayPressed();
   EXPECT_EQ(typed(mapWindow.sent.back()), "51.5075 -0.125{ENTER}");
   EXPECT_EQ(values().eastings, "530142");
 }
@@ -183,7 +183,7 @@ TEST_F(DisplayTest, GridTextsAreCutToSixCharacters) {
 }
 
 TEST_F(DisplayTest, UnknownStationGivesNoValuesAndKeepsDirection) {
-  addOn->Command2_Click();
+  addOn->displayPressed();
   displayLine(" G4NEW       />        51.30.45N  000.07.50W");
   EXPECT_EQ(values().height_ft, kNoValue);
   EXPECT_EQ(values().height_m, kNoValue);
@@ -195,20 +195,20 @@ TEST_F(DisplayTest, UnknownStationGivesNoValuesAndKeepsDirection) {
 
 TEST_F(DisplayTest, KnownStationWithoutAltitudeAndTiesToEven) {
   host.stations["G4ABC-9"].Altitude = kNoValue;
-  addOn->Command2_Click();
+  addOn->displayPressed();
   EXPECT_EQ(values().height_m, kNoValue);
   EXPECT_FLOAT_EQ(values().speed_kmh, 18.5f);
   host.stations["G4ABC-9"].Altitude = 2.5f;
-  addOn->Command2_Click();
+  addOn->displayPressed();
   EXPECT_EQ(values().height_m, 2.f);
 }
 
 TEST_F(DisplayTest, NothingSelectedDoesNothing) {
-  addOn->List1.select(-1);
-  addOn->Label11.setText("kept");
-  addOn->Command2_Click();
+  addOn->stationLines.select(-1);
+  addOn->statusLine.setText("kept");
+  addOn->displayPressed();
   EXPECT_TRUE(mapWindow.activated.empty());
-  EXPECT_EQ(addOn->Label11.text(), "kept");
+  EXPECT_EQ(addOn->statusLine.text(), "kept");
 }
 
 TEST_F(DisplayTest, TranslationFailures) {
@@ -216,45 +216,45 @@ TEST_F(DisplayTest, TranslationFailures) {
                            " G2LOC       /-               IO9"}) {          // no full locator
     mapWindow.activated.clear();
     displayLine(line);
-    EXPECT_EQ(addOn->Label11.text(), "ERROR: During Co-ordinates translation") << line;
+    EXPECT_EQ(addOn->statusLine.text(), "ERROR: During Co-ordinates translation") << line;
     EXPECT_TRUE(mapWindow.activated.empty());
   }
   host.stationLines = {kLine};
-  addOn->Command3_Click();
+  addOn->refreshPressed();
   host.hostReachable = false;  // the host went away: said as such, and nothing is played
-  addOn->Command2_Click();
-  EXPECT_EQ(addOn->Label11.text(), "Not displayed: the station host does not answer. Is orvanta-host running?");
+  addOn->displayPressed();
+  EXPECT_EQ(addOn->statusLine.text(), "Not displayed: the station host does not answer. Is orvanta-host running?");
   EXPECT_TRUE(mapWindow.activated.empty());
 }
 
 TEST_F(DisplayTest, RunnerFailureTexts) {
   mapWindow.titles.clear();
-  addOn->Command2_Click();
-  EXPECT_EQ(addOn->Label11.text(), "Failed calling window Test Map Window");
+  addOn->displayPressed();
+  EXPECT_EQ(addOn->statusLine.text(), "Failed calling window Test Map Window");
 
   mapWindow.titles = {"Test Map Window"};
-  addOn->Combo1.select(2);  // its macro file is missing
-  addOn->Command2_Click();
-  EXPECT_EQ(addOn->Label11.text().rfind("Error ", 0), 0u);
-  EXPECT_NE(addOn->Label11.text().find("No such file"), std::string::npos);
+  addOn->mapProgramChoice.select(2);  // its macro file is missing
+  addOn->displayPressed();
+  EXPECT_EQ(addOn->statusLine.text().rfind("Error ", 0), 0u);
+  EXPECT_NE(addOn->statusLine.text().find("No such file"), std::string::npos);
 
-  addOn->Combo1.select(-1);  // nothing selected: the pipeline's failure
-  addOn->Command2_Click();
-  EXPECT_EQ(addOn->Label11.text(), "ERROR: During Co-ordinates translation");
+  addOn->mapProgramChoice.select(-1);  // nothing selected: the pipeline's failure
+  addOn->displayPressed();
+  EXPECT_EQ(addOn->statusLine.text(), "ERROR: During Co-ordinates translation");
 
   // Where no route reaches the desktop's own programs, why is said once.
   mapWindow.titles.clear();
   mapWindow.unreachableWhy = "Run it under XWayland";
-  addOn->Combo1.select(1);
-  addOn->Command2_Click();
-  EXPECT_EQ(addOn->Label11.text(), "Failed calling window Test Map Window. Run it under XWayland");
-  addOn->Command2_Click();
-  EXPECT_EQ(addOn->Label11.text(), "Failed calling window Test Map Window");
+  addOn->mapProgramChoice.select(1);
+  addOn->displayPressed();
+  EXPECT_EQ(addOn->statusLine.text(), "Failed calling window Test Map Window. Run it under XWayland");
+  addOn->displayPressed();
+  EXPECT_EQ(addOn->statusLine.text(), "Failed calling window Test Map Window");
   // What this attempt lacked is said each time.
   mapWindow.failureWhy = "The desktop was not allowed to lend Orvanta a keyboard";
   for (int i = 0; i < 2; ++i) {
-    addOn->Command2_Click();
-    EXPECT_EQ(addOn->Label11.text(),
+    addOn->displayPressed();
+    EXPECT_EQ(addOn->statusLine.text(),
               "Failed calling window Test Map Window. The desktop was not allowed to lend Orvanta a keyboard");
   }
 }
@@ -262,11 +262,11 @@ TEST_F(DisplayTest, RunnerFailureTexts) {
 TEST_F(DisplayTest, HostOnlyRowsPlayNothing) {
   addOn->menuOptionsDebugMacro_Click();
   for (std::int16_t row : {std::int16_t{0}, std::int16_t{3}}) {
-    addOn->Combo1.select(row);
-    addOn->Label11.setText("old");
-    addOn->debugWindow().Command3_Click();
-    addOn->Command2_Click();
-    EXPECT_EQ(addOn->Label11.text(), "");
+    addOn->mapProgramChoice.select(row);
+    addOn->statusLine.setText("old");
+    addOn->debugWindow().clearPressed();
+    addOn->displayPressed();
+    EXPECT_EQ(addOn->statusLine.text(), "");
     EXPECT_EQ(trace().back(), "Map Window [UI-View32]");
   }
   EXPECT_TRUE(mapWindow.activated.empty());
@@ -286,9 +286,9 @@ TEST_F(DisplayTest, MacroLinesYieldsBlanksAndLiteralValues) {
   odd.Speed = 10.f;
   odd.Course = 90;
   host.stations[odd.Callsign] = odd;
-  addOn->Command3_Click();
+  addOn->refreshPressed();
   int yields = events.yields;
-  addOn->Command2_Click();
+  addOn->displayPressed();
   EXPECT_EQ(events.yields, yields + 1);  // only the lone doevents line yields
   ASSERT_EQ(mapWindow.sent.size(), 3u);
   EXPECT_EQ(typed(mapWindow.sent[0]), "DOEVENTS now");
@@ -301,12 +301,12 @@ TEST_F(DisplayTest, MacroLinesYieldsBlanksAndLiteralValues) {
 TEST_F(DisplayTest, ValuesFromTheAirAreNeverReadForTokens) {
   dir.write("map.mac", "$callsign$|$date$|$callsign$$time$\r\n");
   host.stationLines = {" $time$      />        51.30.45N  000.07.50W", " $date$$cal  />        51.30.45N  000.07.50W"};
-  addOn->Command3_Click();
-  addOn->List1.select(0);
-  addOn->Command2_Click();
+  addOn->refreshPressed();
+  addOn->stationLines.select(0);
+  addOn->displayPressed();
   EXPECT_EQ(typed(mapWindow.sent.back()), "$time$|12/12/2026|$time$14:03:07");
-  addOn->List1.select(1);
-  addOn->Command2_Click();
+  addOn->stationLines.select(1);
+  addOn->displayPressed();
   EXPECT_EQ(typed(mapWindow.sent.back()), "$date$$cal|12/12/2026|$date$$cal14:03:07");
 }
 
@@ -318,16 +318,16 @@ TEST_F(DisplayTest, AnEditedMacroIsReadAgain) {
   };
   dir.write("map.mac", "one\r\n");
   age(std::chrono::hours(2));
-  addOn->Command2_Click();
-  addOn->Command2_Click();
+  addOn->displayPressed();
+  addOn->displayPressed();
   dir.write("map.mac", "two\r\n");
-  addOn->Command2_Click();
+  addOn->displayPressed();
   // Within the same tick of the file system's clock: the same stamp.
   dir.write("map.mac", "six\r\n");
-  addOn->Command2_Click();
+  addOn->displayPressed();
   dir.write("map.mac", "ten\r\n");
   age(std::chrono::hours(1));
-  addOn->Command2_Click();
+  addOn->displayPressed();
   std::vector<std::string> lines;
   for (const auto& keys : mapWindow.sent) lines.push_back(typed(keys));
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "one", "two", "six", "ten"}));
@@ -335,12 +335,12 @@ TEST_F(DisplayTest, AnEditedMacroIsReadAgain) {
 
 TEST_F(DisplayTest, NotationErrorStopsTheMacro) {
   dir.write("map.mac", "first\r\n{NOSUCHKEY}\r\nnever\r\n");
-  addOn->Command2_Click();
+  addOn->displayPressed();
   ASSERT_EQ(mapWindow.sent.size(), 1u);
-  EXPECT_EQ(addOn->Label11.text(), "Error unknown key name {NOSUCHKEY} at character 1");
+  EXPECT_EQ(addOn->statusLine.text(), "Error unknown key name {NOSUCHKEY} at character 1");
   mapWindow.failWith = "the focus has moved away from the map window; the macro was stopped";
-  addOn->Command2_Click();
-  EXPECT_EQ(addOn->Label11.text(), "Error the focus has moved away from the map window; the macro was stopped");
+  addOn->displayPressed();
+  EXPECT_EQ(addOn->statusLine.text(), "Error the focus has moved away from the map window; the macro was stopped");
 }
 
 // A macro of 100,000 lines, or one line of megabytes, froze the window for
@@ -365,31 +365,31 @@ TEST_F(DisplayTest, ALongMacroLetsTheWindowAnswerAndEscapeStopsIt) {
     mapWindow.onKey = [&] { clock.steady += std::chrono::microseconds(100); };
     const int yields = events.yields;
     events.pending.push_back([&] { addOn->stopMacro(); });  // Escape, once the window answers
-    addOn->Command2_Click();
+    addOn->displayPressed();
     EXPECT_GT(events.yields, yields) << c.what;
     EXPECT_EQ(mapWindow.sent.size(), c.linesSent) << c.what;
     EXPECT_LT(mapWindow.keysTyped, 2000u) << c.what;
-    EXPECT_EQ(addOn->Label11.text(), "Error the macro was stopped (Escape)") << c.what;
+    EXPECT_EQ(addOn->statusLine.text(), "Error the macro was stopped (Escape)") << c.what;
   }
   // The next Display plays as usual.
   dir.write("map.mac", "again\r\n");
   mapWindow.sent.clear();
-  addOn->Command2_Click();
+  addOn->displayPressed();
   EXPECT_EQ(mapWindow.sent.size(), 1u);
-  EXPECT_EQ(addOn->Label11.text(), "");
+  EXPECT_EQ(addOn->statusLine.text(), "");
 }
 
 // A line of megabytes grew the add-on by gigabytes and held the display
 // while it typed: the file is refused with its name and line, nothing typed.
 TEST_F(DisplayTest, AMacroLineBeyondTheLimitIsRefused) {
   dir.write("map.mac", "first\r\n" + std::string(kMaxHandEditedLine, 'x') + "\r\n");
-  addOn->Command2_Click();
-  EXPECT_EQ(mapWindow.sent.size(), 2u) << addOn->Label11.text();
+  addOn->displayPressed();
+  EXPECT_EQ(mapWindow.sent.size(), 2u) << addOn->statusLine.text();
   dir.write("map.mac", "first\r\n" + std::string(kMaxHandEditedLine + 1, 'x') + "\r\n");
   mapWindow.sent.clear();
-  addOn->Command2_Click();
+  addOn->displayPressed();
   EXPECT_TRUE(mapWindow.sent.empty());
-  EXPECT_EQ(addOn->Label11.text(),
+  EXPECT_EQ(addOn->statusLine.text(),
             "Error Cannot read " + dir.file("map.mac") + ": line 2 is longer than 65536 characters");
 }
 
@@ -397,15 +397,15 @@ TEST_F(DisplayTest, EscapeAlsoDropsTheRestOfADisplayAll) {
   dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n$callsign$\r\n");
   host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W",
                        " M0AAA       />        50.00.00N  002.00.00W"};
-  addOn->Command3_Click();
+  addOn->refreshPressed();
   events.pending.push_back([&] { addOn->stopMacro(); });
-  addOn->Command4_Click();
+  addOn->displayAllPressed();
   EXPECT_EQ(mapWindow.sent.size(), 1u);
 }
 
 TEST_F(DisplayTest, TrackedStationGetsAWaypoint) {
   addOn->trackedStations().addStationToTracking("G4ABC-9");
-  addOn->Command2_Click();
+  addOn->displayPressed();
   const TrackedStation& s = addOn->trackedStations().slot(0);
   ASSERT_EQ(s.waypointCount, 1);
   EXPECT_DOUBLE_EQ(s.waypoints[0].latitude, static_cast<double>(51.5075f));
@@ -416,15 +416,15 @@ TEST_F(DisplayTest, TrackedStationGetsAWaypoint) {
 TEST_F(DisplayTest, DisplayAskedForDuringAMacroWaitsForItsEnd) {
   dir.write("map.mac", "$callsign$\r\nDOEVENTS\r\n$callsign$\r\n");
   host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W"};
-  addOn->Command3_Click();
+  addOn->refreshPressed();
   addOn->trackedStations().addStationToTracking("G4XYZ");
   // A click on the second line arrives while the first macro yields.
   events.pending.push_back([&] {
-    addOn->List1.select(1);
-    addOn->Command2_Click();
+    addOn->stationLines.select(1);
+    addOn->displayPressed();
   });
-  addOn->List1.select(0);
-  addOn->Command2_Click();
+  addOn->stationLines.select(0);
+  addOn->displayPressed();
   ASSERT_EQ(mapWindow.sent.size(), 4u);
   EXPECT_EQ(typed(mapWindow.sent[0]), "G4ABC-9");
   EXPECT_EQ(typed(mapWindow.sent[1]), "G4ABC-9");  // the running macro kept its values
@@ -436,11 +436,11 @@ TEST_F(DisplayTest, DisplayAskedForDuringAMacroWaitsForItsEnd) {
 TEST_F(DisplayTest, DisplayAllPlaysEachLineAndRestoresTheSelection) {
   host.stationLines = {kLine, " G4XYZ       />        51.00.00N  001.00.00W",
                        " M0AAA       />        50.00.00N  002.00.00W"};
-  addOn->Command3_Click();
-  addOn->List1.select(1);
-  addOn->Command4_Click();
+  addOn->refreshPressed();
+  addOn->stationLines.select(1);
+  addOn->displayAllPressed();
   EXPECT_EQ(mapWindow.sent.size(), 3u);
-  EXPECT_EQ(addOn->List1.selectedIndex(), 1);
+  EXPECT_EQ(addOn->stationLines.selectedIndex(), 1);
 }
 
 // A reload during a yield used to make Display All skip or repeat stations.
@@ -462,31 +462,32 @@ TEST_F(DisplayTest, DisplayAllShowsEachStationOnceWhateverAReloadDoes) {
   };
   for (const auto& c : cases) {
     host.stationLines = {kLine, xyz, aaa};
-    addOn->Command3_Click();
-    addOn->List1.select(2);
-    addOn->List1_Click();  // the user chose M0AAA
+    addOn->refreshPressed();
+    addOn->stationLines.select(2);
+    addOn->stationSelected();  // the user chose M0AAA
     mapWindow.sent.clear();
     const std::vector<std::string> after = c.after;
     events.pending.push_back([&, after] {
       host.stationLines = after;
-      addOn->Command3_Click();
+      addOn->refreshPressed();
     });
-    addOn->Command4_Click();
+    addOn->displayAllPressed();
     std::vector<std::string> shown;
     for (const auto& keys : mapWindow.sent) shown.push_back(typed(keys));
     EXPECT_EQ(shown, c.shown) << c.what;
-    EXPECT_EQ(addOn->List1.selectedIndex(), c.selected) << c.what;
-    EXPECT_EQ(lineCallsign(addOn->List1.selectedText()), c.selected == 0 && c.after.size() == 1 ? "G4ABC-9" : "M0AAA")
+    EXPECT_EQ(addOn->stationLines.selectedIndex(), c.selected) << c.what;
+    EXPECT_EQ(lineCallsign(addOn->stationLines.selectedText()),
+              c.selected == 0 && c.after.size() == 1 ? "G4ABC-9" : "M0AAA")
         << c.what;
   }
 }
 
 TEST_F(DisplayTest, DisplayAllOverAnEmptyList) {
   host.stationLines.clear();
-  addOn->Command3_Click();
-  addOn->Command4_Click();
+  addOn->refreshPressed();
+  addOn->displayAllPressed();
   EXPECT_TRUE(mapWindow.activated.empty());
-  EXPECT_TRUE(addOn->List1.visible());
+  EXPECT_TRUE(addOn->stationLines.visible());
 }
 
 TEST(DebugWindow, CapClipboardClearAndClose) {
@@ -497,35 +498,35 @@ TEST(DebugWindow, CapClipboardClearAndClose) {
   window.menuOptionsDebugMacro_Click();
   EXPECT_TRUE(menu.checked());
   EXPECT_TRUE(window.isOpen());
-  EXPECT_FALSE(window.Command1.enabled());
+  EXPECT_FALSE(window.clipboardOutputButton.enabled());
   for (int i = 1; i <= 150; ++i) window.addDebug("line " + std::to_string(i));
-  EXPECT_EQ(window.List1.count(), 101);
-  EXPECT_EQ(window.List1.line(0), "line 50");
-  EXPECT_EQ(window.List1.selectedIndex(), 100);
-  EXPECT_TRUE(window.Command1.enabled());
+  EXPECT_EQ(window.lines.count(), 101);
+  EXPECT_EQ(window.lines.line(0), "line 50");
+  EXPECT_EQ(window.lines.selectedIndex(), 100);
+  EXPECT_TRUE(window.clipboardOutputButton.enabled());
 
-  window.Command3_Click();
-  EXPECT_EQ(window.List1.count(), 0);
+  window.clearPressed();
+  EXPECT_EQ(window.lines.count(), 0);
   EXPECT_EQ(clipboard.text, "");
-  EXPECT_FALSE(window.Command1.enabled());
+  EXPECT_FALSE(window.clipboardOutputButton.enabled());
   window.addDebug("only");
-  EXPECT_TRUE(window.Command1.enabled());
-  window.Command1_Click();
+  EXPECT_TRUE(window.clipboardOutputButton.enabled());
+  window.clipboardOutputPressed();
   EXPECT_EQ(clipboard.text, "only\r\n");
   EXPECT_EQ(dialogs.messages.back(), "Data copied to clipboard");
 
   clipboard.busy = true;  // another program holds it: a message, nothing ends
-  window.Command1_Click();
+  window.clipboardOutputPressed();
   EXPECT_NE(dialogs.messages.back().find("in use"), std::string::npos);
   clipboard.busy = false;
 
-  window.Form_Unload();  // the close box
+  window.windowClosing();  // the close box
   EXPECT_FALSE(menu.checked());
   EXPECT_FALSE(window.isOpen());
   window.menuOptionsDebugMacro_Click();
-  EXPECT_EQ(window.List1.count(), 0);  // reopened empty
-  EXPECT_FALSE(window.Command1.enabled());
-  window.Command2_Click();  // Close
+  EXPECT_EQ(window.lines.count(), 0);  // reopened empty
+  EXPECT_FALSE(window.clipboardOutputButton.enabled());
+  window.closePressed();  // Close
   EXPECT_FALSE(menu.checked());
 }
 

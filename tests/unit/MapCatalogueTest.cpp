@@ -32,11 +32,11 @@ class MapCatalogueTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
   MapCatalogue catalogue;
-  ChoiceControl combo1;
+  ChoiceControl mapPrograms;
 
   bool load(const std::string& content) {
     dir.write("orvanta.mps", content);
-    return catalogue.loadMapPrograms(dir.file("orvanta.mps"), combo1);
+    return catalogue.loadMapPrograms(dir.file("orvanta.mps"), mapPrograms);
   }
 };
 
@@ -47,16 +47,16 @@ TEST_F(MapCatalogueTest, RowsFollowTheBuiltInRow) {
   EXPECT_EQ(catalogue.mapPrograms()[1].windowTitle, "Untitled - Viking");
   EXPECT_EQ(catalogue.mapPrograms()[2].windowTitle, "T1");  // blank lines take no row
   const std::vector<std::string> entries = {"UI-View32 Only", "Viking", "Same", "Same"};
-  EXPECT_EQ(combo1.entries(), entries);
-  EXPECT_EQ(combo1.selectedIndex(), 0);
+  EXPECT_EQ(mapPrograms.entries(), entries);
+  EXPECT_EQ(mapPrograms.selectedIndex(), 0);
 }
 
 TEST_F(MapCatalogueTest, EmptyOrBlankFileGivesOnlyTheBuiltInRow) {
   for (const char* content : {"", "\r\n   \r\n\n"}) {
     ASSERT_TRUE(load(content));
     EXPECT_EQ(catalogue.mapProgramCount(), 1);
-    EXPECT_EQ(combo1.entries(), std::vector<std::string>{"UI-View32 Only"});
-    EXPECT_EQ(combo1.selectedIndex(), 0);
+    EXPECT_EQ(mapPrograms.entries(), std::vector<std::string>{"UI-View32 Only"});
+    EXPECT_EQ(mapPrograms.selectedIndex(), 0);
   }
 }
 
@@ -75,7 +75,7 @@ TEST_F(MapCatalogueTest, MalformedLinesAndMissingFileFail) {
   EXPECT_FALSE(load("no bars at all\r\n"));
   // A line of megabytes took half a gigabyte and seconds before failing.
   EXPECT_FALSE(load("good.mac|Good|" + std::string(70000, 'T') + "\r\n"));
-  EXPECT_FALSE(catalogue.loadMapPrograms(dir.file("missing.mps"), combo1));
+  EXPECT_FALSE(catalogue.loadMapPrograms(dir.file("missing.mps"), mapPrograms));
 }
 
 }  // namespace

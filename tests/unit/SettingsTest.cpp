@@ -19,24 +19,24 @@ class SettingsTest : public ::testing::Test {
   testing::TempDir dir;
   testing::FakeDialogs dialogs;
   OptionMenus menus;
-  ChoiceControl combo1, combo2, combo3;
-  Settings settings{dir.path(), menus, StoredChoices{combo1, combo2, combo3}, dialogs};
+  ChoiceControl mapProgram, lineWidth, trackColour;
+  Settings settings{dir.path(), menus, StoredChoices{mapProgram, lineWidth, trackColour}, dialogs};
 
   void SetUp() override {
-    for (const char* e : {"UI-View32 Only", "Viking", "Other", "Fourth"}) combo1.addItem(e);
-    for (int w = 1; w <= 20; ++w) combo2.addItem(std::to_string(w));
-    for (const char* c : {"Yellow", "Red", "Green", "White", "Black"}) combo3.addItem(c);
-    combo2.select(4);
-    combo3.select(4);
+    for (const char* e : {"UI-View32 Only", "Viking", "Other", "Fourth"}) mapProgram.addItem(e);
+    for (int w = 1; w <= 20; ++w) lineWidth.addItem(std::to_string(w));
+    for (const char* c : {"Yellow", "Red", "Green", "White", "Black"}) trackColour.addItem(c);
+    lineWidth.select(4);
+    trackColour.select(4);
   }
 };
 
 TEST_F(SettingsTest, FirstStartWritesTheDefaultFile) {
   settings.applySettings();
   EXPECT_EQ(dir.read("orvanta.ini"), "MAP=0\r\nLINE_WIDTH=0\r\nCOLOUR=0\r\n");
-  EXPECT_EQ(combo1.selectedIndex(), 0);
-  EXPECT_EQ(combo2.selectedIndex(), 0);  // width 1, replacing the start-up choice
-  EXPECT_EQ(combo3.selectedIndex(), 0);  // Yellow
+  EXPECT_EQ(mapProgram.selectedIndex(), 0);
+  EXPECT_EQ(lineWidth.selectedIndex(), 0);    // width 1, replacing the start-up choice
+  EXPECT_EQ(trackColour.selectedIndex(), 0);  // Yellow
   EXPECT_TRUE(menus.menuOptionsUnitsMetres.checked());
   EXPECT_FALSE(menus.menuOptionsUnitsFeet.checked());
   EXPECT_TRUE(menus.menuOptionsDisplayHeightValues.checked());
@@ -54,9 +54,9 @@ TEST_F(SettingsTest, SavedSettingsReadBack) {
             "MAP=2\r\nLINE_WIDTH=4\r\nCOLOUR=1\r\nDISPLAY_HEIGHT=TRUE\r\nFIXED_DECIMAL=\r\nAS_FEET=FALSE\r\n"
             "AUTO_SYSTRAY=FALSE\r\nAUTO_CLEAR_TARCKS=TRUE\r\n");
   settings.applySettings();
-  EXPECT_EQ(combo1.selectedIndex(), 2);
-  EXPECT_EQ(combo2.selectedIndex(), 4);
-  EXPECT_EQ(combo3.selectedIndex(), 1);
+  EXPECT_EQ(mapProgram.selectedIndex(), 2);
+  EXPECT_EQ(lineWidth.selectedIndex(), 4);
+  EXPECT_EQ(trackColour.selectedIndex(), 1);
   EXPECT_TRUE(menus.menuOptionsAutoClearTracks.checked());
   settings.saveINI();
   EXPECT_EQ(dir.read("orvanta.ini"),
@@ -98,12 +98,12 @@ TEST_F(SettingsTest, KeyMatchingQuirks) {
 TEST_F(SettingsTest, StoredIndexesThatAreNoEntry) {
   dir.write("orvanta.ini", "MAP=9\r\nLINE_WIDTH=-1\r\nCOLOUR=x\r\n");
   settings.applySettings();
-  EXPECT_EQ(combo1.selectedIndex(), 0);   // catalogue shorter than before: first entry
-  EXPECT_EQ(combo2.selectedIndex(), -1);  // -1 selects nothing
-  EXPECT_EQ(combo3.selectedIndex(), 0);   // not a number: first entry
+  EXPECT_EQ(mapProgram.selectedIndex(), 0);   // catalogue shorter than before: first entry
+  EXPECT_EQ(lineWidth.selectedIndex(), -1);   // -1 selects nothing
+  EXPECT_EQ(trackColour.selectedIndex(), 0);  // not a number: first entry
   dir.write("orvanta.ini", "XMAP=3\r\n");
   settings.applySettings();
-  EXPECT_EQ(combo1.selectedIndex(), 0);
+  EXPECT_EQ(mapProgram.selectedIndex(), 0);
 }
 
 TEST_F(SettingsTest, NameInAnotherCaseCountsAsPresent) {
@@ -159,7 +159,7 @@ TEST_F(SettingsTest, WriteFailureKeepsTheOldFileAndSaysSo) {
   // A folder where the file should be: the write fails whoever runs it.
   testing::TempDir other;
   std::filesystem::create_directory(other.file("orvanta.ini"));
-  Settings blocked{other.path(), menus, StoredChoices{combo1, combo2, combo3}, dialogs};
+  Settings blocked{other.path(), menus, StoredChoices{mapProgram, lineWidth, trackColour}, dialogs};
   blocked.saveINI();
   EXPECT_TRUE(std::filesystem::is_directory(other.file("orvanta.ini")));
   ASSERT_EQ(dialogs.messages.size(), 1u);

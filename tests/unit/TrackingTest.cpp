@@ -48,7 +48,7 @@ TEST_F(TrackingTest, HundredAndOneStationsFitAndOneMoreIsRefused) {
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Unable to add any more stations, max 100"});
   EXPECT_EQ(status.text(), "S100 Added to Tracking");  // status left as it was
   EXPECT_EQ(table.findTrackedStation("ONE-MORE"), -1);
-  EXPECT_EQ(toolbar.Combo4.count(), 101);  // the refresh still ran
+  EXPECT_EQ(toolbar.trackedChoice.count(), 101);  // the refresh still ran
 }
 
 TEST_F(TrackingTest, LookUpsAreExactAndCaseSensitive) {
@@ -111,22 +111,22 @@ TEST_F(TrackingTest, RefreshPassesCallsignsToTheHostAndSortsCombo4) {
   table.addStationToTracking("g4abc");
   host.calls.clear();
   const int yieldsBefore = events.yields;
-  toolbar.Label10.setText("10.0 Knt");
+  toolbar.speed.setText("10.0 Knt");
   table.refreshTrackedStations();
   EXPECT_EQ(events.yields, yieldsBefore + 1);
   const std::vector<std::string> calls = {"ClearTrackedCallsigns", "AddTrackedCallsign G4XYZ", "AddTrackedCallsign ",
                                           "AddTrackedCallsign g4abc"};
   EXPECT_EQ(host.calls, calls);
-  EXPECT_EQ(toolbar.Combo4.entries(), (std::vector<std::string>{"", "g4abc", "G4XYZ"}));
-  EXPECT_EQ(toolbar.Label10.text(), "");
-  EXPECT_EQ(toolbar.course.visible(), CourseButton::Command15);
+  EXPECT_EQ(toolbar.trackedChoice.entries(), (std::vector<std::string>{"", "g4abc", "G4XYZ"}));
+  EXPECT_EQ(toolbar.speed.text(), "");
+  EXPECT_EQ(toolbar.course.visible(), CourseButton::NoCourse);
 }
 
 TEST_F(TrackingTest, RefreshReadsTheTableAfterItsYield) {
   table.addStationToTracking("A");
   events.pending.push_back([&] { table.slot(0).callsign = "CHANGED"; });
   table.refreshTrackedStations();
-  EXPECT_EQ(toolbar.Combo4.entries(), std::vector<std::string>{"CHANGED"});
+  EXPECT_EQ(toolbar.trackedChoice.entries(), std::vector<std::string>{"CHANGED"});
 }
 
 class TrackedFileTest : public TrackingTest {
@@ -136,7 +136,7 @@ class TrackedFileTest : public TrackingTest {
 
 TEST_F(TrackedFileTest, RoundTripKeepsOrderAndOddCallsigns) {
   for (const char* c : {"G4ABC-9", "A,B", "SAY\"HI", "", "M0XYZ"}) table.addStationToTracking(c);
-  saveTrakersToDisk(table, dir.path(), dialogs);
+  saveTrackersToDisk(table, dir.path(), dialogs);
   EXPECT_EQ(dir.read("orvanta.sta"), "G4ABC-9\r\n\"A,B\"\r\nSAY\"HI\r\nM0XYZ\r\n");  // the empty one is left out
 
   TrackedStations reloaded{host, toolbar, status, dialogs, events};
@@ -186,7 +186,7 @@ TEST_F(TrackedFileTest, RefusalsAreSaidOnceWithHowManyWereLeftOut) {
 TEST_F(TrackedFileTest, NoFileEmptyFileAndFailedWrite) {
   loadTrackedStations(table, dir.path(), dialogs);
   EXPECT_TRUE(dialogs.messages.empty());
-  saveTrakersToDisk(table, dir.path(), dialogs);
+  saveTrackersToDisk(table, dir.path(), dialogs);
   EXPECT_EQ(dir.read("orvanta.sta"), "");
   loadTrackedStations(table, dir.path(), dialogs);
   EXPECT_EQ(table.getValidCallsign(0), "");
@@ -194,7 +194,7 @@ TEST_F(TrackedFileTest, NoFileEmptyFileAndFailedWrite) {
   testing::TempDir blocked;
   std::filesystem::create_directory(blocked.file("orvanta.sta"));
   table.addStationToTracking("G4ABC");
-  saveTrakersToDisk(table, blocked.path(), dialogs);
+  saveTrackersToDisk(table, blocked.path(), dialogs);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_NE(dialogs.messages[0].find("could not be saved"), std::string::npos);
 }
@@ -295,11 +295,10 @@ TEST(CourseArrow, Boundaries) {
     std::int16_t course;
     CourseButton button;
   } cases[] = {
-      {0, CourseButton::Command10},   {44, CourseButton::Command10},  {45, CourseButton::Command13},
-      {134, CourseButton::Command13}, {135, CourseButton::Command11}, {224, CourseButton::Command11},
-      {225, CourseButton::Command12}, {314, CourseButton::Command12}, {315, CourseButton::Command10},
-      {359, CourseButton::Command10}, {360, CourseButton::Command10}, {-1, CourseButton::Command15},
-      {-5, CourseButton::Command10},
+      {0, CourseButton::Up},     {44, CourseButton::Up},    {45, CourseButton::Right}, {134, CourseButton::Right},
+      {135, CourseButton::Down}, {224, CourseButton::Down}, {225, CourseButton::Left}, {314, CourseButton::Left},
+      {315, CourseButton::Up},   {359, CourseButton::Up},   {360, CourseButton::Up},   {-1, CourseButton::NoCourse},
+      {-5, CourseButton::Up},
   };
   for (const auto& c : cases) EXPECT_EQ(courseButtonFor(c.course), c.button) << c.course;
 }
@@ -313,30 +312,30 @@ TEST_F(TrackingTest, ShowMobileInfo) {
   status.setText("");
   toolbar.showMobileInfo("NOBODY");
   EXPECT_EQ(status.text(), "No Mobile Information for Station NOBODY");
-  EXPECT_EQ(toolbar.course.visible(), CourseButton::Command15);
+  EXPECT_EQ(toolbar.course.visible(), CourseButton::NoCourse);
 
   HostStation parked;
   parked.Callsign = "PARKED";
   parked.Course = 90;
   host.stations["PARKED"] = parked;  // no speed
   status.setText("unchanged");
-  toolbar.Combo4.setText("other");
+  toolbar.trackedChoice.setText("other");
   toolbar.showMobileInfo("PARKED");
-  EXPECT_EQ(toolbar.Label10.text(), "");
-  EXPECT_EQ(toolbar.course.visible(), CourseButton::Command15);
+  EXPECT_EQ(toolbar.speed.text(), "");
+  EXPECT_EQ(toolbar.course.visible(), CourseButton::NoCourse);
   EXPECT_EQ(status.text(), "unchanged");
-  EXPECT_EQ(toolbar.Combo4.text(), "other");
+  EXPECT_EQ(toolbar.trackedChoice.text(), "other");
 
   HostStation mobile = parked;
   mobile.Callsign = "MOBILE";
   mobile.Speed = 10.f;
   host.stations["MOBILE"] = mobile;
-  toolbar.Combo4.addItem("MOBILE");
-  toolbar.Combo4.onSelect = [&] { toolbar.Combo4_Click(); };
-  toolbar.Combo4.select(0);
-  EXPECT_EQ(toolbar.Label10.text(), "10.0 Knt   11.5 Mph   18.5 Km");
-  EXPECT_EQ(toolbar.course.visible(), CourseButton::Command13);
-  EXPECT_EQ(toolbar.Combo4.text(), "MOBILE");
+  toolbar.trackedChoice.addItem("MOBILE");
+  toolbar.trackedChoice.onSelect = [&] { toolbar.trackedStationChosen(); };
+  toolbar.trackedChoice.select(0);
+  EXPECT_EQ(toolbar.speed.text(), "10.0 Knt   11.5 Mph   18.5 Km");
+  EXPECT_EQ(toolbar.course.visible(), CourseButton::Right);
+  EXPECT_EQ(toolbar.trackedChoice.text(), "MOBILE");
 }
 
 class TrackingWindowTest : public TrackingTest {
@@ -346,34 +345,34 @@ class TrackingWindowTest : public TrackingTest {
   TrackingWindow window{table, dialogs, events, [this] { ++saves; }};
   void SetUp() override {
     window.close = [this] { closed = true; };
-    window.Form_Load();
+    window.opened();
   }
 };
 
 TEST_F(TrackingWindowTest, AddTakesNineCharactersTrimmedAndUpperCased) {
-  window.Text1.setText(" g4abc-9 ");  // nine characters, spaces counted
-  window.Command3_Click();
+  window.callsignText.setText(" g4abc-9 ");  // nine characters, spaces counted
+  window.addPressed();
   EXPECT_EQ(table.findTrackedStation("G4ABC-9"), 0);
-  EXPECT_EQ(window.List1.lines(), std::vector<std::string>{"G4ABC-9"});
-  EXPECT_EQ(window.Text1.text(), " g4abc-9 ");  // the text box keeps its text
+  EXPECT_EQ(window.callsigns.lines(), std::vector<std::string>{"G4ABC-9"});
+  EXPECT_EQ(window.callsignText.text(), " g4abc-9 ");  // the text box keeps its text
 
-  window.Text1.setText("G4ABCDE-10");  // ten
-  window.Command3_Click();
+  window.callsignText.setText("G4ABCDE-10");  // ten
+  window.addPressed();
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Max Characters 9"});
   EXPECT_EQ(table.getValidCallsign(1), "");
 
-  window.Text1.setText("");
-  window.Command3_Click();  // tracks the empty callsign, not listed
+  window.callsignText.setText("");
+  window.addPressed();  // tracks the empty callsign, not listed
   EXPECT_EQ(table.findTrackedStation(""), 1);
-  EXPECT_EQ(window.List1.count(), 1);
+  EXPECT_EQ(window.callsigns.count(), 1);
   EXPECT_EQ(saves, 0);  // Add does not write the file
 
   // Nine characters, ten bytes: characters count. a-z become capitals,
   // other letters stay as typed.
-  window.Text1.setText(
+  window.callsignText.setText(
       "dl1\xC3\xA4"
       "bc-12");
-  window.Command3_Click();
+  window.addPressed();
   EXPECT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(table.findTrackedStation("DL1\xC3\xA4"
                                      "BC-12"),
@@ -383,27 +382,27 @@ TEST_F(TrackingWindowTest, AddTakesNineCharactersTrimmedAndUpperCased) {
 TEST_F(TrackingWindowTest, DeleteClearAndClose) {
   track("A", 3);
   track("B", 3);
-  window.Form_Load();
-  EXPECT_FALSE(window.Command2.enabled());
-  EXPECT_FALSE(window.Command4.enabled());
-  window.List1.select(0);
-  window.List1_Click();
-  EXPECT_TRUE(window.Command2.enabled());
-  EXPECT_TRUE(window.Command4.enabled());
+  window.opened();
+  EXPECT_FALSE(window.deleteButton.enabled());
+  EXPECT_FALSE(window.clearTrackButton.enabled());
+  window.callsigns.select(0);
+  window.callsignSelected();
+  EXPECT_TRUE(window.deleteButton.enabled());
+  EXPECT_TRUE(window.clearTrackButton.enabled());
 
-  window.List1.select(1);
-  window.Command4_Click();
+  window.callsigns.select(1);
+  window.clearTrackPressed();
   EXPECT_EQ(status.text(), "Track cleared for B");
-  window.Command2_Click();
+  window.deletePressed();
   EXPECT_EQ(status.text(), "Stopped Tracking B");
-  EXPECT_EQ(window.List1.lines(), std::vector<std::string>{"A"});
-  EXPECT_EQ(window.List1.selectedIndex(), -1);
-  window.Command2_Click();  // nothing selected: no failure
+  EXPECT_EQ(window.callsigns.lines(), std::vector<std::string>{"A"});
+  EXPECT_EQ(window.callsigns.selectedIndex(), -1);
+  window.deletePressed();  // nothing selected: no failure
   EXPECT_EQ(status.text(), "Stopped Tracking ");
-  EXPECT_EQ(window.List1.count(), 1);
+  EXPECT_EQ(window.callsigns.count(), 1);
 
   const int yields = events.yields;
-  window.Command1_Click();
+  window.closePressed();
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(events.yields, yields + 1);
   EXPECT_TRUE(closed);
@@ -415,13 +414,13 @@ TEST_F(TrackingWindowTest, DeleteClearAndClose) {
 TEST_F(TrackingWindowTest, ThrowingATrackAwayAsksFirst) {
   track("A", 12);
   track("B", 0);
-  window.Form_Load();
-  window.List1.select(0);
-  window.List1_Click();
+  window.opened();
+  window.callsigns.select(0);
+  window.callsignSelected();
   dialogs.yesNo = {false, false, false};
-  window.Command2_Click();
-  window.Command4_Click();
-  window.Command5_Click();
+  window.deletePressed();
+  window.clearTrackPressed();
+  window.clearAllTracksPressed();
   EXPECT_EQ(dialogs.questions, (std::vector<std::string>{
                                    "Stop tracking A?\r\rIts track of 12 points will be lost.",
                                    "Clear the track of A?\r\rIts 12 points will be lost.",
@@ -429,15 +428,15 @@ TEST_F(TrackingWindowTest, ThrowingATrackAwayAsksFirst) {
                                }));
   EXPECT_EQ(table.slot(0).waypointCount, 12);
   EXPECT_EQ(table.findTrackedStation("A"), 0);
-  EXPECT_EQ(window.List1.count(), 2);
+  EXPECT_EQ(window.callsigns.count(), 2);
 
   dialogs.questions.clear();
-  window.List1.select(1);
-  window.Command2_Click();
+  window.callsigns.select(1);
+  window.deletePressed();
   EXPECT_TRUE(dialogs.questions.empty());
   EXPECT_EQ(table.findTrackedStation("B"), -1);
-  window.List1.select(0);
-  window.Command2_Click();  // Yes
+  window.callsigns.select(0);
+  window.deletePressed();  // Yes
   EXPECT_EQ(dialogs.questions.size(), 1u);
   EXPECT_EQ(table.findTrackedStation("A"), -1);
 }
@@ -452,12 +451,12 @@ TEST_F(TrackingWindowTest, DeleteActsOnTheChosenCallsignWhateverRunsInItsYield) 
     std::function<void()> duringYield;
     std::vector<std::string> listed;
   } cases[] = {
-      {"Delete twice", 2, [this] { window.Command2_Click(); }, {"A", "B"}},
+      {"Delete twice", 2, [this] { window.deletePressed(); }, {"A", "B"}},
       {"Add during Delete",
        0,
        [this] {
-         window.Text1.setText("D");
-         window.Command3_Click();
+         window.callsignText.setText("D");
+         window.addPressed();
        },
        {"D", "B", "C"}},  // D took A's slot
       {"Delete of the last entry", 2, [] {}, {"A", "B"}},
@@ -465,12 +464,12 @@ TEST_F(TrackingWindowTest, DeleteActsOnTheChosenCallsignWhateverRunsInItsYield) 
   for (const auto& c : cases) {
     for (const char* callsign : {"A", "B", "C", "D"}) table.deleteStation(callsign);
     for (const char* callsign : {"A", "B", "C"}) track(callsign, 1);
-    window.Form_Load();
-    window.List1.select(c.selected);
-    window.List1_Click();
+    window.opened();
+    window.callsigns.select(c.selected);
+    window.callsignSelected();
     events.pending.push_back(c.duringYield);
-    window.Command2_Click();
-    EXPECT_EQ(window.List1.lines(), c.listed) << c.what;
+    window.deletePressed();
+    EXPECT_EQ(window.callsigns.lines(), c.listed) << c.what;
     std::vector<std::string> tracked;
     for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
       if (!table.getValidCallsign(i).empty()) tracked.push_back(table.getValidCallsign(i));
