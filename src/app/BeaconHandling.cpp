@@ -13,20 +13,20 @@ namespace orvanta {
 // beacon that came meanwhile, and each tracked station that moved is still
 // displayed at its latest position. Per beacon the order stays: reload, then
 // the tracked display, then the tracks drawn.
-void BeaconHandling::mUIV_NotifyBeacon(const std::string& strCallsign, float, float) {
+void BeaconHandling::mUIV_NotifyBeacon(const std::string& callsign, float, float) {
   if (p_.menus.menuOptionsAutoDisplayAll.checked()) return;
-  if (std::find(beacons_.begin(), beacons_.end(), strCallsign) == beacons_.end()) beacons_.push_back(strCallsign);
+  if (std::find(beacons_.begin(), beacons_.end(), callsign) == beacons_.end()) beacons_.push_back(callsign);
   schedulePass();
 }
 
-void BeaconHandling::mUIV_NotifyBeaconData(const HostStation& cStn) {
+void BeaconHandling::mUIV_NotifyBeaconData(const HostStation& station) {
   if (!p_.menus.menuOptionsAutoDisplayAll.checked()) return;
   // A station that beacons again before its turn is shown once, where it is now.
-  const auto same = [&](const HostStation& s) { return s.Callsign == cStn.Callsign; };
+  const auto same = [&](const HostStation& s) { return s.Callsign == station.Callsign; };
   if (const auto it = std::find_if(beaconData_.begin(), beaconData_.end(), same); it != beaconData_.end()) {
-    *it = cStn;
+    *it = station;
   } else {
-    beaconData_.push_back(cStn);
+    beaconData_.push_back(station);
   }
   schedulePass();
 }
@@ -71,20 +71,20 @@ void BeaconHandling::selectAfterBeacon() {
 void BeaconHandling::showBeaconData(const std::vector<HostStation>& stations) {
   p_.stations.saveListIndex();
   p_.stations.refreshStationList();
-  for (const HostStation& cStn : stations) {
-    if (&cStn != &stations.front()) p_.events.yield();
+  for (const HostStation& station : stations) {
+    if (&station != &stations.front()) p_.events.yield();
     if (p_.ending.requested()) break;
-    if (p_.tracked.findTrackedStation(cStn.Callsign) == -1) {
-      const std::string latitude = convertDecimaltoLatORLon(static_cast<double>(cStn.Latitude) / 60.0, true, true);
-      const std::string longitude = convertDecimaltoLatORLon(static_cast<double>(cStn.Longitude) / 60.0, false, true);
+    if (p_.tracked.findTrackedStation(station.Callsign) == -1) {
+      const std::string latitude = convertDecimaltoLatORLon(static_cast<double>(station.Latitude) / 60.0, true, true);
+      const std::string longitude = convertDecimaltoLatORLon(static_cast<double>(station.Longitude) / 60.0, false, true);
       // The line shows in the list for its display, but is not selected: a
       // Display pressed during the macro's yields acts on the user's station.
-      const std::string line = beaconLine(cStn.Callsign, latitude, longitude);
+      const std::string line = beaconLine(station.Callsign, latitude, longitude);
       p_.list.addItem(line);
       p_.display.displayLine(line, DisplayPipeline::Request::Unattended);
       p_.stations.refreshStationList();
     } else {
-      updateTrackedDisplay(cStn.Callsign);
+      updateTrackedDisplay(station.Callsign);
       p_.redrawTracks();
     }
   }

@@ -39,8 +39,8 @@ class BeaconHandling {
   explicit BeaconHandling(Parts parts) : p_(std::move(parts)) {}
 
   // Both gather their beacons for a pass at the next turn of the event loop.
-  void mUIV_NotifyBeacon(const std::string& strCallsign, float sngLat, float sngLong);
-  void mUIV_NotifyBeaconData(const HostStation& cStn);
+  void mUIV_NotifyBeacon(const std::string& callsign, float latitude, float longitude);
+  void mUIV_NotifyBeaconData(const HostStation& station);
   void mUIV_NotifyDelete(const std::string& callsign);
   void mUIV_NotifyDeleteAllStations();
   void mUivMap_MapHasChanged() { p_.redrawTracks(); }
