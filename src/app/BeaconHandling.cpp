@@ -76,7 +76,8 @@ void BeaconHandling::showBeaconData(const std::vector<HostStation>& stations) {
     if (p_.ending.requested()) break;
     if (p_.tracked.findTrackedStation(station.Callsign) == -1) {
       const std::string latitude = convertDecimaltoLatORLon(static_cast<double>(station.Latitude) / 60.0, true, true);
-      const std::string longitude = convertDecimaltoLatORLon(static_cast<double>(station.Longitude) / 60.0, false, true);
+      const std::string longitude =
+          convertDecimaltoLatORLon(static_cast<double>(station.Longitude) / 60.0, false, true);
       // The line shows in the list for its display, but is not selected: a
       // Display pressed during the macro's yields acts on the user's station.
       const std::string line = beaconLine(station.Callsign, latitude, longitude);

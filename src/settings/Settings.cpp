@@ -16,6 +16,25 @@ constexpr const char* kFileName = kSettingsFile;
 bool isTrue(const std::string& text) { return text == "TRUE"; }
 const char* flag(bool value) { return value ? "TRUE" : "FALSE"; }
 
+// The file's keys and the texts they hold, named once for reading and writing.
+struct Key {
+  const char* name;
+  std::string SettingsTexts::*text;
+};
+constexpr Key kMap{"MAP", &SettingsTexts::MAP};
+constexpr Key kLineWidth{"LINE_WIDTH", &SettingsTexts::LINE_WIDTH};
+constexpr Key kColour{"COLOUR", &SettingsTexts::COLOUR};
+constexpr Key kDisplayHeight{"DISPLAY_HEIGHT", &SettingsTexts::DISPLAY_HEIGHT};
+constexpr Key kFixedDecimal{"FIXED_DECIMAL", &SettingsTexts::FIXED_DECIMAL};
+constexpr Key kAsFeet{"AS_FEET", &SettingsTexts::AS_FEET};
+constexpr Key kAutoSystray{"AUTO_SYSTRAY", &SettingsTexts::AUTO_SYSTRAY};
+constexpr Key kAutoClearTracks{"AUTO_CLEAR_TARCKS", &SettingsTexts::AUTO_CLEAR_TARCKS};
+// A field is taken by the first of these found anywhere in it; FIXED_DECIMAL
+// is written back as it was, never read.
+constexpr Key kReadOrder[] = {kMap, kAutoSystray, kAutoClearTracks, kLineWidth, kColour, kDisplayHeight, kAsFeet};
+
+std::string line(const Key& key, const std::string& value) { return std::string(key.name) + "=" + value; }
+
 // A whole number and nothing else, blanks around it allowed.
 std::optional<int> wholeNumber(std::string_view text) {
   const auto value = numberOf(text);
@@ -53,24 +72,13 @@ void Settings::loadINI() {
     return;
   }
 
-  struct Key {
-    const char* key;
-    std::string SettingsTexts::*text;
-  };
-  const Key keys[] = {{"MAP=", &SettingsTexts::MAP},
-                      {"AUTO_SYSTRAY=", &SettingsTexts::AUTO_SYSTRAY},
-                      {"AUTO_CLEAR_TARCKS=", &SettingsTexts::AUTO_CLEAR_TARCKS},
-                      {"LINE_WIDTH=", &SettingsTexts::LINE_WIDTH},
-                      {"COLOUR=", &SettingsTexts::COLOUR},
-                      {"DISPLAY_HEIGHT=", &SettingsTexts::DISPLAY_HEIGHT},
-                      {"AS_FEET=", &SettingsTexts::AS_FEET}};
-
   for (const auto& field : readDelimitedFields(std::get<std::vector<std::string>>(read))) {
-    for (const auto& [key, text] : keys) {
+    for (const auto& [keyName, text] : kReadOrder) {
+      const std::string key = std::string(keyName) + "=";
       if (field.find(key) == std::string::npos) continue;
       // The value is taken after as many characters as the key is long,
       // wherever in the field the key was found.
-      const std::size_t keyLength = std::string_view(key).size();
+      const std::size_t keyLength = key.size();
       texts_.*text = field.size() > keyLength ? field.substr(keyLength) : std::string();
       if (text == &SettingsTexts::AUTO_SYSTRAY) {
         menus_.menuFileMinimiseSysTray.setChecked(isTrue(texts_.AUTO_SYSTRAY));
@@ -87,14 +95,14 @@ void Settings::loadINI() {
   }
 }
 
-void Settings::defaultINI() { write({"MAP=0", "LINE_WIDTH=0", "COLOUR=0"}); }
+void Settings::defaultINI() { write({line(kMap, "0"), line(kLineWidth, "0"), line(kColour, "0")}); }
 
 void Settings::saveINI() {
-  write({"MAP=" + std::to_string(choices_.map.selectedIndex()),
-         "LINE_WIDTH=" + std::to_string(choices_.lineWidth.selectedIndex()),
-         "COLOUR=" + std::to_string(choices_.colour.selectedIndex()), "DISPLAY_HEIGHT=" + texts_.DISPLAY_HEIGHT,
-         "FIXED_DECIMAL=" + texts_.FIXED_DECIMAL, "AS_FEET=" + texts_.AS_FEET, "AUTO_SYSTRAY=" + texts_.AUTO_SYSTRAY,
-         "AUTO_CLEAR_TARCKS=" + texts_.AUTO_CLEAR_TARCKS});
+  const auto stored = [this](const Key& key) { return line(key, texts_.*key.text); };
+  write({line(kMap, std::to_string(choices_.map.selectedIndex())),
+         line(kLineWidth, std::to_string(choices_.lineWidth.selectedIndex())),
+         line(kColour, std::to_string(choices_.colour.selectedIndex())), stored(kDisplayHeight), stored(kFixedDecimal),
+         stored(kAsFeet), stored(kAutoSystray), stored(kAutoClearTracks)});
 }
 
 void Settings::write(const std::vector<std::string>& lines) {

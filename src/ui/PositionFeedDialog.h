@@ -3,7 +3,7 @@
 // Options, Live Links: the live position feed's port on 127.0.0.1 (0: off)
 // and the station it follows, and the live KML link's port.
 
-#include "app/PositionFollower.h"
+#include "settings/UserChoices.h"
 
 #include <QDialog>
 
@@ -11,12 +11,6 @@ class QComboBox;
 class QSpinBox;
 
 namespace orvanta {
-
-struct PositionFeedChoice {
-  int port = 0;
-  PositionFollower::Follow follow = PositionFollower::Follow::ToolbarStation;
-  int kmlPort = 0;
-};
 
 class PositionFeedDialog : public QDialog {
   Q_OBJECT

@@ -16,6 +16,7 @@
 #include "host/dbus/DBusHostClient.h"
 #endif
 #include "platform/PlatformUserSettingsStore.h"
+#include "settings/UserChoices.h"
 #ifdef Q_OS_WIN
 #include "platform/win32/Win32MapWindowDriver.h"
 #else
@@ -137,7 +138,7 @@ int main(int argc, char* argv[]) {
        orvanta::wayland::readSeatKeymap});
   // [Keys] Route in Orvanta.ini: automatic, x11, wayland or portal.
   orvanta::RoutedMapWindowDriver mapWindow(
-      orvanta::keyRouteNamed(userSettings.getSetting("Orvanta", "Keys", "Route", "automatic")), &portalKeys);
+      orvanta::keyRouteNamed(orvanta::readUserSetting(userSettings, orvanta::kKeyRouteSetting)), &portalKeys);
 #endif
   orvanta::QtClock clock;
   orvanta::QtRegionalFormats regional;
@@ -157,16 +158,6 @@ int main(int argc, char* argv[]) {
   }
 #endif
 
-  const auto feedChoice = [&userSettings] {
-    orvanta::PositionFeedChoice choice;
-    choice.port = std::atoi(userSettings.getSetting("Orvanta", "PositionFeed", "Port", "0").c_str());
-    if (userSettings.getSetting("Orvanta", "PositionFeed", "Follow", "") == "displayed") {
-      choice.follow = orvanta::PositionFollower::Follow::LastDisplayed;
-    }
-    choice.kmlPort = std::atoi(userSettings.getSetting("Orvanta", "LiveKml", "Port", "0").c_str());
-    return choice;
-  };
-
   orvanta::AddOn& addOn = window.createAddOn({host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow,
                                               clock, regional, clipboard, &positionFeed},
                                              folder);
@@ -177,10 +168,10 @@ int main(int argc, char* argv[]) {
   const auto applyFeed = [&](const orvanta::PositionFeedChoice& choice) {
     addOn.setPositionFollow(choice.follow);
     QString problem;
-    if (!positionFeed.listenOn(static_cast<quint16>(std::clamp(choice.port, 0, 65535)), problem)) {
+    if (!positionFeed.listenOn(orvanta::listeningPort(choice.port), problem)) {
       dialogs.messageBox(problem.toStdString());
     }
-    if (!kmlLink.listenOn(static_cast<quint16>(std::clamp(choice.kmlPort, 0, 65535)), problem)) {
+    if (!kmlLink.listenOn(orvanta::listeningPort(choice.kmlPort), problem)) {
       dialogs.messageBox(problem.toStdString());
     } else if (kmlLink.port() != 0) {
       if (const auto error =
@@ -189,29 +180,22 @@ int main(int argc, char* argv[]) {
       }
     }
   };
-  applyFeed(feedChoice());
+  applyFeed(orvanta::readPositionFeedChoice(userSettings));
   QObject::connect(&window, &orvanta::MainWindow::webMapRequested, &window, [&] {
     // The user's own address, with {lat} and {lon}; a geo: URI by default.
-    const auto address = addOn.webMapAddress(userSettings.getSetting("Orvanta", "WebMap", "Address", ""));
+    const auto address = addOn.webMapAddress(orvanta::readUserSetting(userSettings, orvanta::kWebMapAddressSetting));
     if (address && !QDesktopServices::openUrl(QUrl(QString::fromStdString(*address)))) {
-      dialogs.messageBox("No program here opens " + *address +
-                         ". Give a web-map address with {lat} and {lon} as Address under [WebMap] in "
-                         "~/.config/Orvanta/Orvanta.ini, for example "
-                         "https://www.openstreetmap.org/?mlat={lat}&mlon={lon}#map=14/{lat}/{lon}");
+      dialogs.messageBox(orvanta::noWebMapProgramText(*address));
     }
   });
   QObject::connect(&window, &orvanta::MainWindow::positionFeedSettingsRequested, &window, [&] {
     const std::string state =
         orvanta::feedStateText(positionFeed.port(), addOn.positionFollower().followed(), positionFeed.clientCount());
-    orvanta::PositionFeedDialog dialog(feedChoice(), QString::fromStdString(state), QString::fromStdString(liveKmlFile),
-                                       &window);
+    orvanta::PositionFeedDialog dialog(orvanta::readPositionFeedChoice(userSettings), QString::fromStdString(state),
+                                       QString::fromStdString(liveKmlFile), &window);
     if (dialog.exec() != QDialog::Accepted) return;
     const orvanta::PositionFeedChoice choice = dialog.choice();
-    userSettings.saveSetting("Orvanta", "PositionFeed", "Port", std::to_string(choice.port));
-    userSettings.saveSetting("Orvanta", "LiveKml", "Port", std::to_string(choice.kmlPort));
-    userSettings.saveSetting(
-        "Orvanta", "PositionFeed", "Follow",
-        choice.follow == orvanta::PositionFollower::Follow::LastDisplayed ? "displayed" : "toolbar");
+    orvanta::savePositionFeedChoice(userSettings, choice);
     applyFeed(choice);
   });
   if (!addOn.startUp()) return 1;

@@ -1,4 +1,5 @@
 #include "settings/Settings.h"
+#include "settings/UserChoices.h"
 
 #include "common/DelimitedFields.h"
 #include "../fakes/FakeServices.h"
@@ -179,6 +180,30 @@ TEST(DelimitedFields, WrittenFieldsReadBackAsThemselves) {
     EXPECT_EQ(readDelimitedFields({writeDelimitedField(field)}), std::vector<std::string>{field}) << field;
   }
   EXPECT_EQ(writeDelimitedField("G4ABC-9"), "G4ABC-9");  // the usual callsign is written as before
+}
+
+// The live links' choice as the per-user settings hold it: what was saved
+// comes back, and what a hand could have put there falls back to off.
+TEST(UserChoicesTest, PositionFeedChoiceComesBackAsSavedAndFallsBackToOff) {
+  testing::FakeUserSettingsStore store;
+  EXPECT_EQ(readPositionFeedChoice(store).port, 0);
+  EXPECT_EQ(readPositionFeedChoice(store).follow, PositionFollower::Follow::ToolbarStation);
+
+  savePositionFeedChoice(store, {2947, PositionFollower::Follow::LastDisplayed, 8123});
+  EXPECT_EQ(store.values.at({"Orvanta", "PositionFeed", "Follow"}), "displayed");
+  const PositionFeedChoice back = readPositionFeedChoice(store);
+  EXPECT_EQ(back.port, 2947);
+  EXPECT_EQ(back.follow, PositionFollower::Follow::LastDisplayed);
+  EXPECT_EQ(back.kmlPort, 8123);
+
+  store.values[{"Orvanta", "PositionFeed", "Port"}] = "not a port";
+  store.values[{"Orvanta", "PositionFeed", "Follow"}] = "Displayed";
+  EXPECT_EQ(readPositionFeedChoice(store).port, 0);
+  EXPECT_EQ(readPositionFeedChoice(store).follow, PositionFollower::Follow::ToolbarStation);
+
+  EXPECT_EQ(listeningPort(-5), 0);
+  EXPECT_EQ(listeningPort(70000), 65535);
+  EXPECT_EQ(listeningPort(2947), 2947);
 }
 
 }  // namespace
