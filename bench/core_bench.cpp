@@ -33,7 +33,7 @@ void BM_Grid(benchmark::State& state) {
   float e = 0.f;
   float n = 0.f;
   for (auto _ : state) {
-    orvanta::convertLatLonToGrid(-0.125f, 51.5f, e, n);
+    orvanta::convertLatLonToApproximateGrid(-0.125f, 51.5f, e, n);
     benchmark::DoNotOptimize(e);
     benchmark::DoNotOptimize(n);
   }

@@ -29,7 +29,7 @@ constexpr double kOffsetSlope = 5.467;  // km per radian
 
 }  // namespace
 
-void convertLatLonToGrid(float longitude, float latitude, float& eastings, float& northings) {
+void convertLatLonToApproximateGrid(float longitude, float latitude, float& eastings, float& northings) {
   // Written so that a NaN falls outside too.
   const bool inBox =
       longitude >= kWestLimit && longitude <= kEastLimit && latitude >= kSouthLimit && latitude <= kNorthLimit;

@@ -12,7 +12,7 @@ namespace orvanta {
 // the box -8..2 degrees of longitude and 49.5..61 degrees of latitude (edges
 // included) are converted; outside it neither output is written, so the
 // caller's places keep what they held.
-//   convertLatLonToGrid(-0.125f, 51.5f, e, n)  ->  e == 530164.5, n == 179662.5
-void convertLatLonToGrid(float longitude, float latitude, float& eastings, float& northings);
+//   convertLatLonToApproximateGrid(-0.125f, 51.5f, e, n)  ->  e == 530164.5, n == 179662.5
+void convertLatLonToApproximateGrid(float longitude, float latitude, float& eastings, float& northings);
 
 }  // namespace orvanta

@@ -45,7 +45,7 @@ bool onGrid(const OsGridPosition& p) {
 
 }  // namespace
 
-std::optional<OsGridPosition> toOsGrid(double latitude, double longitude) {
+std::optional<OsGridPosition> toAccurateOsGrid(double latitude, double longitude) {
   // WGS84 to OSGB36: the OS's Helmert parameters.
   const Cartesian w = toCartesian(radians(latitude), radians(longitude), kWgs84);
   const double tx = -446.448, ty = 125.157, tz = -542.060;

@@ -17,7 +17,7 @@ struct OsGridPosition {
 };
 
 // Nothing outside the grid (0 to 700 km east, 0 to 1300 km north).
-std::optional<OsGridPosition> toOsGrid(double latitude, double longitude);
+std::optional<OsGridPosition> toAccurateOsGrid(double latitude, double longitude);
 
 // "TQ 302 796" for 6 figures, 8 and 10 likewise (100 m, 10 m, 1 m); empty
 // for other figures or outside the grid.

@@ -141,7 +141,7 @@ bool DisplayPipeline::translateAndPlay(const Waiting& what) {
   decimalTexts(longitude, v.decimalLongitude, v.strDecLonSign, v.strDecLonDegree, v.strDecLonFractional);
 
   // Grid eastings and northings; outside the grid's box the members keep their values.
-  convertLatLonToGrid(longitude, latitude, v.eastingsMetres, v.northingsMetres);
+  convertLatLonToApproximateGrid(longitude, latitude, v.eastingsMetres, v.northingsMetres);
   const char separator = p_.regional.decimalSeparator();
   v.eastings = generalNumberText(v.eastingsMetres, separator).substr(0, kGridTextLength);
   v.northings = generalNumberText(v.northingsMetres, separator).substr(0, kGridTextLength);

@@ -30,7 +30,7 @@ std::string numberText(float value, RegionalFormats& regional) {
 }
 
 std::string gridRef(const PlaceholderValues& v, int figures) {
-  const auto grid = toOsGrid(v.decimalLatitude, v.decimalLongitude);
+  const auto grid = toAccurateOsGrid(v.decimalLatitude, v.decimalLongitude);
   return grid ? osGridReference(*grid, figures) : std::string();
 }
 

@@ -37,6 +37,27 @@ namespace orvanta {
 
 namespace {
 
+// The menus' object names (the form's), each spelt once: a menu is built, bound to
+// its model and forwarded under it.
+constexpr const char* kMinimiseOnStartUpMenu = "menuFileMinimiseSysTray";
+constexpr const char* kExitMenu = "ex1";
+constexpr const char* kDisplayOnMapMenu = "dis1";
+constexpr const char* kRefreshListMenu = "ref1";
+constexpr const char* kProducePinFileMenu = "pin1";
+constexpr const char* kExportTracksMenu = "exportTracks";
+constexpr const char* kCopyDecimalMenu = "copyPositionDecimal";
+constexpr const char* kCopyMinutesMenu = "copyPositionMinutes";
+constexpr const char* kTrackingMenu = "menuTracking";
+constexpr const char* kAutoDisplayAllMenu = "menuOptionsAutoDisplayAll";
+constexpr const char* kAutoClearTracksMenu = "menuOptionsAutoClearTracks";
+constexpr const char* kShowObjectsMenu = "sobj";
+constexpr const char* kDebugMacroMenu = "menuOptionsDebugMacro";
+constexpr const char* kDisplayHeightsMenu = "menuOptionsDisplayHeightValues";
+constexpr const char* kFeetMenu = "menuOptionsUnitsFeet";
+constexpr const char* kMetresMenu = "menuOptionsUnitsMetres";
+constexpr const char* kHelpMenu = "menuHelp";
+constexpr const char* kAboutMenu = "about1";
+
 // Where each column title starts in a station line, counted from 1: over its
 // column, the titles of numbers that stand to the right end where they end.
 struct ColumnTitle {
@@ -151,46 +172,45 @@ QAction* MainWindow::addMenuAction(QMenu* menu, const QString& caption, const ch
 void MainWindow::buildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("menuFile"));
-  addMenuAction(file, QStringLiteral("&Minimise On StartUp"), "menuFileMinimiseSysTray")->setCheckable(true);
+  addMenuAction(file, QStringLiteral("&Minimise On StartUp"), kMinimiseOnStartUpMenu)->setCheckable(true);
   file->addSeparator()->setObjectName(QStringLiteral("menuFileSep1"));
-  addMenuAction(file, QStringLiteral("E&xit"), "ex1");
+  addMenuAction(file, QStringLiteral("E&xit"), kExitMenu);
 
   QMenu* action = menuBar()->addMenu(QStringLiteral("A&ction"));
   action->setObjectName(QStringLiteral("menuAction"));
-  addMenuAction(action, QStringLiteral("&Display On Map"), "dis1");
-  addMenuAction(action, QStringLiteral("&Refresh List"), "ref1");
+  addMenuAction(action, QStringLiteral("&Display On Map"), kDisplayOnMapMenu);
+  addMenuAction(action, QStringLiteral("&Refresh List"), kRefreshListMenu);
   action->addSeparator()->setObjectName(QStringLiteral("menuActionSep1"));
-  addMenuAction(action, QStringLiteral("&Produce Pin File"), "pin1");
-  addMenuAction(action, QStringLiteral("Export &Tracks..."), "exportTracks");
+  addMenuAction(action, QStringLiteral("&Produce Pin File"), kProducePinFileMenu);
+  addMenuAction(action, QStringLiteral("Export &Tracks..."), kExportTracksMenu);
   QMenu* copy = action->addMenu(QStringLiteral("Copy P&osition"));
   copy->setObjectName(QStringLiteral("copyPosition"));
-  addMenuAction(copy, QStringLiteral("&Decimal Degrees"), "copyPositionDecimal");
-  addMenuAction(copy, QStringLiteral("Degrees and &Minutes"), "copyPositionMinutes");
+  addMenuAction(copy, QStringLiteral("&Decimal Degrees"), kCopyDecimalMenu);
+  addMenuAction(copy, QStringLiteral("Degrees and &Minutes"), kCopyMinutesMenu);
   connect(addMenuAction(action, QStringLiteral("Open in &Web Map"), "openWebMap"), &QAction::triggered, this,
           &MainWindow::webMapRequested);
 
   QAction* tracking = menuBar()->addAction(QStringLiteral("&Tracking"));
-  tracking->setObjectName(QStringLiteral("menuTracking"));
+  tracking->setObjectName(QString::fromLatin1(kTrackingMenu));
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
   options->setObjectName(QStringLiteral("menuOptions"));
-  addMenuAction(options, QStringLiteral("&Auto Display All"), "menuOptionsAutoDisplayAll")->setCheckable(true);
-  addMenuAction(options, QStringLiteral("Auto &Clear Track(s)"), "menuOptionsAutoClearTracks")->setCheckable(true);
-  addMenuAction(options, QStringLiteral("&Show Objects"), "sobj")->setCheckable(true);
-  addMenuAction(options, QStringLiteral("&Debug Macro"), "menuOptionsDebugMacro")->setCheckable(true);
+  addMenuAction(options, QStringLiteral("&Auto Display All"), kAutoDisplayAllMenu)->setCheckable(true);
+  addMenuAction(options, QStringLiteral("Auto &Clear Track(s)"), kAutoClearTracksMenu)->setCheckable(true);
+  addMenuAction(options, QStringLiteral("&Show Objects"), kShowObjectsMenu)->setCheckable(true);
+  addMenuAction(options, QStringLiteral("&Debug Macro"), kDebugMacroMenu)->setCheckable(true);
   options->addSeparator()->setObjectName(QStringLiteral("menuOptionsSep1"));
-  addMenuAction(options, QStringLiteral("&Display Height Values"), "menuOptionsDisplayHeightValues")
-      ->setCheckable(true);
+  addMenuAction(options, QStringLiteral("&Display Height Values"), kDisplayHeightsMenu)->setCheckable(true);
   QMenu* units = options->addMenu(QStringLiteral("&Units"));
   units->setObjectName(QStringLiteral("menuOptionsUnits"));
-  addMenuAction(units, QStringLiteral("&Feet"), "menuOptionsUnitsFeet")->setCheckable(true);
-  addMenuAction(units, QStringLiteral("&Metres"), "menuOptionsUnitsMetres")->setCheckable(true);
+  addMenuAction(units, QStringLiteral("&Feet"), kFeetMenu)->setCheckable(true);
+  addMenuAction(units, QStringLiteral("&Metres"), kMetresMenu)->setCheckable(true);
   options->addSeparator()->setObjectName(QStringLiteral("menuOptionsSep2"));
   connect(addMenuAction(options, QStringLiteral("Live &Links..."), "menuOptionsLiveLinks"), &QAction::triggered, this,
           &MainWindow::positionFeedSettingsRequested);
 
-  menuBar()->addAction(QStringLiteral("&Help"))->setObjectName(QStringLiteral("menuHelp"));
-  menuBar()->addAction(QStringLiteral("&About"))->setObjectName(QStringLiteral("about1"));
+  menuBar()->addAction(QStringLiteral("&Help"))->setObjectName(QString::fromLatin1(kHelpMenu));
+  menuBar()->addAction(QStringLiteral("&About"))->setObjectName(QString::fromLatin1(kAboutMenu));
 }
 
 void MainWindow::buildControls() {
@@ -410,14 +430,14 @@ void MainWindow::attach(AddOn& addOn) {
   bindChoice(trackColourBox, addOn.trackColourChoice);
 
   OptionMenus& menus = addOn.menus;
-  bindMenuItem(find("menuFileMinimiseSysTray"), menus.menuFileMinimiseSysTray);
-  bindMenuItem(find("menuOptionsAutoDisplayAll"), menus.menuOptionsAutoDisplayAll);
-  bindMenuItem(find("menuOptionsAutoClearTracks"), menus.menuOptionsAutoClearTracks);
-  bindMenuItem(find("sobj"), menus.sobj);
-  bindMenuItem(find("menuOptionsDebugMacro"), menus.menuOptionsDebugMacro);
-  bindMenuItem(find("menuOptionsDisplayHeightValues"), menus.menuOptionsDisplayHeightValues);
-  bindMenuItem(find("menuOptionsUnitsFeet"), menus.menuOptionsUnitsFeet);
-  bindMenuItem(find("menuOptionsUnitsMetres"), menus.menuOptionsUnitsMetres);
+  bindMenuItem(find(kMinimiseOnStartUpMenu), menus.menuFileMinimiseSysTray);
+  bindMenuItem(find(kAutoDisplayAllMenu), menus.menuOptionsAutoDisplayAll);
+  bindMenuItem(find(kAutoClearTracksMenu), menus.menuOptionsAutoClearTracks);
+  bindMenuItem(find(kShowObjectsMenu), menus.sobj);
+  bindMenuItem(find(kDebugMacroMenu), menus.menuOptionsDebugMacro);
+  bindMenuItem(find(kDisplayHeightsMenu), menus.menuOptionsDisplayHeightValues);
+  bindMenuItem(find(kFeetMenu), menus.menuOptionsUnitsFeet);
+  bindMenuItem(find(kMetresMenu), menus.menuOptionsUnitsMetres);
 
   // A click must not tick a check mark by itself: the handler decides, and
   // the model puts the mark where it belongs.
@@ -430,31 +450,31 @@ void MainWindow::attach(AddOn& addOn) {
     });
   };
   Settings& settings = addOn.settings();
-  forward("menuFileMinimiseSysTray", [&addOn] { addOn.menuFileMinimiseSysTray_Click(); });
-  forward("ex1", [&addOn] { addOn.exitChosen(); });
-  forward("ref1", [&addOn] { addOn.refreshListChosen(); });
-  forward("menuOptionsAutoDisplayAll", [&settings] { settings.menuOptionsAutoDisplayAll_Click(); });
-  forward("menuOptionsAutoClearTracks", [&addOn] { addOn.menuOptionsAutoClearTracks_Click(); });
-  forward("menuOptionsDisplayHeightValues", [&settings] { settings.menuOptionsDisplayHeightValues_Click(); });
-  forward("menuOptionsUnitsFeet", [&settings] { settings.menuOptionsUnitsFeet_Click(); });
-  forward("menuOptionsUnitsMetres", [&settings] { settings.menuOptionsUnitsMetres_Click(); });
-  forward("menuHelp", [&addOn] { addOn.menuHelp_Click(); });
-  forward("about1", [this] { showAbout(); });
+  forward(kMinimiseOnStartUpMenu, [&addOn] { addOn.menuFileMinimiseSysTray_Click(); });
+  forward(kExitMenu, [&addOn] { addOn.exitChosen(); });
+  forward(kRefreshListMenu, [&addOn] { addOn.refreshListChosen(); });
+  forward(kAutoDisplayAllMenu, [&settings] { settings.menuOptionsAutoDisplayAll_Click(); });
+  forward(kAutoClearTracksMenu, [&addOn] { addOn.menuOptionsAutoClearTracks_Click(); });
+  forward(kDisplayHeightsMenu, [&settings] { settings.menuOptionsDisplayHeightValues_Click(); });
+  forward(kFeetMenu, [&settings] { settings.menuOptionsUnitsFeet_Click(); });
+  forward(kMetresMenu, [&settings] { settings.menuOptionsUnitsMetres_Click(); });
+  forward(kHelpMenu, [&addOn] { addOn.menuHelp_Click(); });
+  forward(kAboutMenu, [this] { showAbout(); });
 
   connect(findButton, &QPushButton::clicked, this, [&addOn] { addOn.findPressed(); });
   connect(refreshButton, &QPushButton::clicked, this, [&addOn] { addOn.refreshPressed(); });
 
   trackingWindow_ = new TrackingWindowWidget(addOn.trackingWindow(), this);
-  forward("menuTracking", [this] { trackingWindow_->showWindow(); });
-  forward("exportTracks", [this] { exportTracks(QString()); });
-  forward("copyPositionDecimal", [&addOn] { addOn.copyPosition(AddOn::PositionFormat::DecimalDegrees); });
-  forward("copyPositionMinutes", [&addOn] { addOn.copyPosition(AddOn::PositionFormat::DegreesMinutes); });
+  forward(kTrackingMenu, [this] { trackingWindow_->showWindow(); });
+  forward(kExportTracksMenu, [this] { exportTracks(QString()); });
+  forward(kCopyDecimalMenu, [&addOn] { addOn.copyPosition(AddOn::PositionFormat::DecimalDegrees); });
+  forward(kCopyMinutesMenu, [&addOn] { addOn.copyPosition(AddOn::PositionFormat::DegreesMinutes); });
   connect(trackingWindow_, &TrackingWindowWidget::exportRequested, this, &MainWindow::exportTracks);
 
   debugWindow_ = new DebugWindowWidget(addOn.debugWindow(), this);
-  forward("menuOptionsDebugMacro", [&addOn] { addOn.menuOptionsDebugMacro_Click(); });
-  forward("dis1", [&addOn] { addOn.displayOnMapChosen(); });
-  forward("pin1", [&addOn] { addOn.producePinFileChosen(); });
+  forward(kDebugMacroMenu, [&addOn] { addOn.menuOptionsDebugMacro_Click(); });
+  forward(kDisplayOnMapMenu, [&addOn] { addOn.displayOnMapChosen(); });
+  forward(kProducePinFileMenu, [&addOn] { addOn.producePinFileChosen(); });
   connect(displayButton, &QPushButton::clicked, this, [this] {
     if (!ended_) addOn_->displayPressed();
   });

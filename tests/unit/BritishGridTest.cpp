@@ -27,7 +27,7 @@ TEST(ConvertLatLonToGrid, WorkedExamples) {
   for (const auto& c : cases) {
     float e = 0.f;
     float n = 0.f;
-    convertLatLonToGrid(c.longitude, c.latitude, e, n);
+    convertLatLonToApproximateGrid(c.longitude, c.latitude, e, n);
     EXPECT_DOUBLE_EQ(tenths(e), c.eastings) << c.latitude << ", " << c.longitude;
     EXPECT_DOUBLE_EQ(tenths(n), c.northings) << c.latitude << ", " << c.longitude;
   }
@@ -41,7 +41,7 @@ TEST(ConvertLatLonToGrid, BoxEdgesAreConvertedAndOutsideLeavesOutputsAlone) {
   for (const auto& edge : edges) {
     float e = -1.f;
     float n = -1.f;
-    convertLatLonToGrid(edge.longitude, edge.latitude, e, n);
+    convertLatLonToApproximateGrid(edge.longitude, edge.latitude, e, n);
     EXPECT_NE(e, -1.f) << edge.latitude << ", " << edge.longitude;
     EXPECT_NE(n, -1.f) << edge.latitude << ", " << edge.longitude;
   }
@@ -56,7 +56,7 @@ TEST(ConvertLatLonToGrid, BoxEdgesAreConvertedAndOutsideLeavesOutputsAlone) {
     // Values of an earlier call stay in place.
     float e = 530164.5f;
     float n = 179662.5f;
-    convertLatLonToGrid(o.longitude, o.latitude, e, n);
+    convertLatLonToApproximateGrid(o.longitude, o.latitude, e, n);
     EXPECT_EQ(e, 530164.5f) << o.latitude << ", " << o.longitude;
     EXPECT_EQ(n, 179662.5f) << o.latitude << ", " << o.longitude;
   }
@@ -65,7 +65,7 @@ TEST(ConvertLatLonToGrid, BoxEdgesAreConvertedAndOutsideLeavesOutputsAlone) {
 TEST(ConvertLatLonToGrid, FailureMarkerAsLongitudeIsOneDegreeWest) {
   float e = 0.f;
   float n = 0.f;
-  convertLatLonToGrid(-1.f, 52.f, e, n);
+  convertLatLonToApproximateGrid(-1.f, 52.f, e, n);
   EXPECT_GT(e, 400000.f);  // east of the central meridian at 2 W
   EXPECT_LT(e, 500000.f);
 }

@@ -55,7 +55,7 @@ TEST(OsGrid, AgreesWithProjAndWritesReferences) {
       {60.8, -0.8, 465410.615, 1213604.866, "HP 654 136"},       // Unst, the far north
   };
   for (const Case& c : cases) {
-    const auto grid = toOsGrid(c.latitude, c.longitude);
+    const auto grid = toAccurateOsGrid(c.latitude, c.longitude);
     ASSERT_TRUE(grid) << c.six;
     EXPECT_NEAR(grid->easting, c.easting, 0.01) << c.six;
     EXPECT_NEAR(grid->northing, c.northing, 0.01) << c.six;
@@ -65,7 +65,7 @@ TEST(OsGrid, AgreesWithProjAndWritesReferences) {
   EXPECT_EQ(osGridReference(bigBen, 8), "TQ 3026 7964");
   EXPECT_EQ(osGridReference(bigBen, 10), "TQ 30269 79640");
   EXPECT_EQ(osGridReference(bigBen, 7), "");
-  EXPECT_FALSE(toOsGrid(48.8566, 2.3522));  // Paris: off the grid
+  EXPECT_FALSE(toAccurateOsGrid(48.8566, 2.3522));  // Paris: off the grid
   EXPECT_EQ(osGridReference({700000.0, 100.0}, 6), "");
 }
 
