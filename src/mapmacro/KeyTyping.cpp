@@ -129,11 +129,13 @@ std::optional<std::string> KeyTyping::settle() {
   };
   std::vector<Waiting> waiting;
   int quiet = 0;
+  bool changed = false;
   for (;;) {
     const bool answered = driver_.roundTrip(programWindow());
     const auto appeared = driver_.windowsAppeared(target_);
     const WindowId now = driver_.focusedWindow();
     const bool news = !appeared.empty() || now != focus;
+    changed = changed || news;
     focus = now;
     for (const WindowId window : appeared) {
       if (std::none_of(waiting.begin(), waiting.end(), [&](const Waiting& w) { return w.window == window; })) {
@@ -151,9 +153,11 @@ std::optional<std::string> KeyTyping::settle() {
     if (waiting.empty()) {
       quiet = news ? 0 : quiet + 1;
       if (quiet < limits_.quietRoundTrips) continue;
+      // A window or a focus that changed shows the keys were read; with
+      // nothing changed, round trips alone do not.
       const auto quietFrom = lastKeysAt_ + limits_.quietTime;
       const auto at = driver_.now();
-      if (at >= quietFrom) break;
+      if (changed || at >= quietFrom) break;
       // Paced, not back to back: the program's loop gets turns with no
       // round trip of ours to answer.
       driver_.waitForChange(std::min(limits_.poll, std::chrono::ceil<std::chrono::milliseconds>(quietFrom - at)));

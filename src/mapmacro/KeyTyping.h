@@ -52,9 +52,10 @@ struct KeyTypingLimits {
   // A program may show a window a few turns of its loop after the key, and
   // each round trip lasts at least one turn.
   int quietRoundTrips = 3;
-  // And this long since the last key: a toolkit may answer round trips ahead
-  // of the keys it has read (Qt on a busy machine answered five, 8 ms before
-  // it handled the key that opened a dialog).
+  // And, unless a window or the focus changed meanwhile, this long since the
+  // last key: a toolkit may answer round trips ahead of the keys it has read
+  // (Qt on a busy machine answered five, 8 ms before it handled the key that
+  // opened a dialog).
   std::chrono::milliseconds quietTime{40};
   std::size_t keysPerRun = 32;
   std::chrono::milliseconds poll{10};
