@@ -1,6 +1,7 @@
-// Whatever arrives over the air or from a TNC: KISS bytes, AX.25 frames and
-// monitor lines must decode to a report or an error, never to a crash.
+// Whatever arrives over the air or from a TNC: KISS bytes, AGW messages,
+// AX.25 frames and monitor lines must decode to a report or an error, never to a crash.
 #include "aprs/AprsDecoder.h"
+#include "aprs/Agw.h"
 #include "aprs/AprsIsLines.h"
 #include "aprs/Kiss.h"
 
@@ -31,6 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto line = ax25ToMonitor(frame)) {
       (void)decodeMonitorLine(*line);
       (void)monitorToAx25(*line);
+    }
+  }
+
+  // An AGW engine's messages, in the same two pieces.
+  AgwReader agw;
+  for (const std::string_view piece : {input.substr(0, split), input.substr(split)}) {
+    for (const auto& message : agw.feed(piece)) {
+      if (message.data.size() > AgwReader::kMaxData) __builtin_trap();
+      if (const auto frame = agwRawFrame(message)) {
+        if (auto line = ax25ToMonitor(*frame)) (void)decodeMonitorLine(*line);
+      }
     }
   }
   return 0;

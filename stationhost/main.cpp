@@ -114,6 +114,10 @@ int main(int argc, char* argv[]) {
                                       QStringLiteral("Start the packet file again at its end."));
   const QCommandLineOption kissOption(QStringLiteral("kiss"), QStringLiteral("Listen to a software TNC's KISS port."),
                                       QStringLiteral("host:port"));
+  const QCommandLineOption agwOption(
+      QStringLiteral("agw"),
+      QStringLiteral("Listen to an AGW packet engine (direwolf's AGW port, a sound-card modem): every radio port."),
+      QStringLiteral("host:port"));
   const QCommandLineOption aprsIsOption(QStringLiteral("aprs-is"), QStringLiteral("Listen to an APRS-IS server."),
                                         QStringLiteral("host:port"));
   const QCommandLineOption callsignOption(QStringLiteral("callsign"), QStringLiteral("Callsign for the APRS-IS login."),
@@ -143,9 +147,9 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption localLinkOption(
       QStringLiteral("local-link"),
       QStringLiteral("Serve add-ons on the local link (a local socket) too; without a session bus, there alone."));
-  parser.addOptions({feedOption, intervalOption, loopOption, kissOption, aprsIsOption, callsignOption, filterOption,
-                     passcodeOption, homeOption, expiryOption, waitReadyOption, syntheticOption, tilesOption,
-                     noWindowOption, localLinkOption});
+  parser.addOptions({feedOption, intervalOption, loopOption, kissOption, agwOption, aprsIsOption, callsignOption,
+                     filterOption, passcodeOption, homeOption, expiryOption, waitReadyOption, syntheticOption,
+                     tilesOption, noWindowOption, localLinkOption});
   parser.process(app);
 
   // The settings file, then what the command line says for this run only.
@@ -164,6 +168,12 @@ int main(int argc, char* argv[]) {
     settings.source = FeedSettings::Source::Kiss;
     if (!parseAddress(parser.value(kissOption), settings.kissHost, settings.kissPort)) {
       return fail(QStringLiteral("--kiss wants host:port, e.g. 127.0.0.1:8001"));
+    }
+  }
+  if (parser.isSet(agwOption)) {
+    settings.source = FeedSettings::Source::Agw;
+    if (!parseAddress(parser.value(agwOption), settings.agwHost, settings.agwPort)) {
+      return fail(QStringLiteral("--agw wants host:port, e.g. 127.0.0.1:8000"));
     }
   }
   if (parser.isSet(aprsIsOption)) {

@@ -18,6 +18,7 @@ QSettings store() {
 QString FeedSettings::sourceName(Source source) {
   switch (source) {
     case Source::Kiss: return QStringLiteral("kiss");
+    case Source::Agw: return QStringLiteral("agw");
     case Source::AprsIs: return QStringLiteral("aprs-is");
     default: return QStringLiteral("replay");
   }
@@ -25,6 +26,7 @@ QString FeedSettings::sourceName(Source source) {
 
 FeedSettings::Source FeedSettings::sourceFromName(const QString& name) {
   if (name == QLatin1String("kiss")) return Source::Kiss;
+  if (name == QLatin1String("agw")) return Source::Agw;
   if (name == QLatin1String("aprs-is")) return Source::AprsIs;
   return Source::Replay;
 }
@@ -38,6 +40,8 @@ FeedSettings FeedSettings::load() {
   f.replayLoop = s.value("feed/replayLoop", f.replayLoop).toBool();
   f.kissHost = s.value("kiss/host", f.kissHost).toString();
   f.kissPort = s.value("kiss/port", f.kissPort).toInt();
+  f.agwHost = s.value("agw/host", f.agwHost).toString();
+  f.agwPort = s.value("agw/port", f.agwPort).toInt();
   f.aprsIsHost = s.value("aprs-is/host", f.aprsIsHost).toString();
   f.aprsIsPort = s.value("aprs-is/port", f.aprsIsPort).toInt();
   f.callsign = s.value("aprs-is/callsign", f.callsign).toString();
@@ -60,6 +64,8 @@ void FeedSettings::save() const {
   s.setValue("feed/replayLoop", replayLoop);
   s.setValue("kiss/host", kissHost);
   s.setValue("kiss/port", kissPort);
+  s.setValue("agw/host", agwHost);
+  s.setValue("agw/port", agwPort);
   s.setValue("aprs-is/host", aprsIsHost);
   s.setValue("aprs-is/port", aprsIsPort);
   s.setValue("aprs-is/callsign", callsign);

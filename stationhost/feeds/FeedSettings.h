@@ -12,13 +12,15 @@
 namespace orvanta::host {
 
 struct FeedSettings {
-  enum class Source { Replay, Kiss, AprsIs };
+  enum class Source { Replay, Kiss, Agw, AprsIs };
   Source source = Source::Replay;
   QString replayFile;  // empty: the demo feed beside the executable
   int replayIntervalMs = 1500;
   bool replayLoop = false;
   QString kissHost = QStringLiteral("127.0.0.1");
   int kissPort = 8001;
+  QString agwHost = QStringLiteral("127.0.0.1");
+  int agwPort = 8000;
   QString aprsIsHost = QStringLiteral("rotate.aprs2.net");
   int aprsIsPort = 14580;
   QString callsign;

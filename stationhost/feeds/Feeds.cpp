@@ -44,6 +44,7 @@ bool Feeds::start(const FeedSettings& settings, const QString& passcode, bool wa
       return true;
     }
     case FeedSettings::Source::Kiss: network_ = new KissFeed(settings.kissHost, settings.kissPort, this); break;
+    case FeedSettings::Source::Agw: network_ = new AgwFeed(settings.agwHost, settings.agwPort, this); break;
     case FeedSettings::Source::AprsIs:
       network_ =
           new AprsIsFeed(settings.aprsIsHost, settings.aprsIsPort, settings.callsign, passcode, settings.filter, this);

@@ -12,11 +12,8 @@ NetworkFeed::NetworkFeed(QString host, int port, QObject* parent)
   retry_.setSingleShot(true);
   connect(&retry_, &QTimer::timeout, this, &NetworkFeed::connectNow);
   silence_.setSingleShot(true);
-  connect(&silence_, &QTimer::timeout, this, [this] {
-    closeReason_ = QStringLiteral("nothing heard for %1 s").arg(silence_.interval() / 1000);
-    socket_->abort();
-    retryLater(std::exchange(closeReason_, {}));  // where closing told nobody
-  });
+  connect(&silence_, &QTimer::timeout, this,
+          [this] { drop(QStringLiteral("nothing heard for %1 s").arg(silence_.interval() / 1000)); });
   connect(socket_, &QTcpSocket::connected, this, [this] {
     setStatus(QStringLiteral("%1: connected to %2:%3").arg(name(), host_).arg(port_));
     if (silence_.interval() > 0) silence_.start();
@@ -47,6 +44,12 @@ void NetworkFeed::setSilenceLimit(std::chrono::milliseconds limit) {
 void NetworkFeed::heard() {
   backoffMs_ = kFirstBackoffMs;
   if (silence_.interval() > 0 && socket_->state() == QAbstractSocket::ConnectedState) silence_.start();
+}
+
+void NetworkFeed::drop(const QString& why) {
+  closeReason_ = why;
+  socket_->abort();
+  retryLater(std::exchange(closeReason_, {}));  // where closing told nobody
 }
 
 void NetworkFeed::connectNow() {
@@ -80,6 +83,29 @@ void KissFeed::onData(const QByteArray& bytes) {
       emit packet(std::string(), aprs::Origin::Radio);  // counted as malformed
     }
   }
+}
+
+void AgwFeed::onConnected() {
+  reader_ = aprs::AgwReader{};
+  // Raw frames, then the version: engines answer in order, so its answer
+  // says the raw frames are on.
+  socket().write(QByteArray::fromStdString(aprs::agwRequest('k') + aprs::agwRequest('R')));
+}
+
+void AgwFeed::onData(const QByteArray& bytes) {
+  for (const auto& message :
+       reader_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    heard();
+    if (message.kind == 'R') setStatus(QStringLiteral("%1: hearing every radio port of %2").arg(name(), address()));
+    const auto frame = aprs::agwRawFrame(message);
+    if (!frame) continue;  // the engine's other news
+    if (const auto line = aprs::ax25ToMonitor(*frame)) {
+      emit packet(*line, aprs::Origin::Radio);
+    } else {
+      emit packet(std::string(), aprs::Origin::Radio);  // counted as malformed
+    }
+  }
+  if (reader_.outOfStep()) drop(QStringLiteral("the engine's messages are out of step"));
 }
 
 AprsIsFeed::AprsIsFeed(QString host, int port, QString callsign, QString passcode, QString filter, QObject* parent)

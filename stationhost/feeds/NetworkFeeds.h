@@ -1,10 +1,11 @@
 #pragma once
 
-// Packets from the network: a software TNC's KISS port over TCP, or an
-// APRS-IS server. Both reconnect with a growing back-off when the other side
+// Packets from the network: a software TNC's KISS port over TCP, an AGW
+// packet engine's port, or an APRS-IS server. Both reconnect with a growing back-off when the other side
 // goes away, and report what they are doing in words for the window.
 
 #include "aprs/AprsDecoder.h"
+#include "aprs/Agw.h"
 #include "aprs/AprsIsLines.h"
 #include "aprs/Kiss.h"
 
@@ -39,9 +40,12 @@ class NetworkFeed : public QObject {
   virtual void onData(const QByteArray& bytes) = 0;
   virtual QString name() const = 0;
   QTcpSocket& socket() { return *socket_; }
+  QString address() const { return QStringLiteral("%1:%2").arg(host_).arg(port_); }
   void setStatus(const QString& status);
   // Data arrived: the next failure starts the back-off afresh.
   void heard();
+  // Closes the connection for `why` and makes it again after the back-off.
+  void drop(const QString& why);
 
  private:
   void connectNow();
@@ -74,6 +78,23 @@ class KissFeed : public NetworkFeed {
 
  private:
   aprs::KissDecoder decoder_;
+};
+
+// An AGW packet engine (direwolf's port 8000, the Windows sound-card modems):
+// raw frames asked for once connected, from every radio port it has.
+class AgwFeed : public NetworkFeed {
+  Q_OBJECT
+
+ public:
+  using NetworkFeed::NetworkFeed;
+
+ protected:
+  void onConnected() override;
+  void onData(const QByteArray& bytes) override;
+  QString name() const override { return QStringLiteral("AGW"); }
+
+ private:
+  aprs::AgwReader reader_;
 };
 
 // An APRS-IS server: a login line, then one packet per line; lines starting

@@ -35,6 +35,8 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   source_ = new QComboBox;
   source_->addItem(tr("Replay a packet file"), FeedSettings::sourceName(FeedSettings::Source::Replay));
   source_->addItem(tr("Software TNC (KISS over TCP)"), FeedSettings::sourceName(FeedSettings::Source::Kiss));
+  source_->addItem(tr("Sound-card modem or packet engine (AGW over TCP)"),
+                   FeedSettings::sourceName(FeedSettings::Source::Agw));
   source_->addItem(tr("APRS-IS server"), FeedSettings::sourceName(FeedSettings::Source::AprsIs));
   source_->setCurrentIndex(source_->findData(FeedSettings::sourceName(s.source)));
   replayFile_ = new QLineEdit(s.replayFile);
@@ -44,6 +46,8 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   loop_->setChecked(s.replayLoop);
   kissHost_ = new QLineEdit(s.kissHost);
   kissPort_ = spin(1, 65535, s.kissPort);
+  agwHost_ = new QLineEdit(s.agwHost);
+  agwPort_ = spin(1, 65535, s.agwPort);
   aprsIsHost_ = new QLineEdit(s.aprsIsHost);
   aprsIsPort_ = spin(1, 65535, s.aprsIsPort);
   callsign_ = new QLineEdit(s.callsign);
@@ -69,6 +73,8 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   form->addRow(QString(), loop_);
   form->addRow(tr("TNC address"), kissHost_);
   form->addRow(tr("TNC port"), kissPort_);
+  form->addRow(tr("AGW address"), agwHost_);
+  form->addRow(tr("AGW port"), agwPort_);
   form->addRow(tr("APRS-IS server"), aprsIsHost_);
   form->addRow(tr("APRS-IS port"), aprsIsPort_);
   form->addRow(tr("Callsign"), callsign_);
@@ -95,6 +101,8 @@ FeedSettings FeedSettingsDialog::settings() const {
   s.replayLoop = loop_->isChecked();
   s.kissHost = kissHost_->text().trimmed();
   s.kissPort = kissPort_->value();
+  s.agwHost = agwHost_->text().trimmed();
+  s.agwPort = agwPort_->value();
   s.aprsIsHost = aprsIsHost_->text().trimmed();
   s.aprsIsPort = aprsIsPort_->value();
   s.callsign = callsign_->text().trimmed().toUpper();

@@ -32,6 +32,8 @@ class FeedSettingsDialog : public QDialog {
   QCheckBox* loop_;
   QLineEdit* kissHost_;
   QSpinBox* kissPort_;
+  QLineEdit* agwHost_;
+  QSpinBox* agwPort_;
   QLineEdit* aprsIsHost_;
   QSpinBox* aprsIsPort_;
   QLineEdit* callsign_;

@@ -98,17 +98,27 @@ QStringList packetsOf(const QString& path) {
   return out;
 }
 
-// direwolf decoding a recording into its KISS port and its CSV log.
+// direwolf decoding a recording into its KISS port (or its AGW port) and its CSV log.
 class Direwolf {
  public:
-  explicit Direwolf(const QString& dir) : dir_(dir), port_(freePort()) {
+  enum class Port { Kiss, Agw };
+  explicit Direwolf(const QString& dir, Port port = Port::Kiss)
+      : dir_(dir),
+        port_(freePort()),
+        name_(port == Port::Kiss ? "KISS TCP client" : "AGW client application"),
+        attached_(port == Port::Kiss ? "Attached to KISS TCP client" : "Activate reception of Frames in raw format") {
     std::ofstream(QString(dir + "/direwolf.conf").toStdString())
-        << "ADEVICE stdin null\nARATE 44100\nCHANNEL 0\nMYCALL N0CALL\nMODEM 1200\nKISSPORT " << port_
-        << "\nAGWPORT 0\n";
+        << "ADEVICE stdin null\nARATE 44100\nCHANNEL 0\nMYCALL N0CALL\nMODEM 1200\nKISSPORT "
+        << (port == Port::Kiss ? port_ : 0) << "\nAGWPORT " << (port == Port::Agw ? port_ : 0) << "\n";
     QDir().mkpath(dir + "/log");
     testing::endWithParent(process_);
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start("direwolf", {"-c", dir + "/direwolf.conf", "-t", "0", "-q", "hd", "-l", dir + "/log", "-"});
+    // On its AGW port a client's requests are read only a while after it
+    // came (up to a second): its debug output says when raw frames are on.
+    QStringList debug;
+    if (port == Port::Agw) debug = {"-d", "a"};
+    process_.start("direwolf", QStringList{"-c", dir + "/direwolf.conf", "-t", "0", "-q", "hd", "-l", dir + "/log"} +
+                                   debug + QStringList{"-"});
   }
   ~Direwolf() {
     process_.kill();
@@ -118,20 +128,20 @@ class Direwolf {
   bool waitListening() {
     QElapsedTimer t;
     t.start();
-    while (!output_.contains("Ready to accept KISS TCP client") && t.elapsed() < 10000) {
+    while (!output_.contains("Ready to accept " + name_) && t.elapsed() < 10000) {
       process_.waitForReadyRead(100);
       output_ += process_.readAll();
     }
-    return output_.contains("Ready to accept KISS TCP client");
+    return output_.contains("Ready to accept " + name_);
   }
   bool waitClient() {
     QElapsedTimer t;
     t.start();
-    while (!output_.contains("Attached to KISS TCP client") && t.elapsed() < 10000) {
+    while (!output_.contains(attached_) && t.elapsed() < 10000) {
       process_.waitForReadyRead(100);
       output_ += process_.readAll();
     }
-    return output_.contains("Attached to KISS TCP client");
+    return output_.contains(attached_);
   }
   void play(const QByteArray& wav) {
     process_.write(wav);
@@ -165,6 +175,8 @@ class Direwolf {
  private:
   QString dir_;
   quint16 port_;
+  QByteArray name_;
+  QByteArray attached_;
   QProcess process_;
   QByteArray output_;
 };
@@ -178,14 +190,14 @@ class RadioChainTest : public QObject {
 
   testing::TempDir hostDir_;
 
-  bool startHost(quint16 kissPort, const QStringList& extra = {}) {
+  bool startHost(quint16 kissPort, const QStringList& extra = {}, const QString& feed = QStringLiteral("--kiss")) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
     host_.setProcessEnvironment(env);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     testing::endWithParent(host_);
     host_.start(testing::hostIn(hostDir_.path()),
-                QStringList{"--kiss", QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
+                QStringList{feed, QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
     return testing::waitForHostOnBus();
   }
 
@@ -262,6 +274,27 @@ class RadioChainTest : public QObject {
       } else {
         QVERIFY2(std::abs(altitude - row[14].toDouble()) < 0.5, qPrintable(name + ": altitude"));
       }
+    }
+  }
+
+  // The same recording through direwolf's AGW port: every station it decoded
+  // is in the host.
+  void agwPortFeedsTheHost() {
+    testing::TempDir dir;
+    const QString work = QString::fromStdString(dir.path());
+    const QStringList packets = packetsOf(ORVANTA_TEST_DATA "/radio-feed.txt");
+    Direwolf direwolf(work, Direwolf::Port::Agw);
+    QVERIFY(direwolf.waitListening());
+    QVERIFY(startHost(direwolf.port(), {"--no-window"}, QStringLiteral("--agw")));
+    QVERIFY(direwolf.waitClient());
+    direwolf.play(audioOf(packets, work));
+    QVERIFY(direwolf.waitFinished());
+    const auto rows = direwolf.decoded();
+    QCOMPARE(rows.size(), std::size_t(packets.size()));
+    for (const auto& [name, row] : rows) {
+      // A third-party packet's station is the one inside it.
+      const QString station = name == "G4TP" ? QStringLiteral("G4INR") : name;
+      QTRY_VERIFY2(callHost("FindStation", {station}).value(0).toBool(), qPrintable(station));
     }
   }
 
