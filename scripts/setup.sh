@@ -18,14 +18,14 @@ as_root() {
 packages=(
   cmake g++ make pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6test6 libqt6dbus6 qt6-svg-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools libqt6test6 libqt6dbus6 qt6-svg-dev libqt6svg6 qt6-serialport-dev
   xdotool libxtst-dev libx11-dev
   libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev sway qt6-wayland
   plasma-wayland-protocols kwin-wayland libkf5service-bin libegl-mesa0 libgl1-mesa-dri
   mutter xdg-desktop-portal xdg-desktop-portal-gnome at-spi2-core fuse3
   xvfb xauth x11-utils xfonts-base imagemagick xclip evilwm openbox trayer
   dbus dbus-x11
-  direwolf
+  direwolf socat
   viking
   locales
   dpkg-dev file lintian desktop-file-utils appstream

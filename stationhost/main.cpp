@@ -70,6 +70,18 @@ bool parseAddress(const QString& text, QString& host, int& port) {
   return ok && port > 0 && port < 65536;
 }
 
+// "/dev/ttyUSB0:9600", "COM3:9600": the speeds TNCs are set to.
+bool parseSerialPort(const QString& text, QString& device, int& speed) {
+  const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+  if (colon <= 0) return false;
+  bool ok = false;
+  const int value = text.mid(colon + 1).toInt(&ok);
+  if (!ok || value < 1200 || value > 115200) return false;
+  device = text.left(colon);
+  speed = value;
+  return true;
+}
+
 // Many stations and objects at once, for measuring the add-on's list reload.
 void fillSynthetic(HostModel& model, int count) {
   const std::int64_t now = QDateTime::currentSecsSinceEpoch();
@@ -118,6 +130,11 @@ int main(int argc, char* argv[]) {
       QStringLiteral("agw"),
       QStringLiteral("Listen to an AGW packet engine (direwolf's AGW port, a sound-card modem): every radio port."),
       QStringLiteral("host:port"));
+  const QCommandLineOption serialOption(
+      QStringLiteral("serial"),
+      QStringLiteral("Listen to a KISS TNC on a serial port (USB, Bluetooth, a radio's own) at a speed of 1200 to "
+                     "115200 baud, e.g. /dev/ttyUSB0:9600."),
+      QStringLiteral("device:speed"));
   const QCommandLineOption aprsIsOption(QStringLiteral("aprs-is"), QStringLiteral("Listen to an APRS-IS server."),
                                         QStringLiteral("host:port"));
   const QCommandLineOption callsignOption(QStringLiteral("callsign"), QStringLiteral("Callsign for the APRS-IS login."),
@@ -147,9 +164,9 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption localLinkOption(
       QStringLiteral("local-link"),
       QStringLiteral("Serve add-ons on the local link (a local socket) too; without a session bus, there alone."));
-  parser.addOptions({feedOption, intervalOption, loopOption, kissOption, agwOption, aprsIsOption, callsignOption,
-                     filterOption, passcodeOption, homeOption, expiryOption, waitReadyOption, syntheticOption,
-                     tilesOption, noWindowOption, localLinkOption});
+  parser.addOptions({feedOption, intervalOption, loopOption, kissOption, agwOption, serialOption, aprsIsOption,
+                     callsignOption, filterOption, passcodeOption, homeOption, expiryOption, waitReadyOption,
+                     syntheticOption, tilesOption, noWindowOption, localLinkOption});
   parser.process(app);
 
   // The settings file, then what the command line says for this run only.
@@ -174,6 +191,12 @@ int main(int argc, char* argv[]) {
     settings.source = FeedSettings::Source::Agw;
     if (!parseAddress(parser.value(agwOption), settings.agwHost, settings.agwPort)) {
       return fail(QStringLiteral("--agw wants host:port, e.g. 127.0.0.1:8000"));
+    }
+  }
+  if (parser.isSet(serialOption)) {
+    settings.source = FeedSettings::Source::Serial;
+    if (!parseSerialPort(parser.value(serialOption), settings.serialDevice, settings.serialSpeed)) {
+      return fail(QStringLiteral("--serial wants device:speed with a speed of 1200 to 115200, e.g. /dev/ttyUSB0:9600"));
     }
   }
   if (parser.isSet(aprsIsOption)) {

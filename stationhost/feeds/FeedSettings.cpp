@@ -19,6 +19,7 @@ QString FeedSettings::sourceName(Source source) {
   switch (source) {
     case Source::Kiss: return QStringLiteral("kiss");
     case Source::Agw: return QStringLiteral("agw");
+    case Source::Serial: return QStringLiteral("serial");
     case Source::AprsIs: return QStringLiteral("aprs-is");
     default: return QStringLiteral("replay");
   }
@@ -27,6 +28,7 @@ QString FeedSettings::sourceName(Source source) {
 FeedSettings::Source FeedSettings::sourceFromName(const QString& name) {
   if (name == QLatin1String("kiss")) return Source::Kiss;
   if (name == QLatin1String("agw")) return Source::Agw;
+  if (name == QLatin1String("serial")) return Source::Serial;
   if (name == QLatin1String("aprs-is")) return Source::AprsIs;
   return Source::Replay;
 }
@@ -42,6 +44,10 @@ FeedSettings FeedSettings::load() {
   f.kissPort = s.value("kiss/port", f.kissPort).toInt();
   f.agwHost = s.value("agw/host", f.agwHost).toString();
   f.agwPort = s.value("agw/port", f.agwPort).toInt();
+  f.serialDevice = s.value("serial/device", f.serialDevice).toString();
+  f.serialSpeed = s.value("serial/speed", f.serialSpeed).toInt();
+  f.serialInitLines = s.value("serial/initLines", f.serialInitLines).toStringList();
+  f.serialExitKiss = s.value("serial/exitKissOnClose", f.serialExitKiss).toBool();
   f.aprsIsHost = s.value("aprs-is/host", f.aprsIsHost).toString();
   f.aprsIsPort = s.value("aprs-is/port", f.aprsIsPort).toInt();
   f.callsign = s.value("aprs-is/callsign", f.callsign).toString();
@@ -66,6 +72,10 @@ void FeedSettings::save() const {
   s.setValue("kiss/port", kissPort);
   s.setValue("agw/host", agwHost);
   s.setValue("agw/port", agwPort);
+  s.setValue("serial/device", serialDevice);
+  s.setValue("serial/speed", serialSpeed);
+  s.setValue("serial/initLines", serialInitLines);
+  s.setValue("serial/exitKissOnClose", serialExitKiss);
   s.setValue("aprs-is/host", aprsIsHost);
   s.setValue("aprs-is/port", aprsIsPort);
   s.setValue("aprs-is/callsign", callsign);

@@ -8,11 +8,12 @@
 #include "store/StationLines.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace orvanta::host {
 
 struct FeedSettings {
-  enum class Source { Replay, Kiss, Agw, AprsIs };
+  enum class Source { Replay, Kiss, Agw, Serial, AprsIs };
   Source source = Source::Replay;
   QString replayFile;  // empty: the demo feed beside the executable
   int replayIntervalMs = 1500;
@@ -21,6 +22,11 @@ struct FeedSettings {
   int kissPort = 8001;
   QString agwHost = QStringLiteral("127.0.0.1");
   int agwPort = 8000;
+  QString serialDevice = QStringLiteral("/dev/ttyUSB0");
+  int serialSpeed = 9600;
+  // Sent one by one, each ended by a carriage return, before KISS is spoken.
+  QStringList serialInitLines;
+  bool serialExitKiss = false;
   QString aprsIsHost = QStringLiteral("rotate.aprs2.net");
   int aprsIsPort = 14580;
   QString callsign;

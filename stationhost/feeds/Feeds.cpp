@@ -3,6 +3,9 @@
 #include "store/HostModel.h"
 #include "feeds/NetworkFeeds.h"
 #include "feeds/ReplayFeed.h"
+#ifdef ORVANTA_WITH_SERIAL
+#include "feeds/SerialFeed.h"
+#endif
 #include "platform/qt/Installation.h"
 
 namespace orvanta::host {
@@ -21,6 +24,10 @@ bool Feeds::start(const FeedSettings& settings, const QString& passcode, bool wa
   replay_ = nullptr;
   delete network_;
   network_ = nullptr;
+#ifdef ORVANTA_WITH_SERIAL
+  delete serial_;
+  serial_ = nullptr;
+#endif
 
   switch (settings.source) {
     case FeedSettings::Source::Replay: {
@@ -45,6 +52,19 @@ bool Feeds::start(const FeedSettings& settings, const QString& passcode, bool wa
     }
     case FeedSettings::Source::Kiss: network_ = new KissFeed(settings.kissHost, settings.kissPort, this); break;
     case FeedSettings::Source::Agw: network_ = new AgwFeed(settings.agwHost, settings.agwPort, this); break;
+    case FeedSettings::Source::Serial:
+#ifdef ORVANTA_WITH_SERIAL
+      serial_ = new SerialKissFeed(
+          {settings.serialDevice, settings.serialSpeed, settings.serialInitLines, settings.serialExitKiss}, this);
+      connect(serial_, &SerialKissFeed::packet, &model_, &HostModel::ingestRaw);
+      connect(serial_, &SerialKissFeed::statusChanged, this, &Feeds::setStatus);
+      serial_->start();
+      return true;
+#else
+      error =
+          QStringLiteral("This build of the station host has no serial ports (Qt's serial port module was missing).");
+      return false;
+#endif
     case FeedSettings::Source::AprsIs:
       network_ =
           new AprsIsFeed(settings.aprsIsHost, settings.aprsIsPort, settings.callsign, passcode, settings.filter, this);

@@ -12,6 +12,7 @@ namespace orvanta::host {
 class HostModel;
 class ReplayFeed;
 class NetworkFeed;
+class SerialKissFeed;
 
 class Feeds : public QObject {
   Q_OBJECT
@@ -21,7 +22,8 @@ class Feeds : public QObject {
   ~Feeds() override;
 
   // Stops the current feed and starts the one of `settings`; false with a
-  // message when it cannot start (an unreadable replay file).
+  // message when it cannot start (an unreadable replay file, serial ports
+  // where this build has none).
   bool start(const FeedSettings& settings, const QString& passcode, bool waitForReady, QString& error);
   QString status() const { return status_; }
   ReplayFeed* replay() const { return replay_; }
@@ -35,6 +37,7 @@ class Feeds : public QObject {
   HostModel& model_;
   ReplayFeed* replay_ = nullptr;
   NetworkFeed* network_ = nullptr;
+  SerialKissFeed* serial_ = nullptr;
   QString status_;
 };
 

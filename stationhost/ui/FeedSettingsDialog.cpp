@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace orvanta::host {
 
 namespace {
@@ -37,6 +39,7 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   source_->addItem(tr("Software TNC (KISS over TCP)"), FeedSettings::sourceName(FeedSettings::Source::Kiss));
   source_->addItem(tr("Sound-card modem or packet engine (AGW over TCP)"),
                    FeedSettings::sourceName(FeedSettings::Source::Agw));
+  source_->addItem(tr("TNC on a serial port (KISS)"), FeedSettings::sourceName(FeedSettings::Source::Serial));
   source_->addItem(tr("APRS-IS server"), FeedSettings::sourceName(FeedSettings::Source::AprsIs));
   source_->setCurrentIndex(source_->findData(FeedSettings::sourceName(s.source)));
   replayFile_ = new QLineEdit(s.replayFile);
@@ -48,6 +51,17 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   kissPort_ = spin(1, 65535, s.kissPort);
   agwHost_ = new QLineEdit(s.agwHost);
   agwPort_ = spin(1, 65535, s.agwPort);
+  serialDevice_ = new QLineEdit(s.serialDevice);
+  serialDevice_->setToolTip(tr("/dev/ttyUSB0, /dev/rfcomm0 for Bluetooth, COM3 on Windows"));
+  serialSpeed_ = new QComboBox;
+  for (const int speed : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
+    serialSpeed_->addItem(QString::number(speed), speed);
+  }
+  serialSpeed_->setCurrentIndex(std::max(0, static_cast<int>(serialSpeed_->findData(s.serialSpeed))));
+  serialInit_ = new QLineEdit(s.serialInitLines.join(QStringLiteral(" | ")));
+  serialInit_->setPlaceholderText(tr("lines that put the TNC into KISS mode, split by |, e.g. KISS ON | RESTART"));
+  serialExitKiss_ = new QCheckBox(tr("Take the TNC out of KISS mode when the host stops"));
+  serialExitKiss_->setChecked(s.serialExitKiss);
   aprsIsHost_ = new QLineEdit(s.aprsIsHost);
   aprsIsPort_ = spin(1, 65535, s.aprsIsPort);
   callsign_ = new QLineEdit(s.callsign);
@@ -75,6 +89,10 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   form->addRow(tr("TNC port"), kissPort_);
   form->addRow(tr("AGW address"), agwHost_);
   form->addRow(tr("AGW port"), agwPort_);
+  form->addRow(tr("Serial port"), serialDevice_);
+  form->addRow(tr("Speed (baud)"), serialSpeed_);
+  form->addRow(tr("Lines sent first"), serialInit_);
+  form->addRow(QString(), serialExitKiss_);
   form->addRow(tr("APRS-IS server"), aprsIsHost_);
   form->addRow(tr("APRS-IS port"), aprsIsPort_);
   form->addRow(tr("Callsign"), callsign_);
@@ -103,6 +121,13 @@ FeedSettings FeedSettingsDialog::settings() const {
   s.kissPort = kissPort_->value();
   s.agwHost = agwHost_->text().trimmed();
   s.agwPort = agwPort_->value();
+  s.serialDevice = serialDevice_->text().trimmed();
+  s.serialSpeed = serialSpeed_->currentData().toInt();
+  s.serialInitLines.clear();
+  for (const QString& line : serialInit_->text().split(QLatin1Char('|'))) {
+    if (!line.trimmed().isEmpty()) s.serialInitLines << line.trimmed();
+  }
+  s.serialExitKiss = serialExitKiss_->isChecked();
   s.aprsIsHost = aprsIsHost_->text().trimmed();
   s.aprsIsPort = aprsIsPort_->value();
   s.callsign = callsign_->text().trimmed().toUpper();

@@ -34,6 +34,10 @@ class FeedSettingsDialog : public QDialog {
   QSpinBox* kissPort_;
   QLineEdit* agwHost_;
   QSpinBox* agwPort_;
+  QLineEdit* serialDevice_;
+  QComboBox* serialSpeed_;
+  QLineEdit* serialInit_;
+  QCheckBox* serialExitKiss_;
   QLineEdit* aprsIsHost_;
   QSpinBox* aprsIsPort_;
   QLineEdit* callsign_;

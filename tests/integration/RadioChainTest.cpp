@@ -3,6 +3,7 @@
 // to orvanta-host over direwolf's KISS port. What the host holds is compared
 // with direwolf's own decoding; then the chain drives the whole add-on.
 
+#include "aprs/Kiss.h"
 #include "common/DelimitedFields.h"
 #include "hostlink/HostProtocol.h"
 
@@ -21,6 +22,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +100,14 @@ QStringList packetsOf(const QString& path) {
   return out;
 }
 
+template <typename F>
+bool waitFor(F ready, int milliseconds = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!ready() && t.elapsed() < milliseconds) QTest::qWait(20);
+  return ready();
+}
+
 // direwolf decoding a recording into its KISS port (or its AGW port) and its CSV log.
 class Direwolf {
  public:
@@ -143,16 +153,17 @@ class Direwolf {
     }
     return output_.contains(attached_);
   }
-  void play(const QByteArray& wav) {
-    process_.write(wav);
-    process_.closeWriteChannel();
-  }
   // Sound as it comes, piece by piece, ended by end().
   void stream(const QByteArray& bytes) {
     process_.write(bytes);
     process_.waitForBytesWritten(5000);
   }
   void end() { process_.closeWriteChannel(); }
+  // It ends at the end of its input without waiting for what it decoded to
+  // be handed on: its input stays open until the log holds `count` packets.
+  bool waitDecoded(std::size_t count) {
+    return waitFor([&] { return decoded().size() >= count; }, 30000);
+  }
   bool waitFinished() { return process_.waitForFinished(60000); }
   // The decoded rows of its log, the last of each name.
   std::map<QString, QStringList> decoded() const {
@@ -191,13 +202,24 @@ class RadioChainTest : public QObject {
   testing::TempDir hostDir_;
 
   bool startHost(quint16 kissPort, const QStringList& extra = {}, const QString& feed = QStringLiteral("--kiss")) {
+    return startHostWith(QStringList{feed, QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
+  }
+  // Every station of direwolf's log is in the host; a third-party packet's
+  // station is the one inside it.
+  static bool hostHoldsEach(const std::map<QString, QStringList>& rows) {
+    return std::all_of(rows.begin(), rows.end(), [](const auto& row) {
+      const QString station = row.first == "G4TP" ? QStringLiteral("G4INR") : row.first;
+      return callHost("FindStation", {station}).value(0).toBool();
+    });
+  }
+
+  bool startHostWith(const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
     host_.setProcessEnvironment(env);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     testing::endWithParent(host_);
-    host_.start(testing::hostIn(hostDir_.path()),
-                QStringList{feed, QStringLiteral("127.0.0.1:%1").arg(kissPort)} + extra);
+    host_.start(testing::hostIn(hostDir_.path()), arguments);
     return testing::waitForHostOnBus();
   }
 
@@ -226,11 +248,13 @@ class RadioChainTest : public QObject {
     QVERIFY(direwolf.waitListening());
     QVERIFY(startHost(direwolf.port(), {"--no-window"}));
     QVERIFY(direwolf.waitClient());
-    direwolf.play(wav);
-    QVERIFY(direwolf.waitFinished());
-
+    direwolf.stream(wav);
+    QVERIFY(direwolf.waitDecoded(std::size_t(packets.size())));
     const auto rows = direwolf.decoded();
     QCOMPARE(rows.size(), std::size_t(packets.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(hostHoldsEach(rows), 10000);
+    direwolf.end();
+    QVERIFY(direwolf.waitFinished());
     for (const auto& [name, row] : rows) {
       if (name == "G4TP") {
         // Known difference: direwolf's log gives no position for a third-party
@@ -287,15 +311,53 @@ class RadioChainTest : public QObject {
     QVERIFY(direwolf.waitListening());
     QVERIFY(startHost(direwolf.port(), {"--no-window"}, QStringLiteral("--agw")));
     QVERIFY(direwolf.waitClient());
-    direwolf.play(audioOf(packets, work));
+    direwolf.stream(audioOf(packets, work));
+    QVERIFY(direwolf.waitDecoded(std::size_t(packets.size())));
+    QTRY_VERIFY_WITH_TIMEOUT(hostHoldsEach(direwolf.decoded()), 10000);
+    direwolf.end();
     QVERIFY(direwolf.waitFinished());
-    const auto rows = direwolf.decoded();
-    QCOMPARE(rows.size(), std::size_t(packets.size()));
-    for (const auto& [name, row] : rows) {
-      // A third-party packet's station is the one inside it.
-      const QString station = name == "G4TP" ? QStringLiteral("G4INR") : name;
-      QTRY_VERIFY2(callHost("FindStation", {station}).value(0).toBool(), qPrintable(station));
+  }
+
+  // A TNC on a serial port: a pseudo-terminal pair stands for the cable.
+  // Pulled out and plugged in again, it is heard again without a restart.
+  void serialTncIsHeardAgainAfterItWasUnplugged() {
+    if (QStandardPaths::findExecutable("socat").isEmpty()) QSKIP("needs socat");
+    testing::TempDir dir;
+    const QString tnc = QString::fromStdString(dir.file("tnc"));
+    const QString radio = QString::fromStdString(dir.file("radio"));
+    QProcess cable;
+    testing::endWithParent(cable);
+    const auto plugIn = [&] {
+      cable.start("socat", {"pty,raw,echo=0,link=" + tnc, "pty,raw,echo=0,link=" + radio});
+      return cable.waitForStarted(5000) && waitFor([&] { return QFile::exists(tnc) && QFile::exists(radio); });
+    };
+    const auto hear = [&](const std::string& line) {
+      QFile end(radio);
+      if (!end.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+      const std::string bytes = aprs::kissFrame(*aprs::monitorToAx25(line));
+      return end.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    };
+    QVERIFY(plugIn());
+    QVERIFY(startHostWith({"--serial", tnc + ":9600", "--no-window"}));
+    QVERIFY(hear("G4SER-9>APRS,WIDE1-1:!5130.00N/00007.50W>"));
+    QTRY_VERIFY_WITH_TIMEOUT(callHost("FindStation", {QStringLiteral("G4SER-9")}).value(0).toBool(), 5000);
+
+    cable.kill();
+    cable.waitForFinished(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(tnc), 5000);
+    QVERIFY(plugIn());
+    // The host looks for the port every two seconds; what the TNC hears
+    // before the host has it again is lost, as with a real cable.
+    // Sent once a second, not faster: frames no one reads fill the pty and
+    // would block the writer.
+    bool heardAgain = false;
+    for (int i = 0; i < 15 && !heardAgain; ++i) {
+      QVERIFY(hear("G4SER-8>APRS:!5131.00N/00008.50W>"));
+      heardAgain = waitFor([] { return callHost("FindStation", {QStringLiteral("G4SER-8")}).value(0).toBool(); }, 1000);
     }
+    QVERIFY(heardAgain);
+    cable.kill();
+    cable.waitForFinished(3000);
   }
 
   void trackedStationOverTheRadioDrivesTheAddOn() {
