@@ -114,10 +114,27 @@ struct ExtraMinutes {
 
 bool isBase91(char c) { return c >= '!' && c <= '{'; }
 
+// The comment's base-91 telemetry ("|" 2 to 7 pairs of base-91 "|"), whose
+// values may read like a "!DAO!": its first and last position, if any.
+std::optional<std::pair<std::size_t, std::size_t>> telemetryBlock(std::string_view comment) {
+  for (std::size_t open = comment.find('|'); open != std::string_view::npos; open = comment.find('|', open + 1)) {
+    const std::size_t close = comment.find('|', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::size_t length = close - open - 1;
+    const std::string_view inside = comment.substr(open + 1, length);
+    if (length >= 4 && length <= 14 && length % 2 == 0 && std::all_of(inside.begin(), inside.end(), isBase91)) {
+      return std::pair{open, close};
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<ExtraMinutes> takeDao(std::string& comment) {
+  const auto telemetry = telemetryBlock(comment);
   for (std::size_t at = comment.find('!'); at != std::string::npos && at + 4 < comment.size();
        at = comment.find('!', at + 1)) {
     if (comment[at + 4] != '!') continue;
+    if (telemetry && at + 4 >= telemetry->first && at <= telemetry->second) continue;
     const char datum = comment[at + 1];
     const char a = comment[at + 2];
     const char o = comment[at + 3];
@@ -418,14 +435,16 @@ std::optional<double> nmeaNumber(std::string_view text) {
   return value;
 }
 
-// (D)DDMM.mmm and its hemisphere letter, as decimal degrees.
+// (D)DDMM.mmm and its hemisphere letter, as decimal degrees. Receivers that
+// leave out leading zeros write fewer degree digits (731.000 for 7 31'):
+// the minutes are the two digits before the point.
 std::optional<double> nmeaAngle(std::string_view text, std::string_view hemisphere, std::size_t degreeDigits,
                                 char positive, char negative) {
-  if (text.size() < degreeDigits + 2 || hemisphere.size() != 1) return std::nullopt;
-  const std::string_view minutesText = text.substr(degreeDigits);
+  const std::size_t point = std::min(text.find('.'), text.size());
+  if (point < 3 || point > degreeDigits + 2 || hemisphere.size() != 1) return std::nullopt;
+  const std::string_view minutesText = text.substr(point - 2);
   if (!isDigit(minutesText[0]) || !isDigit(minutesText[1])) return std::nullopt;
-  if (minutesText.size() > 2 && minutesText[2] != '.') return std::nullopt;
-  const auto degrees = digitsValue(text.substr(0, degreeDigits));
+  const auto degrees = digitsValue(text.substr(0, point - 2));
   const auto minutes = nmeaNumber(minutesText);
   if (!degrees || !minutes || *minutes >= 60.0) return std::nullopt;
   const double value = *degrees + *minutes / 60.0;

@@ -110,6 +110,8 @@ TEST(AprsDecoder, PositionReports) {
        {},
        {},
        false},
+      // A base-91 telemetry block whose values read like a !DAO! adds nothing.
+      {"G4ABC>APRS:!5130.00N/00007.50W>|!W12!!|", Kind::Station, "G4ABC", 51.5, -0.125, {}, {}, {}, false},
       // Text before the position: "!" within the first 40 characters.
       {"G4ABC>APRS:TheNet X1J4 (BBS)!5130.00N/00007.50W>", Kind::Station, "G4ABC", 51.5, -0.125, {}, {}, {}, false},
       // Raw GPS sentences: RMC with speed and course, GGA with altitude, GLL.
@@ -130,6 +132,16 @@ TEST(AprsDecoder, PositionReports) {
        {},
        {},
        545.4,
+       false},
+      // Fewer degree digits than the format's, leading zeros left out.
+      {"G4GPS>GPS:$GPGLL,4916.45,N,731.12,W,225444,A",
+       Kind::Station,
+       "G4GPS",
+       49 + 16.45 / 60,
+       -(7 + 31.12 / 60),
+       {},
+       {},
+       {},
        false},
       {"G4GPS>GPS:$GPGLL,4916.45,N,12311.12,W,225444,A",
        Kind::Station,
