@@ -181,29 +181,36 @@ int main(int argc, char* argv[]) {
     if (!ok || settings.replayIntervalMs < 0) return fail(QStringLiteral("--interval wants a number of milliseconds"));
   }
   if (parser.isSet(loopOption)) settings.replayLoop = true;
+  // Live feeds named on the command line, all heard at once: the first is
+  // the source, the others are heard beside it.
+  QList<FeedSettings::Source> live;
   if (parser.isSet(kissOption)) {
-    settings.source = FeedSettings::Source::Kiss;
+    live << FeedSettings::Source::Kiss;
     if (!parseAddress(parser.value(kissOption), settings.kissHost, settings.kissPort)) {
       return fail(QStringLiteral("--kiss wants host:port, e.g. 127.0.0.1:8001"));
     }
   }
   if (parser.isSet(agwOption)) {
-    settings.source = FeedSettings::Source::Agw;
+    live << FeedSettings::Source::Agw;
     if (!parseAddress(parser.value(agwOption), settings.agwHost, settings.agwPort)) {
       return fail(QStringLiteral("--agw wants host:port, e.g. 127.0.0.1:8000"));
     }
   }
   if (parser.isSet(serialOption)) {
-    settings.source = FeedSettings::Source::Serial;
+    live << FeedSettings::Source::Serial;
     if (!parseSerialPort(parser.value(serialOption), settings.serialDevice, settings.serialSpeed)) {
       return fail(QStringLiteral("--serial wants device:speed with a speed of 1200 to 115200, e.g. /dev/ttyUSB0:9600"));
     }
   }
   if (parser.isSet(aprsIsOption)) {
-    settings.source = FeedSettings::Source::AprsIs;
+    live << FeedSettings::Source::AprsIs;
     if (!parseAddress(parser.value(aprsIsOption), settings.aprsIsHost, settings.aprsIsPort)) {
       return fail(QStringLiteral("--aprs-is wants host:port, e.g. rotate.aprs2.net:14580"));
     }
+  }
+  if (!live.isEmpty()) {
+    settings.source = live.takeFirst();
+    settings.alsoHear = live;
   }
   if (parser.isSet(callsignOption)) settings.callsign = parser.value(callsignOption).toUpper();
   if (parser.isSet(filterOption)) settings.filter = parser.value(filterOption);
@@ -230,8 +237,9 @@ int main(int argc, char* argv[]) {
 
   QString passcode;
   QString error;
-  if (settings.source == FeedSettings::Source::AprsIs && !settings.passcodeFile.isEmpty() &&
-      !readPasscodeFile(settings.passcodeFile, passcode, error)) {
+  const bool hearsAprsIs =
+      settings.source == FeedSettings::Source::AprsIs || settings.alsoHear.contains(FeedSettings::Source::AprsIs);
+  if (hearsAprsIs && !settings.passcodeFile.isEmpty() && !readPasscodeFile(settings.passcodeFile, passcode, error)) {
     std::fprintf(stderr, "orvanta-host: %s Listening only.\n", qPrintable(error));
   }
 

@@ -37,6 +37,7 @@ FeedSettings FeedSettings::load() {
   const QSettings s = store();
   FeedSettings f;
   f.source = sourceFromName(s.value("feed/source", sourceName(f.source)).toString());
+  for (const QString& name : s.value("feed/alsoHear").toStringList()) f.alsoHear << sourceFromName(name);
   f.replayFile = s.value("feed/replayFile", f.replayFile).toString();
   f.replayIntervalMs = s.value("feed/replayIntervalMs", f.replayIntervalMs).toInt();
   f.replayLoop = s.value("feed/replayLoop", f.replayLoop).toBool();
@@ -65,6 +66,9 @@ FeedSettings FeedSettings::load() {
 void FeedSettings::save() const {
   QSettings s = store();
   s.setValue("feed/source", sourceName(source));
+  QStringList also;
+  for (const Source a : alsoHear) also << sourceName(a);
+  s.setValue("feed/alsoHear", also);
   s.setValue("feed/replayFile", replayFile);
   s.setValue("feed/replayIntervalMs", replayIntervalMs);
   s.setValue("feed/replayLoop", replayLoop);

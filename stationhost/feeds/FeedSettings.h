@@ -8,6 +8,7 @@
 #include "store/StationLines.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 namespace orvanta::host {
@@ -15,6 +16,9 @@ namespace orvanta::host {
 struct FeedSettings {
   enum class Source { Replay, Kiss, Agw, Serial, AprsIs };
   Source source = Source::Replay;
+  // Live feeds heard at the same time as a live `source` (a radio and
+  // APRS-IS together).
+  QList<Source> alsoHear;
   QString replayFile;  // empty: the demo feed beside the executable
   int replayIntervalMs = 1500;
   bool replayLoop = false;

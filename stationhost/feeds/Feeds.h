@@ -1,18 +1,24 @@
 #pragma once
 
-// The one feed the host listens to, made from its feed settings.
+// The feeds the host listens to, made from its feed settings: a replayed
+// file, or one or more live feeds at once (a radio and APRS-IS together).
+// A packet heard on two live feeds within 30 s counts once, and the host
+// remembers which feed heard each station last.
 
+#include "aprs/AprsDecoder.h"
+#include "aprs/Duplicates.h"
 #include "feeds/FeedSettings.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace orvanta::host {
 
 class HostModel;
 class ReplayFeed;
-class NetworkFeed;
-class SerialKissFeed;
 
 class Feeds : public QObject {
   Q_OBJECT
@@ -21,23 +27,34 @@ class Feeds : public QObject {
   Feeds(HostModel& model, QObject* parent = nullptr);
   ~Feeds() override;
 
-  // Stops the current feed and starts the one of `settings`; false with a
-  // message when it cannot start (an unreadable replay file, serial ports
+  // Stops the current feeds and starts those of `settings`; false with a
+  // message when one cannot start (an unreadable replay file, serial ports
   // where this build has none).
   bool start(const FeedSettings& settings, const QString& passcode, bool waitForReady, QString& error);
-  QString status() const { return status_; }
+  // What each feed is doing, one line each.
+  QString status() const;
   ReplayFeed* replay() const { return replay_; }
 
  signals:
   void statusChanged(const QString& status);
 
  private:
+  struct Live {
+    QObject* feed;
+    QString name;
+    QString status;
+  };
+  // Makes and starts the live feed of `source`; nothing and `error` when
+  // there is none in this build.
+  QObject* startLive(FeedSettings::Source source, const FeedSettings& settings, const QString& passcode,
+                     QString& error);
+  void heard(std::size_t feed, const std::string& line, aprs::Origin origin);
   void setStatus(const QString& status);
 
   HostModel& model_;
   ReplayFeed* replay_ = nullptr;
-  NetworkFeed* network_ = nullptr;
-  SerialKissFeed* serial_ = nullptr;
+  std::vector<Live> live_;
+  aprs::DuplicateFilter duplicates_;
   QString status_;
 };
 

@@ -27,7 +27,7 @@ HostModel::HostModel(HomePosition home, int expiryMinutes, QObject* parent)
 
 void HostModel::ingest(const QString& line) { ingestRaw(line.toStdString()); }
 
-void HostModel::ingestRaw(const std::string& line, aprs::Origin origin) {
+void HostModel::ingestRaw(const std::string& line, aprs::Origin origin, const QString& feed) {
   const auto result = aprs::decodeMonitorLine(line, origin);
   if (const auto* error = std::get_if<aprs::DecodeError>(&result)) {
     ++malformed_;
@@ -47,6 +47,16 @@ void HostModel::ingestRaw(const std::string& line, aprs::Origin origin) {
   switch (applied.what) {
     case What::StationHeard:
     case What::ObjectHeard:
+      if (!feed.isEmpty()) {
+        // Names of stations long gone go too, now and then.
+        if (static_cast<std::size_t>(heardBy_.size()) >
+            2 * (store_.stations().size() + store_.objects().size()) + 1000) {
+          for (auto it = heardBy_.begin(); it != heardBy_.end();) {
+            it = store_.find(it.key().toStdString()) ? std::next(it) : heardBy_.erase(it);
+          }
+        }
+        heardBy_.insert(QString::fromStdString(applied.station.callsign), feed);
+      }
       emit stationsChanged();
       emit beacon(applied.station);
       break;

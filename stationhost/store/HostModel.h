@@ -7,6 +7,7 @@
 #include "store/StationStore.h"
 #include "host/DrawBatch.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -24,7 +25,10 @@ class HostModel : public QObject {
   // One packet in monitor format from a feed. A file of monitor lines is
   // read as APRS-IS writes them.
   void ingest(const QString& line);
-  void ingestRaw(const std::string& line, aprs::Origin origin = aprs::Origin::AprsIs);
+  // `feed` names the feed that heard it, where several run.
+  void ingestRaw(const std::string& line, aprs::Origin origin = aprs::Origin::AprsIs, const QString& feed = {});
+  // The feed that heard a station or object last; empty with one feed.
+  QString heardBy(const QString& callsign) const { return heardBy_.value(callsign); }
 
   QStringList stationLines() const;
   QStringList objectLines() const;
@@ -118,6 +122,7 @@ class HostModel : public QObject {
   int decoded_ = 0;
   int malformed_ = 0;
   std::deque<QString> malformedLog_;
+  QHash<QString, QString> heardBy_;
 };
 
 }  // namespace orvanta::host

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -80,8 +81,22 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   tileUrl_->setToolTip(tr("An http or https address with {z}, {x} and {y}; respect the server's usage policy."));
   tileAttribution_ = new QLineEdit(s.tileAttribution);
 
+  auto* also = new QHBoxLayout;
+  for (const auto& [source, caption] :
+       {std::pair{FeedSettings::Source::Kiss, tr("KISS TNC")}, std::pair{FeedSettings::Source::Agw, tr("AGW")},
+        std::pair{FeedSettings::Source::Serial, tr("Serial TNC")},
+        std::pair{FeedSettings::Source::AprsIs, tr("APRS-IS")}}) {
+    auto* box = new QCheckBox(caption);
+    box->setObjectName(QStringLiteral("alsoHear-") + FeedSettings::sourceName(source));
+    box->setChecked(s.alsoHear.contains(source));
+    also->addWidget(box);
+    alsoHear_.append({source, box});
+  }
+  also->addStretch();
+
   auto* form = new QFormLayout(this);
   form->addRow(tr("Source"), source_);
+  form->addRow(tr("Also hear (a packet heard twice counts once)"), also);
   form->addRow(tr("Packet file"), replayFile_);
   form->addRow(tr("Milliseconds between packets"), interval_);
   form->addRow(QString(), loop_);
@@ -128,6 +143,9 @@ FeedSettings FeedSettingsDialog::settings() const {
     if (!line.trimmed().isEmpty()) s.serialInitLines << line.trimmed();
   }
   s.serialExitKiss = serialExitKiss_->isChecked();
+  for (const auto& [source, box] : alsoHear_) {
+    if (box->isChecked() && source != s.source) s.alsoHear << source;
+  }
   s.aprsIsHost = aprsIsHost_->text().trimmed();
   s.aprsIsPort = aprsIsPort_->value();
   s.callsign = callsign_->text().trimmed().toUpper();

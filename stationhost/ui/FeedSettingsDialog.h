@@ -38,6 +38,8 @@ class FeedSettingsDialog : public QDialog {
   QComboBox* serialSpeed_;
   QLineEdit* serialInit_;
   QCheckBox* serialExitKiss_;
+  // Live feeds heard beside the source, one box each.
+  QList<QPair<FeedSettings::Source, QCheckBox*>> alsoHear_;
   QLineEdit* aprsIsHost_;
   QSpinBox* aprsIsPort_;
   QLineEdit* callsign_;

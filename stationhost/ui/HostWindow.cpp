@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+#include <functional>
+
 namespace orvanta::host {
 
 namespace {
@@ -41,8 +43,15 @@ class LinesModel : public QAbstractListModel {
     if (!index.isValid() || index.row() >= lines_.size()) return {};
     if (role == Qt::DisplayRole) return lines_.at(index.row());
     if (role == Qt::UserRole) return names_.value(index.row());
+    if (role == Qt::ToolTipRole && heardBy) {
+      const QString feed = heardBy(names_.value(index.row()));
+      if (!feed.isEmpty()) return QStringLiteral("Heard last on %1").arg(feed);
+    }
     return {};
   }
+
+  // The feed that heard a name last, where several feeds run.
+  std::function<QString(const QString&)> heardBy;
 
   void setLines(QStringList lines, QStringList names) {
     if (lines.size() == lines_.size()) {
@@ -92,6 +101,9 @@ HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
   stationList_ = makeList(QStringLiteral("stationList"));
   objectList_ = makeList(QStringLiteral("objectList"));
   trackedList_ = makeList(QStringLiteral("trackedList"));
+  for (QListView* list : {stationList_, objectList_}) {
+    static_cast<LinesModel*>(list->model())->heardBy = [this](const QString& name) { return model_.heardBy(name); };
+  }
   map_ = new MapView(model_);
 
   auto* lists = new QSplitter(Qt::Vertical);

@@ -3,6 +3,7 @@
 // to orvanta-host over direwolf's KISS port. What the host holds is compared
 // with direwolf's own decoding; then the chain drives the whole add-on.
 
+#include "aprs/Agw.h"
 #include "aprs/Kiss.h"
 #include "common/DelimitedFields.h"
 #include "hostlink/HostProtocol.h"
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -223,6 +225,12 @@ class RadioChainTest : public QObject {
     return testing::waitForHostOnBus();
   }
 
+ public slots:
+  void beaconHeard(const QString& callsign, double, double) { ++beacons_[callsign]; }
+
+ private:
+  std::map<QString, int> beacons_;
+
  private slots:
   void initTestCase() {
     if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
@@ -358,6 +366,37 @@ class RadioChainTest : public QObject {
     QVERIFY(heardAgain);
     cable.kill();
     cable.waitForFinished(3000);
+  }
+
+  // The radio and a second feed hear the same packet: the host counts it once.
+  void aPacketOnTwoFeedsCountsOnce() {
+    QTcpServer kiss;
+    QTcpServer agw;
+    QVERIFY(kiss.listen(QHostAddress::LocalHost));
+    QVERIFY(agw.listen(QHostAddress::LocalHost));
+    QVERIFY(QDBusConnection::sessionBus().connect(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface,
+                                                  "NotifyBeacon", this, SLOT(beaconHeard(QString, double, double))));
+    beacons_.clear();
+    QVERIFY(startHostWith({"--kiss", QStringLiteral("127.0.0.1:%1").arg(kiss.serverPort()), "--agw",
+                           QStringLiteral("127.0.0.1:%1").arg(agw.serverPort()), "--no-window"}));
+    QTRY_VERIFY_WITH_TIMEOUT(kiss.hasPendingConnections(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(agw.hasPendingConnections(), 10000);
+    QTcpSocket* tnc = kiss.nextPendingConnection();
+    QTcpSocket* engine = agw.nextPendingConnection();
+    // The engine's raw frames are on once it has read its two requests.
+    QTRY_VERIFY_WITH_TIMEOUT(engine->bytesAvailable() >= 2 * 36, 10000);
+
+    const std::string frame = *aprs::monitorToAx25("G4TWO-9>APRS,WIDE1-1*:!5130.00N/00007.50W>");
+    tnc->write(QByteArray::fromStdString(aprs::kissFrame(frame)));
+    QTRY_COMPARE_WITH_TIMEOUT(beacons_[QStringLiteral("G4TWO-9")], 1, 10000);
+    // The same packet by another path, then one more to know it was read.
+    const std::string again = *aprs::monitorToAx25("G4TWO-9>APRS,WIDE2-1*:!5130.00N/00007.50W>");
+    const std::string marker = *aprs::monitorToAx25("G4MRK>APRS:!5131.00N/00007.50W>");
+    engine->write(QByteArray::fromStdString(aprs::agwRawMessage(0, again) + aprs::agwRawMessage(0, marker)));
+    QTRY_COMPARE_WITH_TIMEOUT(beacons_[QStringLiteral("G4MRK")], 1, 10000);
+    QCOMPARE(beacons_[QStringLiteral("G4TWO-9")], 1);
+    QDBusConnection::sessionBus().disconnect(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface,
+                                             "NotifyBeacon", this, SLOT(beaconHeard(QString, double, double)));
   }
 
   void trackedStationOverTheRadioDrivesTheAddOn() {
