@@ -126,6 +126,10 @@ int main(int argc, char* argv[]) {
                                       QStringLiteral("Start the packet file again at its end."));
   const QCommandLineOption kissOption(QStringLiteral("kiss"), QStringLiteral("Listen to a software TNC's KISS port."),
                                       QStringLiteral("host:port"));
+  const QCommandLineOption gpsdOption(
+      QStringLiteral("gpsd"),
+      QStringLiteral("Take the home position from gpsd's fixes (a mobile station), e.g. 127.0.0.1:2947."),
+      QStringLiteral("host:port"));
   const QCommandLineOption agwOption(
       QStringLiteral("agw"),
       QStringLiteral("Listen to an AGW packet engine (direwolf's AGW port, a sound-card modem): every radio port."),
@@ -165,8 +169,8 @@ int main(int argc, char* argv[]) {
       QStringLiteral("local-link"),
       QStringLiteral("Serve add-ons on the local link (a local socket) too; without a session bus, there alone."));
   parser.addOptions({feedOption, intervalOption, loopOption, kissOption, agwOption, serialOption, aprsIsOption,
-                     callsignOption, filterOption, passcodeOption, homeOption, expiryOption, waitReadyOption,
-                     syntheticOption, tilesOption, noWindowOption, localLinkOption});
+                     gpsdOption, callsignOption, filterOption, passcodeOption, homeOption, expiryOption,
+                     waitReadyOption, syntheticOption, tilesOption, noWindowOption, localLinkOption});
   parser.process(app);
 
   // The settings file, then what the command line says for this run only.
@@ -206,6 +210,12 @@ int main(int argc, char* argv[]) {
     live << FeedSettings::Source::AprsIs;
     if (!parseAddress(parser.value(aprsIsOption), settings.aprsIsHost, settings.aprsIsPort)) {
       return fail(QStringLiteral("--aprs-is wants host:port, e.g. rotate.aprs2.net:14580"));
+    }
+  }
+  if (parser.isSet(gpsdOption)) {
+    settings.homeFollowsGpsd = true;
+    if (!parseAddress(parser.value(gpsdOption), settings.gpsdHost, settings.gpsdPort)) {
+      return fail(QStringLiteral("--gpsd wants host:port, e.g. 127.0.0.1:2947"));
     }
   }
   if (!live.isEmpty()) {

@@ -56,6 +56,9 @@ FeedSettings FeedSettings::load() {
   f.passcodeFile = s.value("aprs-is/passcodeFile", f.passcodeFile).toString();
   f.home.latitude = s.value("home/latitude", f.home.latitude).toDouble();
   f.home.longitude = s.value("home/longitude", f.home.longitude).toDouble();
+  f.homeFollowsGpsd = s.value("home/followsGpsd", f.homeFollowsGpsd).toBool();
+  f.gpsdHost = s.value("home/gpsdHost", f.gpsdHost).toString();
+  f.gpsdPort = s.value("home/gpsdPort", f.gpsdPort).toInt();
   f.expiryMinutes = s.value("stations/expiryMinutes", f.expiryMinutes).toInt();
   f.showTiles = s.value("map/showTiles", f.showTiles).toBool();
   f.tileUrl = s.value("map/tileUrl", f.tileUrl).toString();
@@ -87,6 +90,9 @@ void FeedSettings::save() const {
   s.setValue("aprs-is/passcodeFile", passcodeFile);
   s.setValue("home/latitude", home.latitude);
   s.setValue("home/longitude", home.longitude);
+  s.setValue("home/followsGpsd", homeFollowsGpsd);
+  s.setValue("home/gpsdHost", gpsdHost);
+  s.setValue("home/gpsdPort", gpsdPort);
   s.setValue("stations/expiryMinutes", expiryMinutes);
   s.setValue("map/showTiles", showTiles);
   s.setValue("map/tileUrl", tileUrl);

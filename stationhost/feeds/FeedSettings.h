@@ -37,6 +37,10 @@ struct FeedSettings {
   QString filter = QStringLiteral("r/51.05/-1.3/100");
   QString passcodeFile;  // where the passcode is kept; the passcode itself is not stored
   HomePosition home{51.05, -1.3};
+  // The home follows gpsd's fixes (a mobile station); `home` until the first.
+  bool homeFollowsGpsd = false;
+  QString gpsdHost = QStringLiteral("127.0.0.1");
+  int gpsdPort = 2947;
   int expiryMinutes = 120;
   // Map tiles over the offline map: off until the user turns them on, so
   // that nothing asks a tile server unbidden.

@@ -39,9 +39,10 @@ Feeds::Feeds(HostModel& model, QObject* parent) : QObject(parent), model_(model)
 Feeds::~Feeds() = default;
 
 QString Feeds::status() const {
-  if (live_.empty()) return status_;
   QStringList lines;
+  if (live_.empty()) lines << status_;
   for (const Live& l : live_) lines << l.status;
+  if (gpsd_) lines << gpsdStatus_;
   return lines.join(QStringLiteral("  |  "));
 }
 
@@ -100,6 +101,19 @@ bool Feeds::start(const FeedSettings& settings, const QString& passcode, bool wa
   replay_ = nullptr;
   for (const Live& l : live_) delete l.feed;
   live_.clear();
+  delete gpsd_;
+  gpsd_ = nullptr;
+  if (settings.homeFollowsGpsd) {
+    gpsd_ = new GpsdFeed(settings.gpsdHost, settings.gpsdPort, this);
+    connect(gpsd_, &GpsdFeed::fixed, &model_, [this](double latitude, double longitude) {
+      model_.setHome(HomePosition{latitude, longitude});
+    });
+    connect(gpsd_, &GpsdFeed::statusChanged, this, [this](const QString& text) {
+      gpsdStatus_ = text;
+      emit statusChanged(status());
+    });
+    gpsd_->start();
+  }
   duplicates_ = aprs::DuplicateFilter{};
   status_.clear();
 

@@ -19,6 +19,7 @@ namespace orvanta::host {
 
 class HostModel;
 class ReplayFeed;
+class GpsdFeed;
 
 class Feeds : public QObject {
   Q_OBJECT
@@ -55,6 +56,8 @@ class Feeds : public QObject {
   ReplayFeed* replay_ = nullptr;
   std::vector<Live> live_;
   aprs::DuplicateFilter duplicates_;
+  GpsdFeed* gpsd_ = nullptr;
+  QString gpsdStatus_;
   QString status_;
 };
 

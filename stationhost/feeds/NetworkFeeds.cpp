@@ -1,5 +1,8 @@
 #include "feeds/NetworkFeeds.h"
 
+#include "feeds/GpsdFix.h"
+
+#include <QDateTime>
 #include <QDebug>
 #include <QTcpSocket>
 
@@ -106,6 +109,40 @@ void AgwFeed::onData(const QByteArray& bytes) {
     }
   }
   if (reader_.outOfStep()) drop(QStringLiteral("the engine's messages are out of step"));
+}
+
+void GpsdFeed::onConnected() {
+  line_.clear();
+  overlong_ = false;
+  socket().write(QByteArray(kGpsdWatch.data(), static_cast<qsizetype>(kGpsdWatch.size())));
+}
+
+void GpsdFeed::onData(const QByteArray& bytes) {
+  heard();
+  qsizetype from = 0;
+  for (qsizetype end = bytes.indexOf('\n'); end >= 0; from = end + 1, end = bytes.indexOf('\n', from)) {
+    if (!overlong_) report(line_ + bytes.mid(from, end - from));
+    line_.clear();
+    overlong_ = false;
+  }
+  line_ += bytes.mid(from);
+  if (line_.size() > kMaxLine) {
+    line_.clear();
+    overlong_ = true;
+  }
+}
+
+void GpsdFeed::report(const QByteArray& line) {
+  const std::string_view text(line.constData(), static_cast<std::size_t>(line.size()));
+  if (const auto fix = gpsdFix(text)) {
+    lastFixAt_ = QDateTime::currentMSecsSinceEpoch();
+    setStatus(QStringLiteral("gpsd: home at %1, %2").arg(fix->latitude, 0, 'f', 5).arg(fix->longitude, 0, 'f', 5));
+    emit fixed(fix->latitude, fix->longitude);
+  } else if (text.find("\"class\":\"TPV\"") != std::string_view::npos) {
+    setStatus(lastFixAt_ == 0 ? QStringLiteral("gpsd: no fix yet; the home stays where it was set")
+                              : QStringLiteral("gpsd: no fix; the home is the fix of %1 s ago")
+                                    .arg((QDateTime::currentMSecsSinceEpoch() - lastFixAt_) / 1000));
+  }
 }
 
 AprsIsFeed::AprsIsFeed(QString host, int port, QString callsign, QString passcode, QString filter, QObject* parent)

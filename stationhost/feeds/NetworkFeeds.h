@@ -9,6 +9,7 @@
 #include "aprs/AprsIsLines.h"
 #include "aprs/Kiss.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -95,6 +96,33 @@ class AgwFeed : public NetworkFeed {
 
  private:
   aprs::AgwReader reader_;
+};
+
+// gpsd, for a home that moves with the station (a car): each fix becomes
+// the home; without one the last stays, and the status says how old it is.
+class GpsdFeed : public NetworkFeed {
+  Q_OBJECT
+
+ public:
+  // A report line longer than this is dropped (gpsd's are a few KB at most).
+  static constexpr qsizetype kMaxLine = 65536;
+
+  using NetworkFeed::NetworkFeed;
+
+ signals:
+  void fixed(double latitude, double longitude);
+
+ protected:
+  void onConnected() override;
+  void onData(const QByteArray& bytes) override;
+  QString name() const override { return QStringLiteral("gpsd"); }
+
+ private:
+  void report(const QByteArray& line);
+
+  QByteArray line_;
+  bool overlong_ = false;
+  qint64 lastFixAt_ = 0;
 };
 
 // An APRS-IS server: a login line, then one packet per line; lines starting

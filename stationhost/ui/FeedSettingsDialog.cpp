@@ -75,6 +75,10 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   homeLat_ = degrees(90, s.home.latitude);
   homeLon_ = degrees(180, s.home.longitude);
   expiry_ = spin(1, 10080, s.expiryMinutes);
+  followGpsd_ = new QCheckBox(tr("The home follows gpsd (a mobile station)"));
+  followGpsd_->setChecked(s.homeFollowsGpsd);
+  gpsdHost_ = new QLineEdit(s.gpsdHost);
+  gpsdPort_ = spin(1, 65535, s.gpsdPort);
   showTiles_ = new QCheckBox(tr("Show map tiles from a tile server (needs the internet)"));
   showTiles_->setChecked(s.showTiles);
   tileUrl_ = new QLineEdit(s.tileUrl);
@@ -116,6 +120,9 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   form->addRow(tr("Filter"), filter_);
   form->addRow(tr("Home latitude"), homeLat_);
   form->addRow(tr("Home longitude"), homeLon_);
+  form->addRow(QString(), followGpsd_);
+  form->addRow(tr("gpsd address"), gpsdHost_);
+  form->addRow(tr("gpsd port"), gpsdPort_);
   form->addRow(tr("Remove stations unheard for (minutes)"), expiry_);
   form->addRow(QString(), showTiles_);
   form->addRow(tr("Tile server"), tileUrl_);
@@ -153,6 +160,9 @@ FeedSettings FeedSettingsDialog::settings() const {
   s.filter = filter_->text().trimmed();
   s.home = HomePosition{homeLat_->value(), homeLon_->value()};
   s.expiryMinutes = expiry_->value();
+  s.homeFollowsGpsd = followGpsd_->isChecked();
+  s.gpsdHost = gpsdHost_->text().trimmed();
+  s.gpsdPort = gpsdPort_->value();
   s.showTiles = showTiles_->isChecked();
   s.tileUrl = tileUrl_->text().trimmed();
   s.tileAttribution = tileAttribution_->text().trimmed();

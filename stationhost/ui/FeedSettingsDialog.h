@@ -38,6 +38,9 @@ class FeedSettingsDialog : public QDialog {
   QComboBox* serialSpeed_;
   QLineEdit* serialInit_;
   QCheckBox* serialExitKiss_;
+  QCheckBox* followGpsd_;
+  QLineEdit* gpsdHost_;
+  QSpinBox* gpsdPort_;
   // Live feeds heard beside the source, one box each.
   QList<QPair<FeedSettings::Source, QCheckBox*>> alsoHear_;
   QLineEdit* aprsIsHost_;

@@ -6,6 +6,8 @@
 #include "aprs/Agw.h"
 #include "aprs/Kiss.h"
 #include "common/DelimitedFields.h"
+#include "geo/Nmea.h"
+#include "stations/StationLine.h"
 #include "hostlink/HostProtocol.h"
 
 #include "../fakes/ChildProcess.h"
@@ -23,6 +25,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -397,6 +400,48 @@ class RadioChainTest : public QObject {
     QCOMPARE(beacons_[QStringLiteral("G4TWO-9")], 1);
     QDBusConnection::sessionBus().disconnect(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface,
                                              "NotifyBeacon", this, SLOT(beaconHeard(QString, double, double)));
+  }
+
+  // gpsd, reading a receiver's sentences, moves the home: the distance of a
+  // station standing where the receiver is drops to nothing.
+  void theHomeFollowsGpsd() {
+    if (QStandardPaths::findExecutable("gpsd").isEmpty()) QSKIP("needs gpsd");
+    QTcpServer receiver;
+    QVERIFY(receiver.listen(QHostAddress::LocalHost));
+    const QByteArray body = "GPRMC,123519,A,4807.038,N,01131.000,E,000.0,000.0,141226,,,A";
+    const QByteArray sentence =
+        "$" + body + "*" +
+        QByteArray::number(nmeaChecksumValue(body.toStdString()), 16).toUpper().rightJustified(2, '0') + "\r\n";
+    QTimer everySecond;
+    QObject::connect(&everySecond, &QTimer::timeout, &receiver, [&] {
+      while (receiver.hasPendingConnections()) receiver.nextPendingConnection();
+      for (QTcpSocket* s : receiver.findChildren<QTcpSocket*>()) s->write(sentence);
+    });
+    everySecond.start(200);
+    const quint16 gpsdPort = freePort();
+    QProcess gpsd;
+    testing::endWithParent(gpsd);
+    gpsd.setProcessChannelMode(QProcess::ForwardedChannels);
+    gpsd.start("gpsd", {"-N", "-n", "-S", QString::number(gpsdPort),
+                        QStringLiteral("tcp://127.0.0.1:%1").arg(receiver.serverPort())});
+    QVERIFY(gpsd.waitForStarted(5000));
+
+    testing::TempDir dir;
+    dir.write("car.txt", "G4CAR>APRS:!4807.04N/01131.00E>\n");
+    QVERIFY(startHostWith({"--feed", QString::fromStdString(dir.file("car.txt")), "--interval", "0", "--gpsd",
+                           QStringLiteral("127.0.0.1:%1").arg(gpsdPort), "--no-window"}));
+    const auto distance = [] {
+      for (const QString& line : callHost("StationLines").value(0).toStringList()) {
+        if (!line.contains("G4CAR")) continue;
+        using stationcolumns::kDistance;
+        return line.mid(kDistance.first - 1, kDistance.last - kDistance.first + 1).trimmed().toDouble();
+      }
+      return -1.0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(distance() >= 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(distance() >= 0 && distance() < 0.1, 20000);
+    gpsd.terminate();
+    gpsd.waitForFinished(3000);
   }
 
   void trackedStationOverTheRadioDrivesTheAddOn() {
