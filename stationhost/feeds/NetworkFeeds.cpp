@@ -80,11 +80,8 @@ void KissFeed::onConnected() { decoder_ = aprs::KissDecoder{}; }
 void KissFeed::onData(const QByteArray& bytes) {
   for (const auto& frame : decoder_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
     heard();
-    if (const auto line = aprs::ax25ToMonitor(frame)) {
-      emit packet(*line, aprs::Origin::Radio);
-    } else {
-      emit packet(std::string(), aprs::Origin::Radio);  // counted as malformed
-    }
+    // Empty when it is not a UI frame: counted as malformed.
+    emit packet(aprs::ax25ToMonitor(frame).value_or(std::string()), aprs::Origin::Radio);
   }
 }
 
@@ -102,11 +99,8 @@ void AgwFeed::onData(const QByteArray& bytes) {
     if (message.kind == 'R') setStatus(QStringLiteral("%1: hearing every radio port of %2").arg(name(), address()));
     const auto frame = aprs::agwRawFrame(message);
     if (!frame) continue;  // the engine's other news
-    if (const auto line = aprs::ax25ToMonitor(*frame)) {
-      emit packet(*line, aprs::Origin::Radio);
-    } else {
-      emit packet(std::string(), aprs::Origin::Radio);  // counted as malformed
-    }
+    // Empty when it is not a UI frame: counted as malformed.
+    emit packet(aprs::ax25ToMonitor(*frame).value_or(std::string()), aprs::Origin::Radio);
   }
   if (reader_.outOfStep()) drop(QStringLiteral("the engine's messages are out of step"));
 }

@@ -70,11 +70,8 @@ void SerialKissFeed::lost(const QString& why) {
 void SerialKissFeed::read() {
   const QByteArray bytes = port_->readAll();
   for (const auto& frame : decoder_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-    if (const auto line = aprs::ax25ToMonitor(frame)) {
-      emit packet(*line, aprs::Origin::Radio);
-    } else {
-      emit packet(std::string(), aprs::Origin::Radio);  // counted as malformed
-    }
+    // Empty when it is not a UI frame: counted as malformed.
+    emit packet(aprs::ax25ToMonitor(frame).value_or(std::string()), aprs::Origin::Radio);
   }
 }
 
