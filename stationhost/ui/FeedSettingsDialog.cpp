@@ -10,6 +10,8 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace orvanta::host {
 
@@ -127,6 +129,37 @@ FeedSettingsDialog::FeedSettingsDialog(const FeedSettings& s, QWidget* parent) :
   form->addRow(QString(), showTiles_);
   form->addRow(tr("Tile server"), tileUrl_);
   form->addRow(tr("Tile attribution"), tileAttribution_);
+  // Only the rows of the feeds in use show: the source's, those heard beside
+  // it, and gpsd's where the home follows it.
+  using Source = FeedSettings::Source;
+  const std::vector<std::pair<Source, std::vector<QWidget*>>> rows = {
+      {Source::Replay, {replayFile_, interval_, loop_}},
+      {Source::Kiss, {kissHost_, kissPort_}},
+      {Source::Agw, {agwHost_, agwPort_}},
+      {Source::Serial, {serialDevice_, serialSpeed_, serialInit_, serialExitKiss_}},
+      {Source::AprsIs, {aprsIsHost_, aprsIsPort_, callsign_, passcode_, passcodeFile_, filter_}},
+  };
+  const auto showRows = [this, form, also, rows] {
+    const Source source = FeedSettings::sourceFromName(source_->currentData().toString());
+    // A replayed file is heard alone.
+    form->setRowVisible(also, source != Source::Replay);
+    for (const auto& [feed, widgets] : rows) {
+      bool shown = feed == source;
+      for (const auto& [heard, box] : alsoHear_) {
+        shown = shown || (source != Source::Replay && heard == feed && box->isChecked());
+      }
+      for (QWidget* w : widgets) form->setRowVisible(w, shown);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(gpsdHost_), static_cast<QWidget*>(gpsdPort_)}) {
+      form->setRowVisible(w, followGpsd_->isChecked());
+    }
+    adjustSize();
+  };
+  connect(source_, &QComboBox::currentIndexChanged, this, showRows);
+  for (const auto& entry : alsoHear_) connect(entry.second, &QCheckBox::toggled, this, showRows);
+  connect(followGpsd_, &QCheckBox::toggled, this, showRows);
+  showRows();
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
