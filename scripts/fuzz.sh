@@ -15,7 +15,7 @@ command -v clang++ > /dev/null || { echo "fuzz: clang++ is missing (apt-get inst
 
 build_aprs() {
   clang++ "${flags[@]}" -I stationhost -I src fuzz/aprs_fuzz.cpp \
-    stationhost/aprs/AprsDecoder.cpp stationhost/aprs/Kiss.cpp stationhost/aprs/AprsIsLines.cpp \
+    stationhost/aprs/AprsDecoder.cpp stationhost/aprs/Kiss.cpp stationhost/aprs/Agw.cpp stationhost/aprs/AprsIsLines.cpp \
     src/geo/Nmea.cpp src/common/Numbers.cpp -o "$out/aprs_fuzz"
   # Seeds: the demo feed, one packet a file.
   mkdir -p "$out/aprs_corpus"
@@ -27,6 +27,8 @@ build_aprs() {
   printf '%s' 'G4GPS>GPS:$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47' > "$out/aprs_corpus/gga"
   printf '%s' 'G4ABC>APRS:!5130.00N/00007.50W>.../012!w5X!' > "$out/aprs_corpus/dao"
   printf '%s' 'G2LOC>APRS:>DO21/-hello' > "$out/aprs_corpus/square"
+  # An AGW engine's raw frame: a 36-byte header ('K', 21 bytes of data), the port byte, then AX.25.
+  printf 'K\0\0\0K\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\025\0\0\0\0\0\0\0\0\202\240\244\246@@`\216h\202\204\206@s\003\360!' > "$out/aprs_corpus/agw"
   printf '%s' 'DL1ABC-AL>513PVT,WIDE1-1:`w3Io(c>/"4{}!W47!' > "$out/aprs_corpus/mice"
   printf '%s' 'G4ABC>APRS:TheNet X1J4 (BBS)!5130.00N/00007.50W>' > "$out/aprs_corpus/x1j4"
 }
