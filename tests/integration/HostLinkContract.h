@@ -230,9 +230,8 @@ class HostLinkContract {
 
     ::kill(static_cast<pid_t>(host_.processId()), SIGCONT);
     QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"late", "answers"}), 5000);
-    // A host just woken on a busy machine may still miss one call's time;
-    // the link comes back all the same.
-    QTRY_VERIFY_WITH_TIMEOUT((client_->StationLineCount(), client_->reachable()), 5000);
+    client_->StationLineCount();
+    QVERIFY(client_->reachable());
   }
 
   void stopHost() {

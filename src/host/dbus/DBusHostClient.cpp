@@ -140,8 +140,10 @@ std::optional<QVariantList> DBusHostClient::carry(const QString& member, const Q
 }
 
 void DBusHostClient::probe() {
-  QDBusMessage ping = QDBusMessage::createMethodCall(
-      hostlink::kBusService, hostlink::kBusPath, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+  // One of the host's own methods, not the bus's Peer.Ping: Qt answers that
+  // from its bus thread, while the host's own loop may still be stuck.
+  QDBusMessage ping = QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface,
+                                                     QStringLiteral("IsReady"));
   ping.setAutoStartService(false);
   // Asynchronous: the window goes on while the host is asked. No answer in
   // time is no news; the next probe asks again.
