@@ -51,8 +51,8 @@ void Feeds::setStatus(const QString& status) {
   emit statusChanged(this->status());
 }
 
-QObject* Feeds::startLive(FeedSettings::Source source, const FeedSettings& settings, const QString& passcode,
-                          [[maybe_unused]] QString& error) {
+bool Feeds::startLive(FeedSettings::Source source, const FeedSettings& settings, const QString& passcode,
+                      [[maybe_unused]] QString& error) {
   const std::size_t index = live_.size();
   const auto heard = [this, index](const std::string& line, aprs::Origin origin) { this->heard(index, line, origin); };
   const auto status = [this, index](const QString& text) {
@@ -74,19 +74,19 @@ QObject* Feeds::startLive(FeedSettings::Source source, const FeedSettings& setti
       live_.push_back({serial, feedName(source), {}});
       wire(serial, this, heard, status);
       serial->start();
-      return serial;
+      return true;
 #else
       error =
           QStringLiteral("This build of the station host has no serial ports (Qt's serial port module was missing).");
-      return nullptr;
+      return false;
 #endif
     }
-    case FeedSettings::Source::Replay: return nullptr;
+    case FeedSettings::Source::Replay: return false;
   }
   live_.push_back({network, feedName(source), {}});
   wire(network, this, heard, status);
   network->start();
-  return network;
+  return true;
 }
 
 void Feeds::heard(std::size_t feed, const std::string& line, aprs::Origin origin) {

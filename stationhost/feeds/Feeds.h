@@ -45,10 +45,9 @@ class Feeds : public QObject {
     QString name;
     QString status;
   };
-  // Makes and starts the live feed of `source`; nothing and `error` when
+  // Makes and starts the live feed of `source`; false and `error` when
   // there is none in this build.
-  QObject* startLive(FeedSettings::Source source, const FeedSettings& settings, const QString& passcode,
-                     QString& error);
+  bool startLive(FeedSettings::Source source, const FeedSettings& settings, const QString& passcode, QString& error);
   void heard(std::size_t feed, const std::string& line, aprs::Origin origin);
   void setStatus(const QString& status);
 
