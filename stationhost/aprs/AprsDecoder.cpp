@@ -251,6 +251,7 @@ std::optional<DecodeError> decodeCompressed(std::string_view body, PositionRepor
   }
   report.comment = std::string(body.substr(13));
   takeAltitude(report);
+  applyDao(report, false);
   return std::nullopt;
 }
 
@@ -339,18 +340,24 @@ DecodeResult decodeMicE(const MonitorPacket& packet, PositionReport& report) {
   if (latDigits[2] > 5) return DecodeError{"Mic-E latitude minutes out of range"};
 
   const std::string_view info = std::string_view(packet.payload).substr(1);
-  if (info.size() < 8) return DecodeError{"Mic-E information too short"};
+  if (info.size() < 7) return DecodeError{"Mic-E information too short"};
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(info[i]); };
+  // Some satellite digipeaters turn the two bytes after the speed into one
+  // blank: the symbol then comes a byte early, and speed and course are lost.
+  const bool collapsed = (info.size() < 8 || !isSymbolTable(info[7])) && byte(4) == ' ' && byte(5) >= 0x21 &&
+                         byte(5) <= 0x7d && isSymbolTable(info[6]);
+  if (info.size() < 8 && !collapsed) return DecodeError{"Mic-E information too short"};
+  const std::size_t symbolAt = collapsed ? 5 : 6;
   // Longitude degrees are sent as 38-127 (10-99 before the +100 and the
   // wrap for 0-9 and 100-109), minutes as 38-97, the rest as 28-127.
   if (byte(0) < 38 || byte(0) > 127) return DecodeError{"bad Mic-E longitude degrees"};
   if (byte(1) < 38 || byte(1) > 97) return DecodeError{"bad Mic-E longitude minutes"};
-  for (std::size_t i = 2; i < 6; ++i) {
+  for (std::size_t i = 2; i < symbolAt; ++i) {
     if (byte(i) < 28 || byte(i) > 127) return DecodeError{"bad Mic-E speed or course"};
   }
-  const char table = info[7];
-  if (table != '/' && table != '\\' && !isUpperAlnum(table)) return DecodeError{"unknown Mic-E symbol table"};
-  if (byte(6) < 0x21 || byte(6) > 0x7e) return DecodeError{"bad Mic-E symbol"};
+  const char table = info[symbolAt + 1];
+  if (!isSymbolTable(table)) return DecodeError{"unknown Mic-E symbol table"};
+  if (byte(symbolAt) < 0x21 || byte(symbolAt) > 0x7e) return DecodeError{"bad Mic-E symbol"};
   const auto b = [&](std::size_t i) { return static_cast<int>(byte(i)) - 28; };
 
   const double latMinutes = latDigits[2] * 10 + latDigits[3] + (latDigits[4] * 10 + latDigits[5]) / 100.0;
@@ -366,23 +373,25 @@ DecodeResult decodeMicE(const MonitorPacket& packet, PositionReport& report) {
   if (lonDegrees > 179 || lonHundredths > 99 || lat > 90.0) return DecodeError{"Mic-E position out of range"};
   const double lon = lonDegrees + ambiguous(lonMinutes + lonHundredths / 100.0, blanks) / 60.0;
 
-  int speed = b(3) * 10 + b(4) / 10;
-  int course = (b(4) % 10) * 100 + b(5);
-  if (speed >= 800) speed -= 800;
-  if (course >= 400) course -= 400;
-  // A byte lost on the air shifts the rest: what it leaves is no course.
-  if (course > 360) return DecodeError{"Mic-E course out of range"};
+  if (!collapsed) {
+    int speed = b(3) * 10 + b(4) / 10;
+    int course = (b(4) % 10) * 100 + b(5);
+    if (speed >= 800) speed -= 800;
+    if (course >= 400) course -= 400;
+    // A byte lost on the air shifts the rest: what it leaves is no course.
+    if (course > 360) return DecodeError{"Mic-E course out of range"};
+    report.speedKnots = speed;
+    if (course > 0) report.course = course;
+  }
 
   report.latitude = north ? lat : -lat;
   report.longitude = west ? -lon : lon;
-  report.speedKnots = speed;
-  if (course > 0) report.course = course;
-  report.symbolCode = info[6];
+  report.symbolCode = info[symbolAt];
   report.symbolTable = table;
 
   // Altitude: three base-91 characters and "}", right at the start or after
   // one type character; device suffixes and the status text are not kept.
-  std::string_view rest = info.substr(8);
+  std::string_view rest = info.substr(symbolAt + 2);
   for (std::size_t start : {std::size_t{0}, std::size_t{1}}) {
     if (rest.size() >= start + 4 && rest[start + 3] == '}' && isBase91(rest[start]) && isBase91(rest[start + 1]) &&
         isBase91(rest[start + 2])) {
@@ -454,9 +463,53 @@ std::optional<double> nmeaAngle(std::string_view text, std::string_view hemisphe
   return h == negative ? -value : value;
 }
 
+// A symbol named in letters and digits, as a destination call can carry
+// one: "xy" picks a symbol, a third character an overlay on the alternate
+// table; "Cnn" and "Enn" pick a primary or alternate symbol by number.
+std::optional<std::pair<char, char>> symbolFromDestination(std::string_view destination) {
+  destination = destination.substr(0, destination.find('-'));
+  const std::string_view prefix = destination.substr(0, 3);
+  if (prefix != "GPS" && prefix != "SPC" && prefix != "SYM") return std::nullopt;
+  const std::string_view xyz = destination.substr(3);
+  if (xyz.size() < 2 || xyz.size() > 3) return std::nullopt;
+  if (xyz.size() == 3 && (xyz[0] == 'C' || xyz[0] == 'E')) {
+    const auto number = digitsValue(xyz.substr(1));
+    if (!number || *number < 1 || *number > 94) return std::nullopt;
+    return std::pair{xyz[0] == 'C' ? '/' : '\\', static_cast<char>(*number + 32)};
+  }
+  // Each series letter: its table, the first letter or digit it takes, how
+  // many follow, and the symbol code of the first.
+  struct Series {
+    char primary, alternate, first;
+    int count;
+    char code;
+  };
+  static constexpr Series kSeries[] = {
+      {'B', 'O', 'B', 15, '!'}, {'P', 'A', '0', 10, '0'}, {'P', 'A', 'A', 26, 'A'}, {'M', 'N', 'R', 7, ':'},
+      {'H', 'D', 'S', 6, '['},  {'L', 'S', 'A', 26, 'a'}, {'J', 'Q', '1', 4, '{'},
+  };
+  for (const Series& series : kSeries) {
+    const bool primary = xyz[0] == series.primary;
+    if ((!primary && xyz[0] != series.alternate) || xyz[1] < series.first || xyz[1] >= series.first + series.count) {
+      continue;
+    }
+    const char code = static_cast<char>(series.code + (xyz[1] - series.first));
+    if (primary) return std::pair{'/', code};
+    const bool overlay = xyz.size() == 3 && isUpperAlnum(xyz[2]);
+    return std::pair{overlay ? xyz[2] : '\\', code};
+  }
+  return std::nullopt;
+}
+
 // Raw GPS sentences are position reports: RMC and GLL when their fix is
 // valid, GGA when it has a fix at all (and then an altitude in metres).
-DecodeResult decodeNmea(std::string_view payload, PositionReport& report) {
+// They carry no symbol; the destination may name one.
+DecodeResult decodeNmea(const MonitorPacket& packet, PositionReport& report) {
+  const std::string_view payload = packet.payload;
+  if (const auto symbol = symbolFromDestination(packet.destination)) {
+    report.symbolTable = symbol->first;
+    report.symbolCode = symbol->second;
+  }
   std::string error;
   const auto parsed = nmeaFields(payload, error);
   if (!parsed) return DecodeError{error};
@@ -580,7 +633,7 @@ DecodeResult decode(const MonitorPacket& packet, int depth) {
       if (depth >= kMaxThirdPartyDepth) return DecodeError{"third-party packet nested too deep"};
       return decodeAtDepth(body, depth + 1);
     case '>': return decodeLocatorStatus(body, report);
-    case '$': return decodeNmea(payload, report);
+    case '$': return decodeNmea(packet, report);
     case ':':  // message
     case '?':  // query
     case '_':  // weather without a position

@@ -329,8 +329,9 @@ class RadioChainTest : public QObject {
     QVERIFY(direwolf.waitFinished());
   }
 
-  // A TNC on a serial port: a pseudo-terminal pair stands for the cable.
-  // Pulled out and plugged in again, it is heard again without a restart.
+  // A TNC on a serial port: a pseudo-terminal pair stands for the cable, and
+  // the frames on it are direwolf's. Pulled out and plugged in again, it is
+  // heard again without a restart.
   void serialTncIsHeardAgainAfterItWasUnplugged() {
     if (QStandardPaths::findExecutable("socat").isEmpty()) QSKIP("needs socat");
     testing::TempDir dir;
@@ -350,8 +351,27 @@ class RadioChainTest : public QObject {
     };
     QVERIFY(plugIn());
     QVERIFY(startHostWith({"--serial", tnc + ":9600", "--no-window"}));
-    QVERIFY(hear("G4SER-9>APRS,WIDE1-1:!5130.00N/00007.50W>"));
-    QTRY_VERIFY_WITH_TIMEOUT(callHost("FindStation", {QStringLiteral("G4SER-9")}).value(0).toBool(), 5000);
+
+    // What direwolf decodes from audio goes down the cable byte for byte, as
+    // its KISS port gives it.
+    const QString work = QString::fromStdString(dir.path());
+    const QStringList packets = packetsOf(ORVANTA_TEST_DATA "/radio-feed.txt");
+    Direwolf direwolf(work);
+    QVERIFY(direwolf.waitListening());
+    QTcpSocket modem;
+    QFile cableEnd(radio);
+    QVERIFY(cableEnd.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    connect(&modem, &QTcpSocket::readyRead, this, [&] { cableEnd.write(modem.readAll()); });
+    modem.connectToHost(QHostAddress::LocalHost, direwolf.port());
+    QVERIFY(modem.waitForConnected(5000));
+    QVERIFY(direwolf.waitClient());
+    direwolf.stream(audioOf(packets, work));
+    QVERIFY(direwolf.waitDecoded(std::size_t(packets.size())));
+    QTRY_VERIFY_WITH_TIMEOUT(hostHoldsEach(direwolf.decoded()), 10000);
+    direwolf.end();
+    QVERIFY(direwolf.waitFinished());
+    modem.disconnect();
+    cableEnd.close();
 
     cable.kill();
     cable.waitForFinished(3000);

@@ -110,6 +110,26 @@ TEST(AprsDecoder, PositionReports) {
        {},
        {},
        false},
+      // A compressed position takes its !DAO! too (the reference parsers' example).
+      {"OH7LZB-9>APZMDR,WIDE2-2:!/0(yiTc5y>{2O http://aprs.fi/!w11!",
+       Kind::Station,
+       "OH7LZB-9",
+       60.15273,
+       24.66222,
+       {},
+       {},
+       {},
+       false},
+      // Mic-E whose speed and course bytes a satellite collapsed into one blank.
+      {"KD0KZE>TUPX9R,RS0ISS*:'yaIl -/]Greetings via ISS=",
+       Kind::Station,
+       "KD0KZE",
+       45 + 8.92 / 60,
+       -(93 + 9.45 / 60),
+       {},
+       {},
+       {},
+       false},
       // A base-91 telemetry block whose values read like a !DAO! adds nothing.
       {"G4ABC>APRS:!5130.00N/00007.50W>|!W12!!|", Kind::Station, "G4ABC", 51.5, -0.125, {}, {}, {}, false},
       // Text before the position: "!" within the first 40 characters.
@@ -206,6 +226,47 @@ TEST(AprsDecoder, LocatorInAStatusReport) {
   }
 }
 
+// Raw GPS sentences carry no symbol: a GPSxyz, SPCxyz or SYMxyz destination
+// names one, by series letters or by number.
+TEST(AprsDecoder, SymbolsComeFromWhereThePacketPutsThem) {
+  const std::string rmc = ":$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+  const struct {
+    std::string line;
+    char table;
+    char code;
+    const char* comment;
+  } cases[] = {
+      {"G4GPS>GPS" + rmc, '/', '/', ""},  // none named
+      {"G4GPS>GPSBB" + rmc, '/', '!', ""},
+      {"G4GPS>GPSOP" + rmc, '\\', '/', ""},
+      {"G4GPS>GPSP7" + rmc, '/', '7', ""},
+      {"G4GPS>GPSAZ" + rmc, '\\', 'Z', ""},
+      {"G4GPS>GPSMV" + rmc, '/', '>', ""},
+      {"G4GPS>GPSDX" + rmc, '\\', '`', ""},
+      {"G4GPS>SPCLJ-3" + rmc, '/', 'j', ""},
+      {"G4GPS>SYMQ4" + rmc, '\\', '~', ""},
+      {"G4GPS>GPSNVE" + rmc, 'E', '>', ""},  // an overlay on the alternate table
+      {"G4GPS>GPSC65" + rmc, '/', 'a', ""},
+      {"G4GPS>GPSE01" + rmc, '\\', '!', ""},
+      {"G4GPS>GPSC95" + rmc, '/', '/', ""},  // beyond the 94 symbols
+      {"G4GPS>GPSXY" + rmc, '/', '/', ""},   // no such series
+      {"G4GPS>GPSBZ" + rmc, '/', '/', ""},   // beyond its series
+      // Mic-E collapsed by a satellite: the symbol comes a byte early.
+      {"KD0KZE>TUPX9R,RS0ISS*:'yaIl -/]Greetings via ISS=", '/', '-', "]Greetings via ISS="},
+      // A destination symbol is for packets without one of their own.
+      {"G4ABC>GPSBB:!5130.00N/00007.50W>", '/', '>', ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto result = decodeMonitorLine(c.line);
+    ASSERT_TRUE(std::holds_alternative<PositionReport>(result)) << std::get<DecodeError>(result).message;
+    const auto& r = std::get<PositionReport>(result);
+    EXPECT_EQ(r.symbolTable, c.table);
+    EXPECT_EQ(r.symbolCode, c.code);
+    EXPECT_EQ(r.comment, c.comment);
+  }
+}
+
 // The DAO field leaves the comment, whatever it adds.
 TEST(AprsDecoder, DaoLeavesTheComment) {
   const auto result = decodeMonitorLine("G4ABC>APRS:!5130.00N/00007.50W>hello !W  ! there");
@@ -268,6 +329,8 @@ TEST(AprsDecoder, MalformedPacketsAreErrorsNotReports) {
       "G4ABC-9>513PVT:`w3Io(c>a",     // not a symbol table
       "G4ABC-9>513PVT:`w3Io)\x7f>/",  // course 399: a byte lost on the way
       "G4ABC-9>513PVT:`wxIo(c>/",     // longitude minutes beyond their range
+      "KD0KZE>TUPX9R:'yaIl -a]",      // collapsed, and still no symbol table
+      "KD0KZE>TUPX9R:'yaIl-/",        // collapsed into nothing: too short
       // Raw GPS: a wrong checksum, no valid fix.
       "G4GPS>GPS:$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00",
       "G4GPS>GPS:$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D",
