@@ -120,7 +120,7 @@ TEST_F(Win32DriverTest, DialogTheMacroOpensTakesTheNextLine) {
   ASSERT_EQ(driver.sendKeys(keysOf("{ESC}%t")), std::nullopt);
   ASSERT_EQ(driver.sendKeys(keysOf("e")), std::nullopt);
   const auto all = target.reports();
-  ASSERT_EQ(all.size(), 10u);
+  ASSERT_EQ(all.size(), 10u) << ::testing::PrintToString(all);
   EXPECT_EQ(all[5], "main <Alt+L>");
   EXPECT_EQ(all[6], "dialog d");
   EXPECT_EQ(all[7], "dialog <Escape>");

@@ -157,6 +157,32 @@ bool roundTripTo(HWND window) {
   return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRoundTripWaitMs, &result) != 0;
 }
 
+// The program reads its input in turns of its own, and a message sent to it
+// is answered before any input it has not read: round trips do not show that
+// keys were read. A repaint does: the system asks a program to paint only
+// when no input waits for it. So a pixel of the window that has the keys is
+// marked for repainting, and the keys were read once it is painted.
+HWND keyWindowOf(HWND foreground) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &info) && info.hwndFocus) return info.hwndFocus;
+  return foreground;
+}
+
+// Waits until `window` has painted the pixel; false when it has not within
+// the limit (hung, or a program that never paints on request).
+bool awaitRepaint(HWND window) {
+  RECT pixel{0, 0, 1, 1};
+  if (!InvalidateRect(window, &pixel, FALSE)) return true;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRoundTripWaitMs);
+  // A window the keys closed (a dialog's Escape) has read them.
+  while (IsWindow(window) && GetUpdateRect(window, nullptr, FALSE)) {
+    if (std::chrono::steady_clock::now() > limit || IsHungAppWindow(window)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // A window being moved or sized, or the mouse captured by another program
 // (a drag): keys now would end or change that. A menu of the program itself
 // (the macro's own Alt+V opens one) may take them.
@@ -272,17 +298,11 @@ RunOutcome Win32KeyDriver::typeRun(const KeyAction* keys, std::size_t count, Win
                "); the macro was stopped";
     return RunOutcome::Refused;
   }
-  // Input is read one message per turn of the program's loop: one round
-  // trip per input event, and one more, outlast the events. A window the
-  // keys closed (a dialog) hands the round trips on to the main window.
-  HWND window = foreground;
-  for (std::size_t i = 0; i <= events.size(); ++i) {
-    while (!roundTripTo(window)) {
-      // Hung, or the window gone: nothing more to wait for.
-      const HWND now = GetForegroundWindow();
-      if (window == now || !now || processOf(now) != processOf(foreground)) break;
-      window = now;
-    }
+  const HWND keyWindow = keyWindowOf(foreground);
+  if (std::find(unpainted_.begin(), unpainted_.end(), keyWindow) != unpainted_.end()) {
+    roundTripTo(keyWindow);
+  } else if (!awaitRepaint(keyWindow)) {
+    unpainted_.push_back(keyWindow);
   }
   typed = count;
   return RunOutcome::Typed;

@@ -2,8 +2,9 @@
 
 // The keystroke driver for Windows: finds top-level windows by their titles, brings
 // one to the front within the system's foreground rules, asks a program
-// whether it has handled its input (a message round trip), and types with
-// SendInput, as Unicode where no real key is needed.
+// whether it is answering (a message round trip), types with SendInput, as
+// Unicode where no real key is needed, and waits until the program has read
+// the keys (a repaint it was asked for).
 
 #include "services/KeyDriver.h"
 
@@ -39,6 +40,9 @@ class Win32KeyDriver : public KeyDriver {
   // The top-level windows, and whether each was shown, when last looked at.
   std::vector<std::pair<HWND, bool>> known_;
   std::string refusal_;
+  // Windows that did not paint on request when keys were sent: for them,
+  // round trips alone show that the program answers.
+  std::vector<HWND> unpainted_;
 };
 
 }  // namespace orvanta
