@@ -16,7 +16,7 @@ as_root() {
 }
 
 packages=(
-  cmake g++ make pkg-config clang-format
+  cmake g++ make ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 libqt6dbus6 qt6-svg-dev libqt6svg6 qt6-serialport-dev
   xdotool libxtst-dev libx11-dev
@@ -30,7 +30,7 @@ packages=(
   locales
   dpkg-dev file lintian desktop-file-utils appstream
   gpsd gpsd-clients gpsbabel gdal-bin
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 nsis
 )
 
 missing=()

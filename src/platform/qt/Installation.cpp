@@ -55,7 +55,18 @@ QString shippedFile(const QString& name) {
 
 QString userDataFolder(const QString& program) {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return data.isEmpty() ? QString() : data + QLatin1Char('/') + program;
+  if (data.isEmpty()) return {};
+#ifdef Q_OS_WIN
+  // Named as the Start menu names the program, as Windows programs do.
+  QString name = program;
+  name.replace(QLatin1Char('-'), QLatin1Char(' '));
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    if (i == 0 || name[i - 1] == QLatin1Char(' ')) name[i] = name[i].toUpper();
+  }
+  return data + QLatin1Char('/') + name;
+#else
+  return data + QLatin1Char('/') + program;
+#endif
 }
 
 }  // namespace orvanta

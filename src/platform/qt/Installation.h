@@ -30,7 +30,9 @@ QString shippedProgramFolder();
 QString shippedFile(const QString& name);
 
 // A folder of the user's own for `program`: $XDG_DATA_HOME/program, by
-// default ~/.local/share/program; empty when there is no home folder.
+// default ~/.local/share/program; on Windows %LOCALAPPDATA%\Orvanta for
+// "orvanta", %LOCALAPPDATA%\Orvanta Host for "orvanta-host". Empty when
+// there is no home folder.
 QString userDataFolder(const QString& program);
 
 }  // namespace orvanta

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and their installer for the tests that follow
+# (scripts/windows/installer.sh), against the Qt for Windows that
+# ORVANTA_QT_WINDOWS names, else the one beside this checkout
+# (../shared/qt6-windows). Skips (77) where there is none: Qt for Windows is
+# built once, by scripts/windows/build-qt.sh, never here.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+qt=${ORVANTA_QT_WINDOWS:-}
+if [ -z "$qt" ] && [ -d "$repo/../shared/qt6-windows/prefix" ]; then
+  qt=$(cd "$repo/../shared/qt6-windows" && pwd)
+fi
+if [ -z "$qt" ] || [ ! -f "$qt/prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ]; then
+  echo "skipped: no Qt for Windows (set ORVANTA_QT_WINDOWS to the folder scripts/windows/build-qt.sh made)" >&2
+  exit 77
+fi
+for tool in makensis x86_64-w64-mingw32-g++-posix ninja; do
+  command -v "$tool" > /dev/null || { echo "windows build: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+ORVANTA_QT_WINDOWS=$qt "$repo/scripts/windows/installer.sh"

@@ -1,0 +1,69 @@
+# Shared by the Windows programs' tests: where the build is, a private wine
+# prefix and X display with a small window manager, and waiting.
+# Sourced; sets repo, version, root, dist, setup, wine.
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+version=$(sed -n 's/^project(Orvanta VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+root=$repo/build-windows
+dist=$root/Orvanta-$version-windows-x64
+setup=$root/Orvanta-$version-setup.exe
+wine=/usr/lib/wine/wine64
+
+# Skips (77) where the machine cannot run the Windows programs.
+require_windows_build() {
+  if [ ! -x "$wine" ] || ! command -v Xvfb > /dev/null; then
+    echo "skipped: wine64 or Xvfb is missing (scripts/setup.sh installs them)" >&2
+    exit 77
+  fi
+  if [ ! -f "$1" ]; then
+    echo "skipped: no Windows build at $1 (windows_programs_build makes it when Qt for Windows is there)" >&2
+    exit 77
+  fi
+}
+
+# A wine prefix and an X display of the test's own, ended with the test.
+start_private_windows() {
+  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  local display
+  for display in $(seq 150 250); do
+    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
+  done
+  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=:$display
+  trap 'stop_private_windows' EXIT
+  local i
+  for i in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$display" ] && break
+    sleep 0.1
+  done
+  # Without a window manager wine waits up to two seconds for each window it hides.
+  evilwm -fn fixed > /dev/null 2>&1 &
+  wm_pid=$!
+  "$wine" wineboot -i > /dev/null 2>&1 || true
+}
+
+stop_private_windows() {
+  /usr/lib/wine/wineserver64 -k > /dev/null 2>&1 || true
+  kill "${wm_pid:-}" "${xvfb_pid:-}" 2> /dev/null || true
+}
+
+# The Windows path of a file in the prefix, as the programs see it.
+unix_to_windows() { "$wine" winepath -w "$1" 2> /dev/null | tr -d '\r'; }
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds within SECONDS.
+wait_for() {
+  local limit=$(($(date +%s) + $1))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -lt "$limit" ] || return 1
+    sleep 0.5
+  done
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
