@@ -2,6 +2,12 @@
 // the end: nothing a test or the programs it starts write (settings, the
 // host's program folder entry, window manager caches) lands in the user's
 // real per-user store.
+//
+// Windows finds a user's folders by asking the system, not the environment:
+// there the tests run in a wine prefix of their own instead
+// (tests/windows/host-link-test.sh).
+
+#ifndef _WIN32
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,3 +41,5 @@ class PrivateHome {
 const PrivateHome home;
 
 }  // namespace
+
+#endif  // _WIN32

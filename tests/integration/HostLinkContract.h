@@ -15,11 +15,17 @@
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <vector>
 
 namespace orvanta::testing {
+
+// A file of the tests' data; ORVANTA_TEST_DATA in the environment names the
+// folder as the programs see it (a Windows path under wine).
+inline QString testData(const QString& name) {
+  const QString folder = qEnvironmentVariable("ORVANTA_TEST_DATA", QStringLiteral(ORVANTA_TEST_DATA));
+  return folder + QLatin1Char('/') + name;
+}
 
 class HostLinkContract {
  protected:
@@ -48,8 +54,7 @@ class HostLinkContract {
   void startFedHostAndClient() {
     endWithParent(host_);
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    startHost(
-        {"--feed", ORVANTA_TEST_DATA "/host-feed.txt", "--interval", "30", "--wait-ready", "--home", "51.5,-0.125"});
+    startHost({"--feed", testData("host-feed.txt"), "--interval", "30", "--wait-ready", "--home", "51.5,-0.125"});
     client_ = makeClient();
     QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 10000);
     HostAutomation::Events events;
@@ -71,11 +76,15 @@ class HostLinkContract {
     QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected() && !events_.empty() && events_.back() == "up", 10000);
   }
 
+  // The client knows the host is gone, and has told the add-on: that comes
+  // at the next turn of the loop, after the link itself knows.
+  bool heardTheHostGo() const { return !client_->isConnected() && !events_.empty() && events_.back() == "down"; }
+
   // Quits the host and waits until the client has heard it go.
   void quitHost() {
     client_->call("Quit");
     QVERIFY(host_.waitForFinished(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(!client_->isConnected(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(heardTheHostGo(), 5000);
   }
 
   void beaconsArriveInOrderOnceReady() {
@@ -170,9 +179,8 @@ class HostLinkContract {
     client_->call("Quit");
     QTRY_VERIFY_WITH_TIMEOUT(std::find(events_.begin(), events_.end(), "closing") != events_.end(), 5000);
     QVERIFY(host_.waitForFinished(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(!client_->isConnected(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(heardTheHostGo(), 5000);
     QCOMPARE(events_.front(), std::string("closing"));
-    QCOMPARE(events_.back(), std::string("down"));
 
     // Without a host every call comes back at once with nothing, and says why.
     QElapsedTimer timer;
@@ -216,7 +224,7 @@ class HostLinkContract {
   void aHostThatStopsAnsweringCostsOneShortWaitThenNone() {
     startBareHost();
     events_.clear();
-    ::kill(static_cast<pid_t>(host_.processId()), SIGSTOP);
+    setPaused(host_, true);
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(client_->StationLineCount(), 0);
@@ -228,7 +236,7 @@ class HostLinkContract {
     QCOMPARE(client_->connectionProblem(), std::string("The station host does not answer."));
     QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"late"}, 3000);
 
-    ::kill(static_cast<pid_t>(host_.processId()), SIGCONT);
+    setPaused(host_, false);
     QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"late", "answers"}), 5000);
     client_->StationLineCount();
     QVERIFY(client_->reachable());
@@ -236,7 +244,7 @@ class HostLinkContract {
 
   void stopHost() {
     if (host_.state() == QProcess::NotRunning) return;
-    ::kill(static_cast<pid_t>(host_.processId()), SIGCONT);
+    setPaused(host_, false);
     host_.terminate();
     host_.waitForFinished(3000);
   }

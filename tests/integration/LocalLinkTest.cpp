@@ -7,6 +7,7 @@
 
 #include "HostLinkContract.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -17,9 +18,14 @@
 
 #include <algorithm>
 #include <memory>
-#include <csignal>
 #include <string>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <psapi.h>
+#undef DrawText
+#endif
 
 namespace orvanta {
 namespace {
@@ -43,7 +49,7 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     host_.setProcessEnvironment(env);
-    host_.start(ORVANTA_HOST_BINARY, QStringList{"--local-link", "--no-window"} + arguments);
+    host_.start(hostBinary(), QStringList{"--local-link", "--no-window"} + arguments);
     QVERIFY(host_.waitForStarted());
   }
   HostLinkClient* makeClient() override { return new LocalHostClient(socketName(), this); }
@@ -51,7 +57,28 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
  private:
   QTemporaryDir runtime_;
 
+#ifdef Q_OS_WIN
+  // The user's pipe: the test runs in a wine prefix of its own. The host is
+  // the one beside the test, as installed programs lie together.
+  static QString hostBinary() { return QCoreApplication::applicationDirPath() + QStringLiteral("/orvanta-host.exe"); }
+  QString socketName() const { return hostlink::serverName(); }
+  QString fakeServerName() const {
+    return QStringLiteral("orvanta-fake-host-%1").arg(QCoreApplication::applicationPid());
+  }
+
+  qint64 hostResidentBytes() const {
+    PROCESS_MEMORY_COUNTERS counters{};
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, static_cast<DWORD>(host_.processId()));
+    if (!process) return -1;
+    const bool read = K32GetProcessMemoryInfo(process, &counters, sizeof counters);
+    CloseHandle(process);
+    return read ? static_cast<qint64>(counters.WorkingSetSize) : -1;
+  }
+#else
+  static QString hostBinary() { return QStringLiteral(ORVANTA_HOST_BINARY); }
   QString socketName() const { return runtime_.filePath(QStringLiteral("orvanta-host.socket")); }
+  QString fakeServerName() const { return runtime_.filePath(QStringLiteral("fake.socket")); }
 
   qint64 hostResidentBytes() const {
     QFile status(QStringLiteral("/proc/%1/status").arg(host_.processId()));
@@ -61,6 +88,7 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
     }
     return -1;
   }
+#endif
 
  private slots:
   void framesCarryEveryArgumentTypeOfTheInterface() {
@@ -216,7 +244,7 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
   // The add-on reads what comes over the link as warily as the host does.
   void aHostSendingWhatTheLinkCannotReadIsLeft() {
     QLocalServer fake;
-    const QString name = runtime_.filePath(QStringLiteral("fake.socket"));
+    const QString name = fakeServerName();
     QVERIFY(fake.listen(name));
     LocalHostClient client(name);
     QVERIFY(client.isConnected());
@@ -233,7 +261,7 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
     QProcess second;
     QProcessEnvironment env = host_.processEnvironment();
     second.setProcessEnvironment(env);
-    second.start(ORVANTA_HOST_BINARY, {"--local-link", "--no-window", "--feed", "none"});
+    second.start(hostBinary(), {"--local-link", "--no-window", "--feed", "none"});
     QVERIFY(second.waitForFinished(10000));
     QVERIFY(second.exitCode() != 0);
     QVERIFY(second.readAllStandardError().contains("Another station host already listens"));

@@ -18,3 +18,12 @@ for tool in makensis x86_64-w64-mingw32-g++-posix ninja; do
   command -v "$tool" > /dev/null || { echo "windows build: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 ORVANTA_QT_WINDOWS=$qt "$repo/scripts/windows/installer.sh"
+
+# The host-link tests too, in the same build (tests/windows/host-link-test.sh).
+app=$repo/build-windows/app
+cmake -S "$repo" -B "$app" -DORVANTA_BUILD_TESTS=ON -DORVANTA_GTEST_SOURCE=/usr/src/googletest \
+  > "$repo/build-windows/configure-tests.log" 2>&1 || {
+  tail -40 "$repo/build-windows/configure-tests.log" >&2
+  exit 1
+}
+cmake --build "$app" --target local_link_test
