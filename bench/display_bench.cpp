@@ -27,7 +27,9 @@ namespace {
 
 // `map` picks the row: 1 plays the macro into a recording driver; 0 is the
 // host-only row, which works out the values and plays nothing.
-void displayStations(benchmark::State& state, int map) {
+// `watched`: the macro's folder gives notice of changes, as on a desktop;
+// else the file's stamp is looked at for every Display.
+void displayStations(benchmark::State& state, int map, bool watched = true) {
   testing::TempDir dir;
   dir.write("orvanta.mps", "map.mac|Map|Map Window\r\n");
   dir.write("map.mac",
@@ -39,6 +41,7 @@ void displayStations(benchmark::State& state, int map) {
                                    std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   dir.write("orvanta.ini", "MAP=" + std::to_string(map) + "\r\n");
   testing::FakePlatform fakes;
+  fakes.fileWatch.gives = watched;
   testing::FakeHost& host = fakes.host;
   for (int i = 0; i < 100; ++i) {
     const std::string call = "G4A" + std::to_string(100 + i);
@@ -67,6 +70,8 @@ void BM_DisplayPipeline(benchmark::State& state) { displayStations(state, 1); }
 BENCHMARK(BM_DisplayPipeline)->Unit(benchmark::kMicrosecond);
 void BM_DisplayValues(benchmark::State& state) { displayStations(state, 0); }
 BENCHMARK(BM_DisplayValues)->Unit(benchmark::kMicrosecond);
+void BM_DisplayPipelineUnwatched(benchmark::State& state) { displayStations(state, 1, false); }
+BENCHMARK(BM_DisplayPipelineUnwatched)->Unit(benchmark::kMicrosecond);
 
 pid_t target = 0;
 MapWindowDriver* driver = nullptr;

@@ -70,6 +70,21 @@ double percentile(std::vector<double> values, double p) {
   return values[at];
 }
 
+// The machine the figures come from: its processor and how many cores.
+std::string machineName() {
+  QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+  QString model = QStringLiteral("unknown processor");
+  if (cpuinfo.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : cpuinfo.readAll().split('\n')) {
+      if (line.startsWith("model name")) {
+        model = QString::fromUtf8(line.mid(line.indexOf(':') + 1).trimmed());
+        break;
+      }
+    }
+  }
+  return QStringLiteral("%1, %2 cores").arg(model).arg(QThread::idealThreadCount()).toStdString();
+}
+
 long residentKiB(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -286,10 +301,13 @@ int main(int argc, char* argv[]) {
       }
     }
   }
+  for (double& r : reached) r *= 1000.0;
   std::printf(
-      "tracked stations: %d map lines; a move reached the map after: median %.2f s, 95%% %.2f s, "
-      "max %.2f s; %d moves (older than 5 s) never reached it\n",
-      mapLines, percentile(reached, 0.5), percentile(reached, 0.95), percentile(reached, 1.0), missed);
+      "tracked stations: %d map lines; a move reached the map after: p50 %.0f ms, p95 %.0f ms, p99 %.0f ms, "
+      "max %.0f ms (%d moves); %d moves (older than 5 s) never reached it\n",
+      mapLines, percentile(reached, 0.5), percentile(reached, 0.95), percentile(reached, 0.99),
+      percentile(reached, 1.0), static_cast<int>(reached.size()), missed);
+  std::printf("machine: %s\n", machineName().c_str());
 
   for (QProcess* p : {&addOn, &hostProcess, &map}) {
     p->terminate();

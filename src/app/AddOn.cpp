@@ -44,7 +44,8 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       trackingWindow_(trackedStations_, services.dialogs, services.eventLoop, [this] { saveTrackersToDisk(); }),
       debugWindow_(menus.menuOptionsDebugMacro, services.clipboard, services.dialogs),
       macroRunner_(catalogue_, mapProgramChoice, statusLine, menus.menuOptionsDebugMacro, debugWindow_,
-                   MacroServices{services.mapWindow, services.eventLoop, services.clock, services.regional, ending_},
+                   MacroServices{services.mapWindow, services.eventLoop, services.clock, services.regional, ending_,
+                                 services.fileWatch},
                    applicationDir_),
       displayPipeline_(DisplayPipeline::Parts{
           stationLines, stationList_, services.host, statusLine, trackedStations_, macroRunner_, services.clock,

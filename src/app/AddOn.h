@@ -40,6 +40,8 @@ struct AddOnServices {
   Clipboard& clipboard;
   // The live position feed, where the platform has one.
   PositionFeed* positionFeed = nullptr;
+  // Notice of edited files (the macro files), where the platform gives it.
+  FileWatch* fileWatch = nullptr;
 };
 
 inline constexpr const char* kFirstStartHint =

@@ -113,9 +113,12 @@ std::string substitutePlaceholders(const std::string& line, const PlaceholderVal
     const std::size_t dollar = line.find('$', at);
     if (dollar == std::string::npos) break;
     out.append(line, at, dollar - at);
-    const auto* found = std::find_if(std::begin(kPlaceholders), std::end(kPlaceholders), [&](const Placeholder& p) {
-      return line.compare(dollar, p.token.size(), p.token) == 0;
-    });
+    // Every token ends at the next "$": only tokens of that length compare.
+    const std::size_t close = line.find('$', dollar + 1);
+    const std::string_view candidate =
+        close == std::string::npos ? std::string_view() : std::string_view(line).substr(dollar, close - dollar + 1);
+    const auto* found = std::find_if(std::begin(kPlaceholders), std::end(kPlaceholders),
+                                     [&](const Placeholder& p) { return p.token == candidate; });
     if (found == std::end(kPlaceholders)) {
       out += '$';
       at = dollar + 1;
@@ -169,19 +172,31 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
   // Playing zone. The file is read whole, so no file stays open while a
   // yield line lets other events run, and kept until it changes.
   const std::string path = joinPath(applicationDir_, row.macroFile);
-  const auto stamp = fileStamp(path);
-  if (!stamp || stamp->recent || path != macro_.path || *stamp != macro_.stamp || !macro_.lines) {
-    // A line of megabytes is a broken file, not keys to type for hours.
-    auto read = readTextLines(path, kMaxHandEditedLine);
-    if (const auto* error = std::get_if<FileError>(&read)) {
-      macro_ = {};
-      status_.setText("Error " + error->message);
-      return true;
+  FileWatch* const watch = services_.fileWatch;
+  const bool unchanged =
+      watch && macro_.changes && *macro_.changes == watch->changes() && path == macro_.path && macro_.lines;
+  if (!unchanged) {
+    // Counted before the file is looked at: a change while it is read is
+    // read at the next Display.
+    const std::optional<std::uint64_t> changes =
+        watch && watch->watch(path) ? std::optional(watch->changes()) : std::nullopt;
+    const auto stamp = fileStamp(path);
+    if (!stamp || stamp->recent || path != macro_.path || *stamp != macro_.stamp || !macro_.lines) {
+      // A line of megabytes is a broken file, not keys to type for hours.
+      auto read = readTextLines(path, kMaxHandEditedLine);
+      if (const auto* error = std::get_if<FileError>(&read)) {
+        macro_ = {};
+        status_.setText("Error " + error->message);
+        return true;
+      }
+      macro_.path = path;
+      macro_.stamp = stamp.value_or(FileStamp{});
+      macro_.lines =
+          std::make_shared<const std::vector<std::string>>(std::move(std::get<std::vector<std::string>>(read)));
     }
-    macro_.path = path;
-    macro_.stamp = stamp.value_or(FileStamp{});
-    macro_.lines =
-        std::make_shared<const std::vector<std::string>>(std::move(std::get<std::vector<std::string>>(read)));
+    // A second write within the file system's clock step leaves the stamp
+    // as it was, but moves the watch's count.
+    macro_.changes = changes;
   }
   const std::shared_ptr<const std::vector<std::string>> lines = macro_.lines;
   lastYield_ = services_.clock.steadyNow();

@@ -27,6 +27,7 @@ struct MacroServices {
   Clock& clock;
   RegionalFormats& regional;
   const Ending& ending;
+  FileWatch* fileWatch = nullptr;
 };
 
 // A line with its 24 placeholders replaced in one pass, each value put in the
@@ -81,6 +82,9 @@ class MacroRunner {
     std::string path;
     FileStamp stamp;
     std::shared_ptr<const std::vector<std::string>> lines;
+    // The file watch's count just before the file was read, where it is
+    // watched: while the count stays, the file is as read.
+    std::optional<std::uint64_t> changes;
   };
   ReadMacro macro_;
   // Whether the run may go on; lets the event loop run when it has typed a while.

@@ -184,6 +184,18 @@ class PositionFeed {
   virtual void publish(const Fix& fix) = 0;
 };
 
+// The platform's notice of changed files: where a file is watched, nothing
+// needs to look at it to know it is as it was.
+class FileWatch {
+ public:
+  virtual ~FileWatch() = default;
+  // Watches a file and its folder (a file replaced by renaming); false where
+  // the file system gives no notice.
+  virtual bool watch(const std::string& path) = 0;
+  // Moves whenever a watched file or folder changed, or a watch ended.
+  virtual std::uint64_t changes() const = 0;
+};
+
 // The user's regional formats.
 class RegionalFormats {
  public:

@@ -146,6 +146,7 @@ int main(int argc, char* argv[]) {
   // The live position feed: off until the user gives it a port. Made before
   // the window, it outlives the add-on the window owns.
   orvanta::PositionFeedServer positionFeed;
+  orvanta::QtFileWatch fileWatch;
   orvanta::MainWindow window;
   dialogs.setParent(&window);
 #ifndef Q_OS_WIN
@@ -159,7 +160,7 @@ int main(int argc, char* argv[]) {
 #endif
 
   orvanta::AddOn& addOn = window.createAddOn({host, dialogs, eventLoop, timers, userSettings, help, window, mapWindow,
-                                              clock, regional, clipboard, &positionFeed},
+                                              clock, regional, clipboard, &positionFeed, &fileWatch},
                                              folder);
   orvanta::KmlLinkServer kmlLink(
       {[&addOn] { return addOn.liveKmlRevision(); }, [&addOn] { return addOn.liveKmlSnapshot(); }});

@@ -23,6 +23,7 @@ struct FakePlatform {
   FakeRegionalFormats regional;
   FakeClipboard clipboard;
   FakePositionFeed positionFeed;
+  FakeFileWatch fileWatch;
 
   FakePlatform() {
     host.afterEvent = [this] { events.settle(); };
@@ -32,8 +33,8 @@ struct FakePlatform {
 
   AddOnServices services() { return services(shell); }
   AddOnServices services(WindowShell& windowShell) {
-    return {host,        dialogs,   events, timers,   userSettings, help,
-            windowShell, mapWindow, clock,  regional, clipboard,    &positionFeed};
+    return {host,      dialogs, events,   timers,    userSettings,  help,      windowShell,
+            mapWindow, clock,   regional, clipboard, &positionFeed, &fileWatch};
   }
 };
 

@@ -234,6 +234,20 @@ class FakePositionFeed : public PositionFeed {
   void publish(const Fix& fix) override { fixes.push_back(fix); }
 };
 
+// A file watch whose changes the test tells; by default a file system that
+// gives no notice, so that a test's edits are found by looking at the file.
+class FakeFileWatch : public FileWatch {
+ public:
+  bool gives = false;
+  std::vector<std::string> watched;
+  std::uint64_t count = 0;
+  bool watch(const std::string& path) override {
+    if (gives) watched.push_back(path);
+    return gives;
+  }
+  std::uint64_t changes() const override { return count; }
+};
+
 class FakeClipboard : public Clipboard {
  public:
   std::string text = "something from elsewhere";

@@ -311,7 +311,8 @@ TEST_F(DisplayTest, ValuesFromTheAirAreNeverReadForTokens) {
 }
 
 // The macro file is kept between Displays, and read again once it changed,
-// even by a same-size edit a moment after the last.
+// even by a same-size edit a moment after the last, where the file system
+// gives no notice of changes: its stamp is looked at each time.
 TEST_F(DisplayTest, AnEditedMacroIsReadAgain) {
   const auto age = [&](std::chrono::hours hours) {
     std::filesystem::last_write_time(dir.file("map.mac"), std::filesystem::file_time_type::clock::now() - hours);
@@ -331,6 +332,23 @@ TEST_F(DisplayTest, AnEditedMacroIsReadAgain) {
   std::vector<std::string> lines;
   for (const auto& keys : mapWindow.sent) lines.push_back(typed(keys));
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "one", "two", "six", "ten"}));
+}
+
+// Where the file system gives notice, a Display does not look at the file
+// while no change was told; a change told reads it again.
+TEST_F(DisplayTest, AWatchedMacroIsReadAgainWhenAChangeIsTold) {
+  fileWatch.gives = true;
+  dir.write("map.mac", "one\r\n");
+  addOn->displayPressed();
+  EXPECT_EQ(fileWatch.watched, std::vector<std::string>{dir.file("map.mac")});
+  dir.write("map.mac", "two\r\n");
+  addOn->displayPressed();
+  ++fileWatch.count;
+  addOn->displayPressed();
+  addOn->displayPressed();
+  std::vector<std::string> lines;
+  for (const auto& keys : mapWindow.sent) lines.push_back(typed(keys));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "one", "two", "two"}));
 }
 
 TEST_F(DisplayTest, NotationErrorStopsTheMacro) {

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -49,6 +50,24 @@ bool QtDialogs::askYesNo(const std::string& question) {
   // Enter must not throw anything away.
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+QtFileWatch::QtFileWatch() : watcher_(std::make_unique<QFileSystemWatcher>()) {
+  const auto changed = [this] { ++changes_; };
+  QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, changed);
+  QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, changed);
+}
+
+QtFileWatch::~QtFileWatch() = default;
+
+bool QtFileWatch::watch(const std::string& path) {
+  const QFileInfo file(QString::fromStdString(path));
+  // The folder too: a file replaced by renaming leaves the file's watch.
+  const QString filePath = file.absoluteFilePath();
+  const QString folder = file.absolutePath();
+  const bool fileWatched = watcher_->files().contains(filePath) || watcher_->addPath(filePath);
+  const bool folderWatched = watcher_->directories().contains(folder) || watcher_->addPath(folder);
+  return fileWatched && folderWatched;
 }
 
 void QtEventLoop::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

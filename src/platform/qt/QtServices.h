@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
+class QFileSystemWatcher;
 class QTimer;
 class QWidget;
 
@@ -22,6 +25,19 @@ class QtDialogs : public Dialogs {
 
  private:
   QPointer<QWidget> parent_;
+};
+
+// QFileSystemWatcher: inotify on Linux, change notifications on Windows.
+class QtFileWatch : public FileWatch {
+ public:
+  QtFileWatch();
+  ~QtFileWatch() override;
+  bool watch(const std::string& path) override;
+  std::uint64_t changes() const override { return changes_; }
+
+ private:
+  std::unique_ptr<QFileSystemWatcher> watcher_;
+  std::uint64_t changes_ = 0;
 };
 
 class QtEventLoop : public EventLoop {
