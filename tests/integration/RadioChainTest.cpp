@@ -218,6 +218,16 @@ class RadioChainTest : public QObject {
     });
   }
 
+  // direwolf hears the recording of `packets`, and every station it decoded
+  // reaches the host.
+  static void hearAll(Direwolf& direwolf, const QStringList& packets, const QString& work) {
+    direwolf.stream(audioOf(packets, work));
+    QVERIFY(direwolf.waitDecoded(std::size_t(packets.size())));
+    QTRY_VERIFY_WITH_TIMEOUT(hostHoldsEach(direwolf.decoded()), 10000);
+    direwolf.end();
+    QVERIFY(direwolf.waitFinished());
+  }
+
   bool startHostWith(const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -322,11 +332,7 @@ class RadioChainTest : public QObject {
     QVERIFY(direwolf.waitListening());
     QVERIFY(startHost(direwolf.port(), {"--no-window"}, QStringLiteral("--agw")));
     QVERIFY(direwolf.waitClient());
-    direwolf.stream(audioOf(packets, work));
-    QVERIFY(direwolf.waitDecoded(std::size_t(packets.size())));
-    QTRY_VERIFY_WITH_TIMEOUT(hostHoldsEach(direwolf.decoded()), 10000);
-    direwolf.end();
-    QVERIFY(direwolf.waitFinished());
+    hearAll(direwolf, packets, work);
   }
 
   // A TNC on a serial port: a pseudo-terminal pair stands for the cable, and
@@ -365,11 +371,8 @@ class RadioChainTest : public QObject {
     modem.connectToHost(QHostAddress::LocalHost, direwolf.port());
     QVERIFY(modem.waitForConnected(5000));
     QVERIFY(direwolf.waitClient());
-    direwolf.stream(audioOf(packets, work));
-    QVERIFY(direwolf.waitDecoded(std::size_t(packets.size())));
-    QTRY_VERIFY_WITH_TIMEOUT(hostHoldsEach(direwolf.decoded()), 10000);
-    direwolf.end();
-    QVERIFY(direwolf.waitFinished());
+    hearAll(direwolf, packets, work);
+    if (QTest::currentTestFailed()) return;
     modem.disconnect();
     cableEnd.close();
 
