@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every performance figure in one run, printed as one table: the host link
 # against its in-process fake, a Display's work, typing, start-up against a
-# bare Qt window, and the decoder beside direwolf's decode_aprs.
+# bare Qt window, the decoder beside direwolf's decode_aprs, and how long a
+# tracked station's move takes to reach the map under a busy feed.
 #   scripts/bench.sh        (after scripts/test.sh has built build/)
 # Without a display it runs itself under Xvfb and a private session bus.
 set -euo pipefail
@@ -10,7 +11,7 @@ bin=build/bin
 
 if [[ -z "${ORVANTA_BENCH_INSIDE:-}" ]]; then
   cmake --build build -j2 --target orvanta_bench_host_link orvanta_bench_display orvanta_bench_decoder \
-    orvanta_startup_bench orvanta_decode_file orvanta-host orvanta > /dev/null
+    orvanta_startup_bench orvanta_decode_file orvanta_load_run orvanta-host orvanta orvanta-demo-map > /dev/null
   export ORVANTA_BENCH_INSIDE=1
   runtime=$(mktemp -d)
   chmod 700 "$runtime"
@@ -53,6 +54,9 @@ scripts/wayland-session.sh --kwin "$bin/orvanta_bench_display" --benchmark_filte
 scripts/wayland-session.sh --gnome "$bin/orvanta_bench_portal" > "$out/portal.txt" 2> /dev/null || true
 echo "decoder ..." >&2
 "$bin/orvanta_bench_decoder" > "$out/decoder.txt" 2> /dev/null
+
+# The whole product under a feed's rate, on a display of its own with a window manager.
+bench/load-run.sh --seconds 60 --rate 100 --stations 10000 --tracked 20 > "$out/load.txt" 2> /dev/null || true
 
 echo "start-up ..." >&2
 "$bin/orvanta-host" --feed none --no-window > /dev/null 2>&1 &
@@ -112,6 +116,7 @@ kwinTyping=$(figure "$out/kwin.txt" BM_TypeThroughWayland/100 3 ms)
 kwinDialog=$(figure "$out/kwin.txt" BM_DialogMacroThroughWayland 3 ms)
 portalTyping=$(figure "$out/portal.txt" BM_TypeThroughPortal/100 3 ms)
 decoded=$(figure "$out/decoder.txt" BM_DecodeMonitorLines 4 us)
+reached=$(sed -n 's/.*reached the map after: \(p50 [0-9]* ms, p95 [0-9]* ms, p99 [0-9]* ms, max [0-9]* ms\).*/\1/p' "$out/load.txt")
 
 echo
 echo "Machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)"
@@ -133,6 +138,7 @@ echo "| A two-line macro whose first line opens a dialog, typed into a Qt window
 sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.5x |/p' "$out/startup.txt"
 sed -n 's/^  peak resident memory: \(.*\)$/| Peak resident memory at start-up | \1 | within bare + 15 MB |/p' "$out/startup.txt"
 sed -n 's/^  CPU while idle (3 s, after the last run): \(.*\)$/| CPU while idle | \1 | zero |/p' "$out/startup.txt"
+[ -n "$reached" ] && echo "| A tracked station's move reaching the map, 100 beacons/s, 10,000 stations, 20 tracked | $reached | p95 under 50 ms, p99 under 100 ms, max 250 ms |"
 echo "| Decoder, monitor lines in process | $(awk -v a="$decoded" 'BEGIN { printf "%.0f ns a packet", a * 1000 }') | |"
 awk -v o="$ours" -v t="$theirs" 'BEGIN {
   printf "| Decoder, 10,000 lines as whole processes, output to /dev/null, less an empty run | Orvanta %.1f ms", o / 1e6
