@@ -25,7 +25,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -427,29 +426,31 @@ class RadioChainTest : public QObject {
 
   // gpsd, reading a receiver's sentences, moves the home: the distance of a
   // station standing where the receiver is drops to nothing.
+  // A mobile station: gpsd replays a drive (gpsfake, gpsd's own test tool),
+  // and the host's home and the distances in its list follow it.
   void theHomeFollowsGpsd() {
-    if (QStandardPaths::findExecutable("gpsd").isEmpty()) QSKIP("needs gpsd");
-    QTcpServer receiver;
-    QVERIFY(receiver.listen(QHostAddress::LocalHost));
-    const QByteArray body = "GPRMC,123519,A,4807.038,N,01131.000,E,000.0,000.0,141226,,,A";
-    const QByteArray sentence =
-        "$" + body + "*" +
-        QByteArray::number(nmeaChecksumValue(body.toStdString()), 16).toUpper().rightJustified(2, '0') + "\r\n";
-    QTimer everySecond;
-    QObject::connect(&everySecond, &QTimer::timeout, &receiver, [&] {
-      while (receiver.hasPendingConnections()) receiver.nextPendingConnection();
-      for (QTcpSocket* s : receiver.findChildren<QTcpSocket*>()) s->write(sentence);
-    });
-    everySecond.start(200);
-    const quint16 gpsdPort = freePort();
-    QProcess gpsd;
-    testing::endWithParent(gpsd);
-    gpsd.setProcessChannelMode(QProcess::ForwardedChannels);
-    gpsd.start("gpsd", {"-N", "-n", "-S", QString::number(gpsdPort),
-                        QStringLiteral("tcp://127.0.0.1:%1").arg(receiver.serverPort())});
-    QVERIFY(gpsd.waitForStarted(5000));
-
+    if (QStandardPaths::findExecutable("gpsfake").isEmpty() || QStandardPaths::findExecutable("gpsd").isEmpty()) {
+      QSKIP("needs gpsd and gpsfake (Debian packages gpsd, gpsd-clients)");
+    }
+    // Two fixes in turn, over and over: 7.04 minutes of latitude south of
+    // the car (13.0 km), then at the car. Each holds for two seconds.
     testing::TempDir dir;
+    std::string drive;
+    for (int i = 0; i < 16; ++i) {
+      const std::string body = "GPRMC,1235" + std::to_string(10 + i) + ",A," + (i < 8 ? "4800.000" : "4807.040") +
+                               ",N,01131.000,E,000.0,000.0,141226,,,A";
+      drive += "$" + body + "*" +
+               QByteArray::number(nmeaChecksumValue(body), 16).toUpper().rightJustified(2, '0').toStdString() + "\r\n";
+    }
+    dir.write("drive.nmea", drive);
+    const quint16 gpsdPort = freePort();
+    QProcess gpsfake;
+    testing::endWithParent(gpsfake);
+    gpsfake.setProcessChannelMode(QProcess::ForwardedChannels);
+    gpsfake.start("gpsfake", {"-q", "-n", "-c", "0.25", "-P", QString::number(gpsdPort),
+                              QString::fromStdString(dir.file("drive.nmea"))});
+    QVERIFY(gpsfake.waitForStarted(5000));
+
     dir.write("car.txt", "G4CAR>APRS:!4807.04N/01131.00E>\n");
     QVERIFY(startHostWith({"--feed", QString::fromStdString(dir.file("car.txt")), "--interval", "0", "--gpsd",
                            QStringLiteral("127.0.0.1:%1").arg(gpsdPort), "--no-window"}));
@@ -461,10 +462,11 @@ class RadioChainTest : public QObject {
       }
       return -1.0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(distance() >= 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(distance() - 13.0) <= 0.1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(distance() >= 0 && distance() < 0.1, 20000);
-    gpsd.terminate();
-    gpsd.waitForFinished(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(distance() - 13.0) <= 0.1, 20000);
+    gpsfake.terminate();
+    gpsfake.waitForFinished(3000);
   }
 
   void trackedStationOverTheRadioDrivesTheAddOn() {
