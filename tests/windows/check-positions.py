@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Checks the positions the demo map was sent against the feed.
 
-  check-positions.py FEED MAP-LOG [--every] CALLSIGN...
+  check-positions.py FEED MAP-LOG [--every] [--unordered] CALLSIGN...
 
 Each "goto LAT LON CALLSIGN" line of the demo map's log must be a position
 the feed gave that station, as the demo macro writes it (decimal degrees
 rounded to four places, trailing zeros left out), and each station's lines must come in
 the feed's order. With --every, each station's last position must be among
-them (the add-on followed it to the end); else one line at least.
+them (the add-on followed it to the end); else one line at least. With
+--unordered the order is not checked: a host started again may know a
+station's later position before its replay begins anew.
 """
 import re
 import sys
@@ -25,7 +27,8 @@ def degrees_text(value):
 def main():
     args = sys.argv[1:]
     every = "--every" in args
-    args = [a for a in args if a != "--every"]
+    unordered = "--unordered" in args
+    args = [a for a in args if a not in ("--every", "--unordered")]
     feed, log, calls = args[0], args[1], set(args[2:])
     expected = []
     for line in open(feed, encoding="utf-8"):
@@ -49,7 +52,7 @@ def main():
         call = line.rsplit(" ", 1)[1]
         own = [e for e in expected if e.endswith(" " + call)]
         found = next((i for i in range(at.get(call, 0), len(own)) if own[i] == line), None)
-        if found is None:
+        if found is None and not unordered:
             problems.append(f"out of the feed's order: {line!r}")
         else:
             at[call] = found

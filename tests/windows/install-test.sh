@@ -2,9 +2,9 @@
 # The Windows installer under wine, in a private prefix and display: a
 # silent install for the current user; the Start menu shortcut started; the
 # user's folder made on first start and the host started by the add-on;
-# then, with a map and a tracked station set, a position typed into the demo
-# map; a silent uninstall that removes the programs and leaves the user's
-# folder.
+# then, with a map and a tracked station set, the host and the add-on
+# started from their entries and a position typed into the demo map; a
+# silent uninstall that removes the programs and leaves the user's folder.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 require_windows_build "$setup"
@@ -39,8 +39,8 @@ printf '[feed]\nreplayIntervalMs=300\n' > "$app_data/Orvanta/orvanta-host.ini"
 
 host_running() { pgrep -f '\\bin\\orvanta-host' > /dev/null; }
 user_folder=$local_app_data/Orvanta
-start_from_menu() { "$wine" start /unix "$shortcut" > /dev/null 2>&1; }
-start_from_menu
+start_from_menu() { "$wine" start /unix "$1" > /dev/null 2>&1; }
+start_from_menu "$shortcut"
 wait_for 60 test -f "$user_folder/orvanta.mps" || fail "the first start made no folder at $user_folder"
 wait_for 60 host_running || fail "the add-on did not start the host"
 
@@ -51,10 +51,23 @@ cp "$repo/samples/demo/orvanta.ini" "$repo/samples/demo/orvanta.sta" "$user_fold
 "$wine" "$installed/bin/orvanta-demo-map.exe" > "$work/demo-map.log" 2> /dev/null &
 window_up() { xwininfo -root -tree 2> /dev/null | grep -q "\"$1"; }
 wait_for 60 window_up "Orvanta Demo Map" || fail "the demo map did not come up"
-start_from_menu
+# The host from its own entry this time, then the add-on.
+start_from_menu "$app_data/Microsoft/Windows/Start Menu/Programs/Orvanta Host.lnk"
+wait_for 60 window_up "Orvanta Host" || fail "the host's Start menu entry started no host"
+start_from_menu "$shortcut"
 calls=$(tr -d '\r' < "$user_folder/orvanta.sta" | grep '^Q')
-check() { python3 "$repo/tests/windows/check-positions.py" "$repo/samples/demo-feed.txt" "$work/demo-map.log" $calls; }
-wait_for 120 check > /dev/null 2>&1 || { check || true; fail "no position was typed into the demo map"; }
+# The host of the first start may have kept where the stations were.
+check() {
+  python3 "$repo/tests/windows/check-positions.py" "$repo/samples/demo-feed.txt" "$work/demo-map.log" --unordered $calls
+}
+if ! wait_for 120 check > /dev/null 2>&1; then
+  check || true
+  # What the user would see, and which programs run.
+  import -display "$DISPLAY" -window root "$work/screen.png" 2> /dev/null || true
+  pgrep -af 'orvanta' >&2 || true
+  xwininfo -root -tree 2> /dev/null | grep -v '(has no name)' | grep '"' >&2 || true
+  fail "no position was typed into the demo map (the screen is in $work/screen.png)"
+fi
 check
 
 # Uninstalled: the programs go, the user's folder stays.
