@@ -63,6 +63,9 @@ wait_for() {
   done
 }
 
+# The callsigns an orvanta.sta file tracks, one a line.
+tracked_calls() { tr -d '\r' < "$1" | grep -v '^$'; }
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

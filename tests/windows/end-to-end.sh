@@ -14,7 +14,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -r "$dist" "$work/programs"
 cp "$repo/samples/demo/orvanta.ini" "$repo/samples/demo/orvanta.sta" "$work/programs/"
-calls=$(sed -n 's/^Q\(.*\)$/Q\1/p' "$work/programs/orvanta.sta" | tr -d '\r')
+calls=$(tracked_calls "$work/programs/orvanta.sta")
 start_private_windows "$work/wine"
 
 window_up() { xwininfo -root -tree 2> /dev/null | grep -q "\"$1"; }

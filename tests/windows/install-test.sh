@@ -55,7 +55,7 @@ wait_for 60 window_up "Orvanta Demo Map" || fail "the demo map did not come up"
 start_from_menu "$app_data/Microsoft/Windows/Start Menu/Programs/Orvanta Host.lnk"
 wait_for 60 window_up "Orvanta Host" || fail "the host's Start menu entry started no host"
 start_from_menu "$shortcut"
-calls=$(tr -d '\r' < "$user_folder/orvanta.sta" | grep '^Q')
+calls=$(tracked_calls "$user_folder/orvanta.sta")
 # The host of the first start may have kept where the stations were.
 check() {
   python3 "$repo/tests/windows/check-positions.py" "$repo/samples/demo-feed.txt" "$work/demo-map.log" --unordered $calls
