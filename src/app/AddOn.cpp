@@ -113,6 +113,7 @@ bool AddOn::startUp() {
   events.UIView32IsClosing = live([this] { mUIV_UIView32IsClosing(); });
   events.ConnectionChanged = live([this](bool connected) { hostConnectionChanged(connected); });
   events.AnswersLate = live([this](bool late) { hostAnswersLate(late); });
+  events.MissedWhileLate = live([this] { tellHostAgain(); });
   mUIV_.setEvents(std::move(events));
   HostMap::Events mapEvents;
   mapEvents.MapRedrawn = live([this] { mUivMap_MapRedrawn(); });
@@ -258,10 +259,14 @@ void AddOn::hostConnectionChanged(bool connected) {
     return;
   }
   statusLine.setText("The station host is back.");
-  // A host that started again knows nothing of the add-on: it is told again
-  // what is tracked and that the add-on is ready, and the list and tracks follow.
-  trackedStations_.refreshTrackedStations();
-  if (ending_.requested()) return;
+  tellHostAgain();
+}
+
+// A host that started again knows nothing of the add-on, and one that was late
+// missed what was said meanwhile: it is told again what is tracked and that
+// the add-on is ready, and the list and tracks follow.
+void AddOn::tellHostAgain() {
+  trackedStations_.tellHostWhatIsTracked();
   mUIV_.SetReady(true);
   stationList_.refreshStationList();
   mUivMap_MapRedrawn();

@@ -161,6 +161,7 @@ class AddOn {
   void mUIV_UIView32IsClosing();
   void hostConnectionChanged(bool connected);
   // A busy host is late, not gone: the list, tracks and toolbar keep what they show.
+  void tellHostAgain();
   void hostAnswersLate(bool late);
   void mUivMap_MapRedrawn();
 

@@ -93,6 +93,9 @@ class HostAutomation {
     // Nor this: the host, still there, stopped answering in time (true) or
     // answers again (false). A late host is not a gone one.
     std::function<void(bool late)> AnswersLate;
+    // Calls made while the host answered late were dropped: what they said
+    // must be said again. Follows AnswersLate(false).
+    std::function<void()> MissedWhileLate;
   };
   virtual void setEvents(Events events) = 0;
 };

@@ -78,16 +78,30 @@ void HostLinkClient::setLate(bool late) {
   if (unanswered_ == late) return;
   unanswered_ = late;
   QTimer::singleShot(0, this, [this] {
-    if (notifiedLate_ == unanswered_) return;
-    notifiedLate_ = unanswered_;
-    fire(events_.AnswersLate, unanswered_);
+    if (notifiedLate_ != unanswered_) {
+      notifiedLate_ = unanswered_;
+      fire(events_.AnswersLate, unanswered_);
+    }
+    if (!unanswered_ && missedWhileLate_) {
+      missedWhileLate_ = false;
+      fire(events_.MissedWhileLate);
+    }
   });
+}
+
+bool HostLinkClient::droppedWhileLate() {
+  if (unanswered_) missedWhileLate_ = true;
+  return unanswered_;
 }
 
 void HostLinkClient::setConnected(bool connected) {
   if (connected_ == connected) return;
   connected_ = connected;
-  if (connected) lastError_.clear();
+  // A host found again is told everything anew.
+  if (connected) {
+    lastError_.clear();
+    missedWhileLate_ = false;
+  }
   // Said at the next turn of the event loop, where the add-on expects events,
   // never in the middle of the call that noticed it.
   QTimer::singleShot(0, this, [this] {

@@ -57,6 +57,9 @@ class HostLinkClient : public QObject, public HostAutomation, public BatchedHost
   void setConnected(bool connected);
   // The same for a host that answers late (true), and again (false).
   void setLate(bool late);
+  // Whether a call or drawing is dropped for a late host; one that is, is told
+  // once the host answers again.
+  bool droppedWhileLate();
   void flushLater() override;
 
   bool connected_ = false;
@@ -69,6 +72,7 @@ class HostLinkClient : public QObject, public HostAutomation, public BatchedHost
  private:
   HostAutomation::Events events_;
   bool notifiedLate_ = false;
+  bool missedWhileLate_ = false;
 };
 
 }  // namespace orvanta

@@ -164,4 +164,11 @@ void TrackedStations::refreshTrackedStations() {
   }
 }
 
+void TrackedStations::tellHostWhatIsTracked() {
+  host_.ClearTrackedCallsigns();
+  for (std::int16_t i = 0; i < kSlots; ++i) {
+    if (slot(i).inUse == kTrue) host_.AddTrackedCallsign(slot(i).callsign);
+  }
+}
+
 }  // namespace orvanta

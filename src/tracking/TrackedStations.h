@@ -83,6 +83,8 @@ class TrackedStations {
                       float waypointHeight, float heightMetres = kNoValue, std::int64_t utcSeconds = 0);
   // Passes the tracked callsigns to the host again and rebuilds the tracked-station choice.
   void refreshTrackedStations();
+  // Passes the tracked callsigns to a host that lost them; the toolbar stays as it is.
+  void tellHostWhatIsTracked();
   TextControl& statusLine() { return status_; }
 
   // For keeping the tracks: a waypoint was stored, or points were thrown

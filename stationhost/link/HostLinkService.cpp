@@ -79,11 +79,14 @@ bool HostLinkService::listen(const QString& name, QString& error) {
   QLocalServer::removeServer(name);
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // On Windows a peer that connects while the pipe is being made is announced
+  // inside listen(): connected first, and what came then is taken after it.
+  connect(server_, &QLocalServer::newConnection, this, &HostLinkService::accept);
   if (!server_->listen(name)) {
     error = QStringLiteral("Cannot listen at %1: %2").arg(name, server_->errorString());
     return false;
   }
-  connect(server_, &QLocalServer::newConnection, this, &HostLinkService::accept);
+  accept();
   return true;
 }
 

@@ -65,6 +65,7 @@ class HostLinkContract {
     events.UIView32IsClosing = [this] { events_.push_back("closing"); };
     events.ConnectionChanged = [this](bool up) { events_.push_back(up ? "up" : "down"); };
     events.AnswersLate = [this](bool late) { events_.push_back(late ? "late" : "answers"); };
+    events.MissedWhileLate = [this] { events_.push_back("missed"); };
     client_->setEvents(events);
   }
 
@@ -237,9 +238,21 @@ class HostLinkContract {
     QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"late"}, 3000);
 
     setPaused(host_, false);
-    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"late", "answers"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"late", "answers", "missed"}), 5000);
     client_->StationLineCount();
     QVERIFY(client_->reachable());
+  }
+
+  // A host that was late for one call only missed nothing: the call reached it.
+  void aHostLateForOneCallMissedNothing() {
+    if (host_.state() != QProcess::NotRunning) quitHost();
+    startBareHost();
+    events_.clear();
+    setPaused(host_, true);
+    client_->StationLineCount();
+    QTRY_COMPARE_WITH_TIMEOUT(events_, std::vector<std::string>{"late"}, 3000);
+    setPaused(host_, false);
+    QTRY_COMPARE_WITH_TIMEOUT(events_, (std::vector<std::string>{"late", "answers"}), 5000);
   }
 
   void stopHost() {

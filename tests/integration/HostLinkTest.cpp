@@ -111,6 +111,7 @@ class HostLinkTest : public QObject, public testing::HostLinkContract {
   void aHostThatStopsAnsweringCostsOneShortWaitThenNone() {
     HostLinkContract::aHostThatStopsAnsweringCostsOneShortWaitThenNone();
   }
+  void aHostLateForOneCallMissedNothing() { HostLinkContract::aHostLateForOneCallMissedNothing(); }
 
   // Without a display the host aborted on --help.
   void helpAndVersionNeedNoDisplay() {

@@ -276,6 +276,7 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
   void aHostThatStopsAnsweringCostsOneShortWaitThenNone() {
     HostLinkContract::aHostThatStopsAnsweringCostsOneShortWaitThenNone();
   }
+  void aHostLateForOneCallMissedNothing() { HostLinkContract::aHostLateForOneCallMissedNothing(); }
 
   void cleanupTestCase() { stopHost(); }
 };

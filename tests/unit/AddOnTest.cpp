@@ -352,6 +352,17 @@ TEST_F(AddOnTest, ALateHostIsLateNotGone) {
   EXPECT_EQ(addOn->statusLine.text(), "The station host answers again.");
   EXPECT_EQ(addOn->toolbar().speed.text(), speed);
   EXPECT_EQ(host.calls.size(), calls) << "nothing is told again to a host that never left";
+
+  // Unless it missed something while it was late: then it hears it all again.
+  host.tracked.clear();
+  host.readyCalls.clear();
+  host.stationLines.push_back(" G4XYZ       />        51.00.00N  001.00.00W");
+  host.events.MissedWhileLate();
+  EXPECT_EQ(host.tracked, std::vector<std::string>{"G4ABC-9"});
+  EXPECT_EQ(host.readyCalls, std::vector<bool>{true});
+  EXPECT_EQ(addOn->stationLines.count(), 2);
+  EXPECT_EQ(addOn->toolbar().speed.text(), speed);
+  EXPECT_EQ(addOn->statusLine.text(), "The station host answers again.");
 }
 
 TEST_F(AddOnTest, LosingTheHostIsReportedAndKeepsTheList) {

@@ -2,9 +2,9 @@
 # The Windows installer under wine, in a private prefix and display: a
 # silent install for the current user; the Start menu shortcut started; the
 # user's folder made on first start and the host started by the add-on;
-# then, with a map and a tracked station set, the host and the add-on
-# started from their entries and a position typed into the demo map; a
-# silent uninstall that removes the programs and leaves the user's folder.
+# then, with a map and tracked stations set, the add-on started again, the
+# host again by it, and positions typed into the demo map; the host's own
+# entry; a silent uninstall that removes the programs and leaves the user's folder.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 require_windows_build "$setup"
@@ -38,22 +38,22 @@ mkdir -p "$app_data/Orvanta"
 printf '[feed]\nreplayIntervalMs=300\n' > "$app_data/Orvanta/orvanta-host.ini"
 
 host_running() { pgrep -f '\\bin\\orvanta-host' > /dev/null; }
+end_programs() {
+  /usr/lib/wine/wineserver64 -k > /dev/null 2>&1 || true
+  wait_for 20 sh -c '! pgrep -f "\\\\bin\\\\orvanta" > /dev/null' || fail "the programs did not end"
+}
 user_folder=$local_app_data/Orvanta
 start_from_menu() { "$wine" start /unix "$1" > /dev/null 2>&1; }
 start_from_menu "$shortcut"
 wait_for 60 test -f "$user_folder/orvanta.mps" || fail "the first start made no folder at $user_folder"
 wait_for 60 host_running || fail "the add-on did not start the host"
 
-# A map and a tracked station, as a user sets them; then the demo map takes a position.
-/usr/lib/wine/wineserver64 -k > /dev/null 2>&1 || true
-wait_for 20 sh -c '! pgrep -f "\\\\bin\\\\orvanta" > /dev/null' || fail "the programs did not end"
+# A map and tracked stations, as a user sets them; then the demo map takes positions.
+end_programs
 cp "$repo/samples/demo/orvanta.ini" "$repo/samples/demo/orvanta.sta" "$user_folder/"
 "$wine" "$installed/bin/orvanta-demo-map.exe" > "$work/demo-map.log" 2> /dev/null &
 window_up() { xwininfo -root -tree 2> /dev/null | grep -q "\"$1"; }
 wait_for 60 window_up "Orvanta Demo Map" || fail "the demo map did not come up"
-# The host from its own entry this time, then the add-on.
-start_from_menu "$app_data/Microsoft/Windows/Start Menu/Programs/Orvanta Host.lnk"
-wait_for 60 window_up "Orvanta Host" || fail "the host's Start menu entry started no host"
 start_from_menu "$shortcut"
 calls=$(tracked_calls "$user_folder/orvanta.sta")
 # The host of the first start may have kept where the stations were.
@@ -70,8 +70,13 @@ if ! wait_for 120 check > /dev/null 2>&1; then
 fi
 check
 
+# The host from its own entry.
+end_programs
+start_from_menu "$app_data/Microsoft/Windows/Start Menu/Programs/Orvanta Host.lnk"
+wait_for 60 window_up "Orvanta Host" || fail "the host's Start menu entry started no host"
+
 # Uninstalled: the programs go, the user's folder stays.
-/usr/lib/wine/wineserver64 -k > /dev/null 2>&1 || true
+end_programs
 "$wine" "$installed/uninstall.exe" /S || fail "the silent uninstall failed"
 wait_for 60 test ! -e "$installed/bin" || fail "the programs are still at $installed/bin"
 wait_for 30 test ! -e "$shortcut" || fail "the Start menu shortcut is still there"

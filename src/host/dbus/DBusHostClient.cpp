@@ -104,7 +104,7 @@ QDBusMessage DBusHostClient::callOnBus(const QString& method, const QList<QVaria
   flushDrawings();
   QDBusMessage message =
       QDBusMessage::createMethodCall(hostlink::kBusService, hostlink::kBusPath, hostlink::kBusInterface, method);
-  if (unanswered_) {
+  if (droppedWhileLate()) {
     // Waiting again would only freeze the window again; the probe says when it is back.
     lastCallFailed_ = true;
     return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"), lastError_);

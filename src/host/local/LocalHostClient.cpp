@@ -111,7 +111,7 @@ void LocalHostClient::send(const hostlink::Frame& frame) {
 
 std::optional<QVariantList> LocalHostClient::carry(const QString& member, const QVariantList& args) {
   // Waiting again would only freeze the window again; the ping says when it is back.
-  if (!connected_ || unanswered_) return std::nullopt;
+  if (!connected_ || droppedWhileLate()) return std::nullopt;
   waitingFor_ = nextSerial_++;
   reply_.reset();
   send({hostlink::Kind::Call, waitingFor_, member, args});
@@ -220,7 +220,7 @@ std::optional<std::vector<std::string>> LocalHostClient::ObjectLines() {
 void LocalHostClient::sendBatch(std::span<const std::uint8_t> batch) {
   // Frames on one link arrive in order: drawings and later calls stay in
   // sequence without waiting for the reply.
-  if (!connected_ || unanswered_) return;
+  if (!connected_ || droppedWhileLate()) return;
   send({hostlink::Kind::Call,
         nextSerial_++,
         QStringLiteral("Draw"),
