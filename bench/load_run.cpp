@@ -8,7 +8,8 @@
 //   - how long a tracked station's move takes to reach the map program.
 // Needs an X display with a window manager and a session bus: bench/load-run.sh
 // provides them. Options: --seconds N, --rate PER_SECOND, --stations N,
-// --tracked N, --host-window.
+// --tracked N, --host-window, --burst, --trace (the programs mark each beacon's stages,
+// and the run says where the time went).
 
 #include "WindowPing.h"
 #include "aprs/Kiss.h"
@@ -29,7 +30,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -61,6 +64,38 @@ QString positionText(long latitude, long longitude) {
 }
 
 double seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+
+// A tracked station's move: when sent, the latitude, and once the map shows
+// that position or a later one, how long that took.
+struct Move {
+  double sentAt;
+  double latitude;
+  double reachedAfter = -1;
+  long long sentNs = 0;
+  long long shownNs = 0;
+};
+using Moves = std::map<QString, std::vector<Move>>;
+
+// The clock the programs' trace marks use.
+long long steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A beacon's way, in the order the programs mark it; "sent" and "shown" are
+// the load run's own. The add-on marks "typed" once it knows the map program
+// read the keys, which comes after the map shows the move.
+constexpr std::array<const char*, 7> kStages = {"sent",     "host", "received", "gathered",
+                                                "reloaded", "turn", "looked-up"};
+constexpr std::array<const char*, 7> kStageMeaning = {
+    "the host decoded it and signalled",
+    "the add-on received the signal",
+    "gathered for the next pass (waiting for the pass before)",
+    "the station list reloaded",
+    "its turn in the pass (the displays before it)",
+    "the host looked the station up",
+    "the macro typed, and the map program showed it",
+};
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return NAN;
@@ -99,6 +134,56 @@ QList<QVariant> callHost(const QString& method) {
   return QDBusConnection::sessionBus().call(m, QDBus::Block, 3000).arguments();
 }
 
+// Per step of the way, how long the moves after the warm-up spent in it: each
+// stage's time is the first mark of it for the station after the stage before.
+void traceAccount(const QString& path, const Moves& moves, double start, double warmUp) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::printf("trace: no marks at %s\n", qPrintable(path));
+    return;
+  }
+  std::map<QString, std::map<QByteArray, std::vector<long long>>> marks;
+  while (!file.atEnd()) {
+    const QList<QByteArray> words = file.readLine().trimmed().split(' ');
+    if (words.size() == 3) marks[QString::fromLatin1(words[2])][words[1]].push_back(words[0].toLongLong());
+  }
+  for (auto& [callsign, stages] : marks) {
+    for (auto& [stage, times] : stages) std::sort(times.begin(), times.end());
+  }
+  std::vector<std::vector<double>> steps(kStages.size());
+  std::vector<double> confirmed;
+  for (const auto& [callsign, list] : moves) {
+    auto& stages = marks[callsign];
+    for (const Move& m : list) {
+      if (m.sentAt - start < warmUp || m.shownNs == 0) continue;
+      std::array<long long, kStages.size() + 1> at{};
+      at[0] = m.sentNs;
+      at[kStages.size()] = m.shownNs;
+      bool whole = true;
+      for (std::size_t i = 1; i < kStages.size() && whole; ++i) {
+        const auto& times = stages[kStages[i]];
+        const auto next = std::lower_bound(times.begin(), times.end(), at[i - 1]);
+        whole = next != times.end() && *next <= m.shownNs;
+        if (whole) at[i] = *next;
+      }
+      if (!whole) continue;
+      for (std::size_t i = 0; i < kStages.size(); ++i) {
+        steps[i].push_back(static_cast<double>(at[i + 1] - at[i]) / 1e6);
+      }
+      const auto& typed = stages["typed"];
+      if (const auto it = std::lower_bound(typed.begin(), typed.end(), at[kStages.size() - 1]); it != typed.end()) {
+        confirmed.push_back(static_cast<double>(*it - m.shownNs) / 1e6);
+      }
+    }
+  }
+  std::printf("where a tracked move's time went (%zu moves traced whole), p50 / p95:\n", steps[0].size());
+  for (std::size_t i = 0; i < kStages.size(); ++i) {
+    std::printf("  %7.1f / %7.1f ms  %s\n", percentile(steps[i], 0.5), percentile(steps[i], 0.95), kStageMeaning[i]);
+  }
+  std::printf("  then %.1f / %.1f ms until the add-on knew the keys were read, before the next display\n",
+              percentile(confirmed, 0.5), percentile(confirmed, 0.95));
+}
+
 bool waitFor(const std::function<bool()>& ready, int ms) {
   QElapsedTimer t;
   t.start();
@@ -121,7 +206,10 @@ int main(int argc, char* argv[]) {
                                           "10000");
   const QCommandLineOption trackedOption("tracked", "Tracked stations, each moving once a second.", "n", "20");
   const QCommandLineOption hostWindowOption("host-window", "Show the host's window too.");
-  parser.addOptions({secondsOption, rateOption, stationsOption, trackedOption, hostWindowOption});
+  const QCommandLineOption traceOption("trace", "Say where each tracked move's time went.");
+  const QCommandLineOption burstOption("burst", "Every tracked station moves at the same instant.");
+  parser.addOptions(
+      {secondsOption, rateOption, stationsOption, trackedOption, hostWindowOption, traceOption, burstOption});
   parser.process(app);
   const int runSeconds = parser.value(secondsOption).toInt();
   const int rate = parser.value(rateOption).toInt();
@@ -149,15 +237,17 @@ int main(int argc, char* argv[]) {
   QObject::connect(&tnc, &QTcpServer::newConnection, [&] { host = tnc.nextPendingConnection(); });
 
   QProcess map, hostProcess, addOn;
+  const QString tracePath = appDir.filePath("stages.trace");
+  if (parser.isSet(traceOption)) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANTA_TRACE", tracePath);
+    hostProcess.setProcessEnvironment(environment);
+    addOn.setProcessEnvironment(environment);
+  }
   QElapsedTimer clock;
   clock.start();
   // Per tracked station its moves: when sent, the latitude, and once the map
   // shows that position or a later one, how long that took.
-  struct Move {
-    double sentAt;
-    double latitude;
-    double reachedAfter = -1;
-  };
   std::map<QString, std::vector<Move>> moves;
   int mapLines = 0;
   QByteArray mapOutput;
@@ -176,8 +266,12 @@ int main(int argc, char* argv[]) {
         return std::abs(a.latitude - latitude) < std::abs(b.latitude - latitude);
       });
       const double now = seconds(clock);
+      const long long nowNs = steadyNanoseconds();
       for (auto m = it->second.begin(); m <= shown; ++m) {
-        if (m->reachedAfter < 0) m->reachedAfter = now - m->sentAt;
+        if (m->reachedAfter < 0) {
+          m->reachedAfter = now - m->sentAt;
+          m->shownNs = nowNs;
+        }
       }
     }
   });
@@ -201,8 +295,9 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "load run: the add-on did not become ready\n");
     return 1;
   }
-  std::printf("load run: %d beacons/s for %d s, %s stations and as many objects, %d tracked\n", rate, runSeconds,
-              qPrintable(parser.value(stationsOption)), tracked);
+  std::printf("load run: %d beacons/s for %d s, %s stations and as many objects, %d tracked moving %s\n", rate,
+              runSeconds, qPrintable(parser.value(stationsOption)), tracked,
+              parser.isSet(burstOption) ? "all at once each second" : "spread over each second");
   std::fflush(stdout);
 
   // Window answers and memory, from a thread of their own so that a slow
@@ -232,6 +327,9 @@ int main(int argc, char* argv[]) {
   std::mt19937 random(7);
   const int stations = std::max(1, parser.value(stationsOption).toInt());
   long sent = 0;
+  // Stations on the air beacon when they will: the tracked ones spread over
+  // each second, or with --burst all at its start, one after another.
+  const long trackedEvery = parser.isSet(burstOption) ? 1 : std::max(1, rate / tracked);
   QTimer feed;
   feed.setTimerType(Qt::PreciseTimer);
   QObject::connect(&feed, &QTimer::timeout, [&] {
@@ -241,11 +339,12 @@ int main(int argc, char* argv[]) {
       const long second = sent / rate;
       const long slot = sent % rate;
       QString line;
-      if (slot < tracked) {
-        const QString callsign = QStringLiteral("LOAD%1").arg(slot, 2, 10, QLatin1Char('0'));
-        const Position p = trackedPosition(static_cast<int>(slot), static_cast<int>(second));
+      if (slot % trackedEvery == 0 && slot / trackedEvery < tracked) {
+        const long station = slot / trackedEvery;
+        const QString callsign = QStringLiteral("LOAD%1").arg(station, 2, 10, QLatin1Char('0'));
+        const Position p = trackedPosition(static_cast<int>(station), static_cast<int>(second));
         line = callsign + ">APRS:!" + positionText(p.latitude, p.longitude) + ">090/030";
-        moves[callsign].push_back({seconds(clock), static_cast<double>(p.latitude) / 6000.0});
+        moves[callsign].push_back({seconds(clock), static_cast<double>(p.latitude) / 6000.0, -1, steadyNanoseconds()});
       } else {
         const int n = static_cast<int>(random() % static_cast<unsigned>(stations));
         const long latitude = 50L * 6000 + static_cast<long>(random() % 12000);
@@ -308,6 +407,7 @@ int main(int argc, char* argv[]) {
       mapLines, percentile(reached, 0.5), percentile(reached, 0.95), percentile(reached, 0.99),
       percentile(reached, 1.0), static_cast<int>(reached.size()), missed);
   std::printf("machine: %s\n", machineName().c_str());
+  if (parser.isSet(traceOption)) traceAccount(tracePath, moves, start, warmUp);
 
   for (QProcess* p : {&addOn, &hostProcess, &map}) {
     p->terminate();

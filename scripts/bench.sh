@@ -56,7 +56,10 @@ echo "decoder ..." >&2
 "$bin/orvanta_bench_decoder" > "$out/decoder.txt" 2> /dev/null
 
 # The whole product under a feed's rate, on a display of its own with a window manager.
-bench/load-run.sh --seconds 60 --rate 100 --stations 10000 --tracked 20 > "$out/load.txt" 2> /dev/null || true
+# The tracked stations move spread over each second, as stations on the air
+# do, with a trace of where the time goes; then all at the same instant.
+bench/load-run.sh --seconds 60 --rate 100 --stations 10000 --tracked 20 --trace > "$out/load.txt" 2> /dev/null || true
+bench/load-run.sh --seconds 30 --rate 100 --stations 10000 --tracked 20 --burst > "$out/burst.txt" 2> /dev/null || true
 
 echo "start-up ..." >&2
 "$bin/orvanta-host" --feed none --no-window > /dev/null 2>&1 &
@@ -116,7 +119,9 @@ kwinTyping=$(figure "$out/kwin.txt" BM_TypeThroughWayland/100 3 ms)
 kwinDialog=$(figure "$out/kwin.txt" BM_DialogMacroThroughWayland 3 ms)
 portalTyping=$(figure "$out/portal.txt" BM_TypeThroughPortal/100 3 ms)
 decoded=$(figure "$out/decoder.txt" BM_DecodeMonitorLines 4 us)
-reached=$(sed -n 's/.*reached the map after: \(p50 [0-9]* ms, p95 [0-9]* ms, p99 [0-9]* ms, max [0-9]* ms\).*/\1/p' "$out/load.txt")
+reachedIn() { sed -n 's/.*reached the map after: \(p50 [0-9]* ms, p95 [0-9]* ms, p99 [0-9]* ms, max [0-9]* ms\).*/\1/p' "$1"; }
+reached=$(reachedIn "$out/load.txt")
+reachedBurst=$(reachedIn "$out/burst.txt")
 
 echo
 echo "Machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)"
@@ -135,13 +140,16 @@ echo "| A two-line macro whose first line opens a dialog, typed into a Qt window
 [ -n "$kwinTyping" ] && echo "| 100 characters typed into a native Wayland window (KWin, KDE route) | $(ms "$kwinTyping") | under 20 ms |"
 [ -n "$kwinDialog" ] && echo "| The two-line dialog macro, native Wayland window (KWin) | $(ms "$kwinDialog") | |"
 [ -n "$portalTyping" ] && echo "| 100 characters typed into a native Wayland window (GNOME, RemoteDesktop portal), a Display each | $(ms "$portalTyping") | under 20 ms |"
-sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.5x |/p' "$out/startup.txt"
+sed -n 's/^  exec to main window mapped: \(.*\)$/| Start-up, exec to main window mapped | \1 | within 1.3x |/p' "$out/startup.txt"
 sed -n 's/^  peak resident memory: \(.*\)$/| Peak resident memory at start-up | \1 | within bare + 15 MB |/p' "$out/startup.txt"
 sed -n 's/^  CPU while idle (3 s, after the last run): \(.*\)$/| CPU while idle | \1 | zero |/p' "$out/startup.txt"
-[ -n "$reached" ] && echo "| A tracked station's move reaching the map, 100 beacons/s, 10,000 stations, 20 tracked | $reached | p95 under 50 ms, p99 under 100 ms, max 250 ms |"
+[ -n "$reached" ] && echo "| A tracked station's move reaching the map, 100 beacons/s, 10,000 stations, 20 tracked moving spread over each second | $reached | p95 under 50 ms, p99 under 100 ms, max 250 ms |"
+[ -n "$reachedBurst" ] && echo "| The same, the 20 tracked stations moving at the same instant each second | $reachedBurst | |"
 echo "| Decoder, monitor lines in process | $(awk -v a="$decoded" 'BEGIN { printf "%.0f ns a packet", a * 1000 }') | |"
 awk -v o="$ours" -v t="$theirs" 'BEGIN {
   printf "| Decoder, 10,000 lines as whole processes, output to /dev/null, less an empty run | Orvanta %.1f ms", o / 1e6
   if (t > 0) printf ", decode_aprs %.1f ms (%.0fx)", t / 1e6, t / o
   print " | |" }'
+echo
+sed -n '/^where a tracked move/,$p' "$out/load.txt"
 rm -rf "$out"

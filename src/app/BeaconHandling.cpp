@@ -1,5 +1,6 @@
 #include "app/BeaconHandling.h"
 
+#include "common/StageTrace.h"
 #include "geo/PositionText.h"
 #include "stations/StationLine.h"
 
@@ -15,12 +16,14 @@ namespace orvanta {
 // the tracked display, then the tracks drawn.
 void BeaconHandling::mUIV_NotifyBeacon(const std::string& callsign, float, float) {
   if (p_.menus.menuOptionsAutoDisplayAll.checked()) return;
+  trace::mark("received", callsign);
   if (std::find(beacons_.begin(), beacons_.end(), callsign) == beacons_.end()) beacons_.push_back(callsign);
   schedulePass();
 }
 
 void BeaconHandling::mUIV_NotifyBeaconData(const HostStation& station) {
   if (!p_.menus.menuOptionsAutoDisplayAll.checked()) return;
+  trace::mark("received", station.Callsign);
   // A station that beacons again before its turn is shown once, where it is now.
   const auto same = [&](const HostStation& s) { return s.Callsign == station.Callsign; };
   if (const auto it = std::find_if(beaconData_.begin(), beaconData_.end(), same); it != beaconData_.end()) {
@@ -48,12 +51,19 @@ void BeaconHandling::runPass() {
   while ((!beacons_.empty() || !beaconData_.empty()) && !p_.ending.requested()) {
     if (!beacons_.empty()) {
       const std::vector<std::string> callsigns = std::exchange(beacons_, {});
+      if (trace::enabled()) {
+        for (const std::string& callsign : callsigns) trace::mark("gathered", callsign);
+      }
       p_.stations.refreshStationList();
+      if (trace::enabled()) {
+        for (const std::string& callsign : callsigns) trace::mark("reloaded", callsign);
+      }
+      bool displayed = false;
       for (std::size_t i = 0; i < callsigns.size() && !p_.ending.requested(); ++i) {
         // Each display takes as long as the map program needs for its keys:
         // between them the window answers, and the user may act.
-        if (i > 0) p_.events.yield();
-        updateTrackedDisplay(callsigns[i]);
+        if (displayed) p_.events.yield();
+        displayed = updateTrackedDisplay(callsigns[i]);
       }
       p_.redrawTracks();
       selectAfterBeacon();
@@ -69,8 +79,14 @@ void BeaconHandling::selectAfterBeacon() {
 }
 
 void BeaconHandling::showBeaconData(const std::vector<HostStation>& stations) {
+  if (trace::enabled()) {
+    for (const HostStation& station : stations) trace::mark("gathered", station.Callsign);
+  }
   p_.stations.saveListIndex();
   p_.stations.refreshStationList();
+  if (trace::enabled()) {
+    for (const HostStation& station : stations) trace::mark("reloaded", station.Callsign);
+  }
   for (const HostStation& station : stations) {
     if (&station != &stations.front()) p_.events.yield();
     if (p_.ending.requested()) break;
@@ -100,7 +116,7 @@ void BeaconHandling::mUIV_NotifyDeleteAllStations() {
   if (p_.menus.menuOptionsAutoClearTracks.checked()) p_.tracked.clearAllStationTracks();
 }
 
-void BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
+bool BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
   p_.refreshTimer.setEnabled(false);
   p_.refreshTimer.setInterval(0);
   ++walks_;
@@ -109,6 +125,7 @@ void BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
   const std::int16_t slot = p_.tracked.findTrackedStation(callsign);
   LineFinder& finder = p_.stations.finder();
   const int occurrences = slot == -1 ? 0 : finder.count(callsign);
+  bool displayed = false;
   for (int n = 0; n < occurrences && !p_.ending.requested(); ++n) {
     const std::int16_t i = finder.find(LineRef{callsign, n});
     // Stopped tracking, or the line gone, during a yield.
@@ -118,15 +135,20 @@ void BeaconHandling::updateTrackedDisplay(const std::string& callsign) {
     if (key == p_.tracked.slot(slot).lastPosition) continue;
 
     station.Callsign = callsign;
+    trace::mark("turn", callsign);
     const bool found = p_.host.FindStation(station);
+    trace::mark("looked-up", callsign);
     p_.toolbar.showBeaconInfo(callsign, station, found);
     p_.tracked.slot(slot).lastPosition = key;
     p_.display.displayLine(line, DisplayPipeline::Request::Unattended, DisplayPipeline::Lookup{found, station});
+    trace::mark("typed", callsign);
+    displayed = true;
   }
 
-  if (--walks_ > 0) return;
+  if (--walks_ > 0) return displayed;
   p_.refreshTimer.setInterval(kRefreshIntervalMs);
   p_.refreshTimer.setEnabled(true);
+  return displayed;
 }
 
 }  // namespace orvanta

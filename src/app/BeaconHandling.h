@@ -47,8 +47,9 @@ class BeaconHandling {
   // Displays every line of a tracked callsign whose position has changed.
   // The lines are found again by callsign after each display, so a reload
   // during a macro's yield neither skips nor repeats one; a walk that runs
-  // inside another leaves the refresh timer to the outer one.
-  void updateTrackedDisplay(const std::string& callsign);
+  // inside another leaves the refresh timer to the outer one. True when it
+  // displayed a line.
+  bool updateTrackedDisplay(const std::string& callsign);
 
  private:
   // The user's station again, or with none chosen the last line.

@@ -19,11 +19,17 @@ std::string lineColumns(std::string_view line, Columns columns) {
   return std::string(line.substr(columns.first - 1, columns.width()));
 }
 
-std::string lineCallsign(std::string_view line) {
-  std::string callsign = trimSpaces(lineColumns(line, kCallsign));
-  if (!callsign.empty() && callsign.back() == '*') callsign.pop_back();
+std::string_view lineCallsignView(std::string_view line) {
+  if (line.size() < kCallsign.first) return {};
+  std::string_view callsign = line.substr(kCallsign.first - 1, kCallsign.width());
+  const auto first = callsign.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  callsign = callsign.substr(first, callsign.find_last_not_of(' ') - first + 1);
+  if (callsign.back() == '*') callsign.remove_suffix(1);
   return callsign;
 }
+
+std::string lineCallsign(std::string_view line) { return std::string(lineCallsignView(line)); }
 
 std::string lineLatitudeText(std::string_view line) { return lineColumns(line, kLatitude); }
 

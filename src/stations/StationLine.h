@@ -49,6 +49,8 @@ std::string lineColumns(std::string_view line, Columns columns);
 // Columns 2-12 without surrounding spaces and without one trailing "*":
 // a field holding "G4ABC-9*" gives "G4ABC-9".
 std::string lineCallsign(std::string_view line);
+// The same, as a view into `line`.
+std::string_view lineCallsignView(std::string_view line);
 
 // The position a line holds in decimal degrees (latitude, longitude), from its
 // columns or the middle of its locator; nothing when it holds none.

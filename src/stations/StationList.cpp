@@ -24,10 +24,18 @@ const std::vector<std::int16_t>* LineFinder::linesOf(const std::string& callsign
   if (revision_ != list_.revision()) {
     revision_ = list_.revision();
     lines_.clear();
-    for (std::int16_t i = 0; i < list_.count(); ++i) lines_[lineCallsign(list_.line(i))].push_back(i);
   }
-  const auto it = lines_.find(callsign);
-  return it == lines_.end() ? nullptr : &it->second;
+  // A reload asks for a few callsigns: one scan each costs less than an
+  // index of every line.
+  auto it = lines_.find(callsign);
+  if (it == lines_.end()) {
+    std::vector<std::int16_t> at;
+    for (std::int16_t i = 0; i < list_.count(); ++i) {
+      if (lineCallsignView(list_.line(i)) == callsign) at.push_back(i);
+    }
+    it = lines_.emplace(callsign, std::move(at)).first;
+  }
+  return it->second.empty() ? nullptr : &it->second;
 }
 
 std::int16_t LineFinder::find(const LineRef& ref) {

@@ -4,6 +4,7 @@
 #include "stations/StationLine.h"
 #include "ui/AboutBox.h"
 #include "ui/DebugWindowWidget.h"
+#include "ui/StationLinesModel.h"
 #include "ui/TrackingWindowWidget.h"
 #include "ui/Twips.h"
 
@@ -18,7 +19,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -306,7 +307,10 @@ void MainWindow::buildControls() {
   column->addWidget(hint);
   column->addWidget(titles_);
 
-  stationListBox = new QListWidget;
+  stationListBox = new QListView;
+  stationLines_ = new StationLinesModel(stationListBox);
+  stationListBox->setModel(stationLines_);
+  stationListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
   stationListBox->setObjectName(QStringLiteral("List1"));
   stationListBox->setFont(listFont());
   stationListBox->setUniformItemSizes(true);
@@ -384,18 +388,13 @@ void MainWindow::bindMenuItem(QAction* action, MenuItem& model) {
 void MainWindow::syncList() {
   if (!addOn_ || !addOn_->stationLines.visible()) return;
   const ListControl& model = addOn_->stationLines;
-  const QSignalBlocker block(stationListBox);
+  syncingList_ = true;
   if (model.revision() != shownListRevision_) {
     shownListRevision_ = model.revision();
-    QStringList lines;
-    lines.reserve(model.count());
-    for (const auto& line : model.lines()) lines << QString::fromStdString(line);
-    stationListBox->setUpdatesEnabled(false);
-    stationListBox->clear();
-    stationListBox->addItems(lines);
-    stationListBox->setUpdatesEnabled(true);
+    stationLines_->show(model.lines());
   }
-  stationListBox->setCurrentRow(model.selectedIndex());
+  stationListBox->setCurrentIndex(stationLines_->index(model.selectedIndex()));
+  syncingList_ = false;
 }
 
 void MainWindow::attach(AddOn& addOn) {
@@ -416,11 +415,12 @@ void MainWindow::attach(AddOn& addOn) {
   // the user's choice, by mouse or keys. A click on the line that is
   // already highlighted changes no row, and is the user's choice too.
   const auto chosen = [this](int row) {
-    if (!addOn_ || ended_) return;
+    if (!addOn_ || ended_ || syncingList_) return;
     addOn_->stationLines.select(static_cast<std::int16_t>(row));
     addOn_->stationSelected();
   };
-  connect(stationListBox, &QListWidget::currentRowChanged, this, chosen);
+  connect(stationListBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [chosen](const QModelIndex& current) { chosen(current.isValid() ? current.row() : -1); });
   connect(stationListBox, &QAbstractItemView::pressed, this, [chosen](const QModelIndex& index) {
     if (index.isValid()) chosen(index.row());
   });

@@ -16,7 +16,7 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -30,6 +30,7 @@ class TrackingWindowWidget;
 class DebugWindowWidget;
 class ChoiceControl;
 class MenuItem;
+class StationLinesModel;
 
 class MainWindow : public QMainWindow, public WindowShell {
   Q_OBJECT
@@ -80,7 +81,7 @@ class MainWindow : public QMainWindow, public WindowShell {
   QToolButton* downArrow = nullptr;
   QToolButton* leftArrow = nullptr;
   QToolButton* noCourseButton = nullptr;
-  QListWidget* stationListBox = nullptr;
+  QListView* stationListBox = nullptr;
   QPushButton* displayButton = nullptr;
   QPushButton* displayAllButton = nullptr;
   QPushButton* findButton = nullptr;
@@ -126,6 +127,9 @@ class MainWindow : public QMainWindow, public WindowShell {
   bool ended_ = false;
   bool syncing_ = false;
   std::uint64_t shownListRevision_ = ~std::uint64_t{0};
+  StationLinesModel* stationLines_ = nullptr;
+  // The list is being set from the add-on's model, not chosen by the user.
+  bool syncingList_ = false;
   QWidget* titles_ = nullptr;
 };
 

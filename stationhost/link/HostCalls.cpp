@@ -1,5 +1,6 @@
 #include "link/HostCalls.h"
 
+#include "common/StageTrace.h"
 #include "host/DrawBatch.h"
 #include "hostlink/HostValues.h"
 #include "store/HostModel.h"
@@ -25,6 +26,7 @@ QVariantList stationValues(QVariant first, const StoredStation* s) {
 
 HostCalls::HostCalls(HostModel& model, QObject* parent) : QObject(parent), model_(model) {
   connect(&model_, &HostModel::beacon, this, [this](const StoredStation& s) {
+    trace::mark("host", s.callsign);
     const QString callsign = QString::fromStdString(s.callsign);
     emit signalled(QStringLiteral("NotifyBeacon"), {callsign, double(s.latitudeMinutes), double(s.longitudeMinutes)});
     emit signalled(QStringLiteral("NotifyBeaconData"), stationValues(callsign, &s));

@@ -14,12 +14,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QComboBox>
+#include <QListView>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -45,6 +44,12 @@ class MainWindowTest : public QObject {
   }
 
   QAction* action(const char* name) { return window_->findChild<QAction*>(QString::fromLatin1(name)); }
+
+  // The station list as the view shows it.
+  int listRows() { return window_->stationListBox->model()->rowCount(); }
+  QString listText(int row) { return window_->stationListBox->model()->index(row, 0).data().toString(); }
+  int currentListRow() { return window_->stationListBox->currentIndex().row(); }
+  QString currentListText() { return window_->stationListBox->currentIndex().data().toString(); }
 
   void start(const std::string& settingsFile) {
     delete window_;
@@ -120,16 +125,16 @@ class MainWindowTest : public QObject {
                                 " G4XYZ       /-        33.45.00S  151.15.00E"};
     fakes_.host.objectLines = std::vector<std::string>{" REPEATER    /r        51.04.50N  001.18.00W"};
     QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
-    QCOMPARE(window_->stationListBox->count(), 3);
-    QCOMPARE(window_->stationListBox->item(2)->text(), QString(" REPEATER    /r        51.04.50N  001.18.00W"));
-    QCOMPARE(window_->stationListBox->currentRow(), 0);
+    QCOMPARE(listRows(), 3);
+    QCOMPARE(listText(2), QString(" REPEATER    /r        51.04.50N  001.18.00W"));
+    QCOMPARE(currentListRow(), 0);
     QCOMPARE(window_->windowTitle(), QString("Orvanta Interface [3]"));
 
     // The user's selection reaches the core and survives a reload.
-    window_->stationListBox->setCurrentRow(1);
+    window_->stationListBox->setCurrentIndex(window_->stationListBox->model()->index(1, 0));
     QCOMPARE(addOn_->stationLines.selectedIndex(), 1);
     QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
-    QCOMPARE(window_->stationListBox->currentRow(), 1);
+    QCOMPARE(currentListRow(), 1);
     fakes_.host.stationLines.clear();
     fakes_.host.objectLines.reset();
   }
@@ -261,10 +266,10 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
     window_->stationListBox->setFocus();
     QTest::keyClick(window_->stationListBox, Qt::Key_Down);
-    QCOMPARE(window_->stationListBox->currentItem()->text(), QString::fromStdString(fakes_.host.stationLines[1]));
+    QCOMPARE(currentListText(), QString::fromStdString(fakes_.host.stationLines[1]));
     std::swap(fakes_.host.stationLines[0], fakes_.host.stationLines[1]);
     fakes_.host.events.NotifyBeacon("G4ABC-9", 0, 0);
-    QCOMPARE(window_->stationListBox->currentItem()->text(), QString::fromStdString(fakes_.host.stationLines[0]));
+    QCOMPARE(currentListText(), QString::fromStdString(fakes_.host.stationLines[0]));
     fakes_.host.stationLines.clear();
   }
 
@@ -276,12 +281,12 @@ class MainWindowTest : public QObject {
     lines = {" G4ABC-9     />        51.30.00N  000.07.50W", " M0XYZ       />        50.00.00N  001.00.00W",
              " G0AAA       />        52.00.00N  001.00.00W"};
     QTest::mouseClick(window_->refreshButton, Qt::LeftButton);
-    QCOMPARE(window_->stationListBox->currentRow(), 0);
-    const QRect first = window_->stationListBox->visualItemRect(window_->stationListBox->item(0));
+    QCOMPARE(currentListRow(), 0);
+    const QRect first = window_->stationListBox->visualRect(window_->stationListBox->model()->index(0, 0));
     QTest::mouseClick(window_->stationListBox->viewport(), Qt::LeftButton, {}, first.center());
     std::swap(lines[0], lines[1]);
     fakes_.host.events.NotifyBeacon("M0XYZ", 0, 0);
-    QCOMPARE(window_->stationListBox->currentItem()->text(), QString::fromStdString(lines[1]));
+    QCOMPARE(currentListText(), QString::fromStdString(lines[1]));
     lines.clear();
   }
 
