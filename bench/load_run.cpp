@@ -83,18 +83,20 @@ long long steadyNanoseconds() {
 }
 
 // A beacon's way, in the order the programs mark it; "sent" and "shown" are
-// the load run's own. The add-on marks "typed" once it knows the map program
+// the load run's own. The keystroke core marks "keys-sent" for no station in
+// particular ("*"). The add-on marks "typed" once it knows the map program
 // read the keys, which comes after the map shows the move.
-constexpr std::array<const char*, 7> kStages = {"sent",     "host", "received", "gathered",
-                                                "reloaded", "turn", "looked-up"};
-constexpr std::array<const char*, 7> kStageMeaning = {
+constexpr std::array<const char*, 8> kStages = {"sent",     "host", "received",  "gathered",
+                                                "reloaded", "turn", "looked-up", "keys-sent"};
+constexpr std::array<const char*, 8> kStageMeaning = {
     "the host decoded it and signalled",
     "the add-on received the signal",
     "gathered for the next pass (waiting for the pass before)",
     "the station list reloaded",
     "its turn in the pass (the displays before it)",
     "the host looked the station up",
-    "the macro typed, and the map program showed it",
+    "the macro's keys typed",
+    "the map program handled them and showed it",
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -152,6 +154,13 @@ void traceAccount(const QString& path, const Moves& moves, double start, double 
   }
   std::vector<std::vector<double>> steps(kStages.size());
   std::vector<double> confirmed;
+  using Marks = std::map<QByteArray, std::vector<long long>>;
+  const auto timesOf = [](const Marks& byStage, const QByteArray& stage) -> const std::vector<long long>& {
+    static const std::vector<long long> none;
+    const auto it = byStage.find(stage);
+    return it == byStage.end() ? none : it->second;
+  };
+  const Marks& anyStation = marks[QStringLiteral("*")];
   for (const auto& [callsign, list] : moves) {
     auto& stages = marks[callsign];
     for (const Move& m : list) {
@@ -161,7 +170,9 @@ void traceAccount(const QString& path, const Moves& moves, double start, double 
       at[kStages.size()] = m.shownNs;
       bool whole = true;
       for (std::size_t i = 1; i < kStages.size() && whole; ++i) {
-        const auto& times = stages[kStages[i]];
+        const QByteArray stage = kStages[i];
+        const auto& own = timesOf(stages, stage);
+        const auto& times = own.empty() ? timesOf(anyStation, stage) : own;
         const auto next = std::lower_bound(times.begin(), times.end(), at[i - 1]);
         whole = next != times.end() && *next <= m.shownNs;
         if (whole) at[i] = *next;

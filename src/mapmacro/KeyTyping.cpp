@@ -1,5 +1,6 @@
 #include "mapmacro/KeyTyping.h"
 
+#include "common/StageTrace.h"
 #include "mapmacro/KeyNotation.h"
 
 #include <algorithm>
@@ -274,6 +275,9 @@ std::optional<std::string> KeyTyping::sendKeys(const std::vector<KeyAction>& key
     }
     refusedInARow = 0;
   }
+  // Whose keys these were, the keystroke core does not know: displays go one
+  // at a time, so the trace takes the first after a station's look-up.
+  trace::mark("keys-sent", "*");
   driver_.endLine();
   // Letting the modifiers go is input of ours too.
   lastKeysAt_ = driver_.now();
