@@ -160,8 +160,9 @@ class AddOn {
   // Host events.
   void mUIV_UIView32IsClosing();
   void hostConnectionChanged(bool connected);
-  // A busy host is late, not gone: the list, tracks and toolbar keep what they show.
+  // Tracked callsigns, ready, the list and the tracks, to a host that lost them.
   void tellHostAgain();
+  // A busy host is late, not gone: the list, tracks and toolbar keep what they show.
   void hostAnswersLate(bool late);
   void mUivMap_MapRedrawn();
 

@@ -24,18 +24,29 @@ const std::vector<std::int16_t>* LineFinder::linesOf(const std::string& callsign
   if (revision_ != list_.revision()) {
     revision_ = list_.revision();
     lines_.clear();
+    scans_ = 0;
+    indexed_ = false;
   }
-  // A reload asks for a few callsigns: one scan each costs less than an
-  // index of every line.
   auto it = lines_.find(callsign);
-  if (it == lines_.end()) {
-    std::vector<std::int16_t> at;
-    for (std::int16_t i = 0; i < list_.count(); ++i) {
-      if (lineCallsignView(list_.line(i)) == callsign) at.push_back(i);
+  if (it == lines_.end() && !indexed_) {
+    // A beacon's pass asks for a few callsigns: one scan each costs less than
+    // an index of every line. A walk asks for all of them: then the index.
+    if (++scans_ > kScansBeforeIndex) {
+      lines_.clear();
+      for (std::int16_t i = 0; i < list_.count(); ++i) {
+        lines_[std::string(lineCallsignView(list_.line(i)))].push_back(i);
+      }
+      indexed_ = true;
+      it = lines_.find(callsign);
+    } else {
+      std::vector<std::int16_t> at;
+      for (std::int16_t i = 0; i < list_.count(); ++i) {
+        if (lineCallsignView(list_.line(i)) == callsign) at.push_back(i);
+      }
+      it = lines_.emplace(callsign, std::move(at)).first;
     }
-    it = lines_.emplace(callsign, std::move(at)).first;
   }
-  return it->second.empty() ? nullptr : &it->second;
+  return it == lines_.end() || it->second.empty() ? nullptr : &it->second;
 }
 
 std::int16_t LineFinder::find(const LineRef& ref) {

@@ -40,9 +40,14 @@ class LineFinder {
  private:
   // The lines of a callsign, in list order, as they are now.
   const std::vector<std::int16_t>* linesOf(const std::string& callsign);
+  // Callsigns looked up by a scan of their own before the whole list is indexed.
+  static constexpr int kScansBeforeIndex = 16;
   const ListControl& list_;
   std::uint64_t revision_ = ~std::uint64_t{0};
+  // Per callsign asked for (every callsign once indexed), as of `revision_`.
   std::unordered_map<std::string, std::vector<std::int16_t>> lines_;
+  int scans_ = 0;
+  bool indexed_ = false;
 };
 
 // The refresh timer's period: the list is reloaded once a minute.

@@ -158,14 +158,17 @@ void TrackedStations::refreshTrackedStations() {
   choice.clear();
   toolbar_.reset();
   for (std::int16_t i = 0; i < kSlots; ++i) {
-    if (slot(i).inUse != kTrue) continue;
-    host_.AddTrackedCallsign(slot(i).callsign);
-    choice.addItem(slot(i).callsign);
+    if (slot(i).inUse == kTrue) choice.addItem(slot(i).callsign);
   }
+  addTrackedCallsignsToHost();
 }
 
 void TrackedStations::tellHostWhatIsTracked() {
   host_.ClearTrackedCallsigns();
+  addTrackedCallsignsToHost();
+}
+
+void TrackedStations::addTrackedCallsignsToHost() {
   for (std::int16_t i = 0; i < kSlots; ++i) {
     if (slot(i).inUse == kTrue) host_.AddTrackedCallsign(slot(i).callsign);
   }

@@ -93,6 +93,7 @@ class TrackedStations {
   std::function<void()> pointsDropped;
 
  private:
+  void addTrackedCallsignsToHost();
   // The lowest free slot, or -1.
   std::int16_t freeSlot() const;
   void occupy(std::int16_t index, const std::string& callsign);

@@ -50,6 +50,27 @@ TEST(BeaconLine, PositionTextsStandInTheirColumns) {
   EXPECT_EQ(positionKey(beaconLine(std::string(30, 'X'), "51.30.00N", "000.07.50W")), "51.30.00N  000.07.50W");
 }
 
+// A beacon's pass scans for its few callsigns; a walk that asks for many gets
+// an index. Both must give the same lines, and forget them when the list changes.
+TEST(LineFinder, ScansAndIndexAgree) {
+  ListControl list;
+  for (int i = 0; i < 40; ++i) list.addItem(" C" + std::to_string(i % 20) + (i % 3 == 0 ? "*" : ""));
+  LineFinder finder(list);
+  for (int round = 0; round < 2; ++round) {
+    for (int c = 0; c < 20; ++c) {
+      const std::string callsign = "C" + std::to_string(c);
+      ASSERT_EQ(finder.count(callsign), 2) << callsign;
+      EXPECT_EQ(finder.find({callsign, 0}), c) << callsign;
+      EXPECT_EQ(finder.find({callsign, 1}), c + 20) << callsign;
+      EXPECT_EQ(finder.find({callsign, 2}), -1) << callsign;
+    }
+    EXPECT_EQ(finder.count("NONE"), 0);
+    EXPECT_EQ(finder.refOf(25)->occurrence, 1);
+    list.clear();  // the lines move: what was found before is not kept
+    for (int i = 39; i >= 0; --i) list.addItem(" C" + std::to_string(19 - i % 20));
+  }
+}
+
 class StationListTest : public ::testing::Test {
  protected:
   testing::FakeHost host;
