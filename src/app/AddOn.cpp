@@ -45,7 +45,7 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
       debugWindow_(menus.menuOptionsDebugMacro, services.clipboard, services.dialogs),
       macroRunner_(catalogue_, mapProgramChoice, statusLine, menus.menuOptionsDebugMacro, debugWindow_,
                    MacroServices{services.mapWindow, services.eventLoop, services.clock, services.regional, ending_,
-                                 services.fileWatch},
+                                 services.fileWatch, [this] { return services_.shell.dialogOpen(); }},
                    applicationDir_),
       displayPipeline_(DisplayPipeline::Parts{
           stationLines, stationList_, services.host, statusLine, trackedStations_, macroRunner_, services.clock,

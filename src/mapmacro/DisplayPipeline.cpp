@@ -16,6 +16,10 @@ constexpr std::size_t kGridTextLength = 6;
 
 }  // namespace
 
+std::string heldBackText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " station" : " stations") + " will be shown on the map when you pause";
+}
+
 void DisplayPipeline::displaySelectedStation() { displayLine(p_.list.selectedText()); }
 
 void DisplayPipeline::displayLine(const std::string& line, Request request, const std::optional<Lookup>& lookup) {
@@ -47,14 +51,41 @@ void DisplayPipeline::playHeldBack() {
     values_ = held_.front();
     held_.erase(held_.begin());
     p_.runner.runMapMacro(values_, MacroRunner::Focus::GiveBack);
+    if (p_.runner.disturbed()) {
+      holdBack(values_, false);
+      break;
+    }
   }
+  sayHeldBack();
   playWaiting();
+}
+
+void DisplayPipeline::holdBack(const PlaceholderValues& later, bool replace) {
+  const auto same = std::find_if(held_.begin(), held_.end(),
+                                 [&](const PlaceholderValues& h) { return h.callsign == later.callsign; });
+  if (same == held_.end()) {
+    held_.push_back(later);
+  } else if (replace) {
+    *same = later;
+  }
+  if (p_.heldBack) p_.heldBack();
+}
+
+void DisplayPipeline::sayHeldBack() {
+  if (held_.empty()) {
+    if (!heldSaid_.empty() && p_.statusLine.text() == heldSaid_) p_.statusLine.setText("");
+    heldSaid_.clear();
+    return;
+  }
+  heldSaid_ = heldBackText(held_.size());
+  p_.statusLine.setText(heldSaid_);
 }
 
 void DisplayPipeline::stop() {
   p_.runner.stop();
   waiting_.clear();
   held_.clear();
+  sayHeldBack();
   stopAll_ = true;
 }
 
@@ -192,20 +223,18 @@ bool DisplayPipeline::translateAndPlay(const Waiting& what) {
   p_.tracked.recordWaypoint(line, v.decimalLatitude, v.decimalLongitude, v.waypointHeight, v.height_m,
                             p_.clock.utcSeconds());
   if (request == Request::User) return p_.runner.runMapMacro(v);
+  // The keys wait for the user to pause; a later position of the same
+  // station takes the place of this one.
   if (userBusy()) {
-    // The keys wait for the user to pause; a later position of the same
-    // station takes the place of this one.
-    const auto same =
-        std::find_if(held_.begin(), held_.end(), [&](const PlaceholderValues& h) { return h.callsign == v.callsign; });
-    if (same != held_.end()) {
-      *same = v;
-    } else {
-      held_.push_back(v);
-    }
-    if (p_.heldBack) p_.heldBack();
-    return true;
+    holdBack(v, true);
+  } else {
+    const bool played = p_.runner.runMapMacro(v, MacroRunner::Focus::GiveBack);
+    if (!p_.runner.disturbed()) return played;
+    // The person began to work while it played: it goes again at their pause.
+    holdBack(v, false);
   }
-  return p_.runner.runMapMacro(v, MacroRunner::Focus::GiveBack);
+  sayHeldBack();
+  return true;
 }
 
 }  // namespace orvanta

@@ -24,6 +24,8 @@
 namespace orvanta {
 
 inline constexpr const char* kTranslationError = "ERROR: During Co-ordinates translation";
+// "3 stations will be shown on the map when you pause".
+std::string heldBackText(std::size_t count);
 inline constexpr const char* kHostSilentError =
     "Not displayed: the station host does not answer. Is orvanta-host running?";
 
@@ -99,6 +101,11 @@ class DisplayPipeline {
   // Plays what waits behind the running macro; running_ is set.
   void playWaiting();
   bool userBusy() const { return p_.userBusy && p_.userBusy(); }
+  // Keeps a display's keys for the person's pause: `later` takes the place
+  // of what waits for its station, a disturbed one only of nothing.
+  void holdBack(const PlaceholderValues& later, bool replace);
+  // Says on the status line how many displays wait, and clears that once none do.
+  void sayHeldBack();
   bool splitPositionText(const std::string& text, std::string& degree, std::string& minutes, std::string& hundredths,
                          std::string& direction);
   void decimalTexts(float value, float& stored, std::string& sign, std::string& degree, std::string& fraction);
@@ -111,6 +118,8 @@ class DisplayPipeline {
   std::deque<Waiting> waiting_;
   // Unattended displays whose keys wait for the user to pause, one per callsign.
   std::vector<PlaceholderValues> held_;
+  // The status text last said of them.
+  std::string heldSaid_;
 };
 
 }  // namespace orvanta

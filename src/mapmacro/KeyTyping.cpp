@@ -72,7 +72,11 @@ bool KeyTyping::waitUntilFocused(std::chrono::milliseconds limit) {
   }
 }
 
-bool KeyTyping::activateWindow(const std::string& title, const UserRequest*) {
+bool KeyTyping::activateWindow(const std::string& title, const UserRequest* user) {
+  // A hold the last macro left (it ended without giving the focus back).
+  endHold();
+  disturbed_ = false;
+  unattended_ = user == nullptr;
   if (title.empty()) return false;
   // A new macro begins: a window the last one's final line may still open is
   // not waited for (the next line would have waited; there is none).
@@ -87,6 +91,15 @@ bool KeyTyping::activateWindow(const std::string& title, const UserRequest*) {
     if (found.empty()) return false;
     target_ = found.front();
   }
+  if (unattended_) {
+    if (personAtWork()) return false;
+    holding_ = driver_.holdUserKeys();
+    // A key of theirs between the look and the hold went to their own window.
+    if (personAtWork()) {
+      endHold();
+      return false;
+    }
+  }
   const WindowId before = driver_.focusedWindow();
   returnTo_ = ours(before) ? kNoWindow : before;
   if (same && state == WindowState::Shown && ours(before)) {
@@ -94,22 +107,59 @@ bool KeyTyping::activateWindow(const std::string& title, const UserRequest*) {
     return true;
   }
   driver_.activate(target_);
-  if (waitUntilFocused(limits_.activation)) return true;
+  bool focused = waitUntilFocused(limits_.activation);
   // A window manager that ignored the request: the focus is taken directly.
-  if (driver_.stateOf(target_) != WindowState::Shown) return false;
-  driver_.takeFocus(target_);
-  return waitUntilFocused(std::chrono::milliseconds(500));
+  if (!focused && driver_.stateOf(target_) == WindowState::Shown) {
+    driver_.takeFocus(target_);
+    focused = waitUntilFocused(std::chrono::milliseconds(500));
+  }
+  if (focused && !personAtWork()) return true;
+  // The person's window gets the focus back, with whatever they typed meanwhile.
+  if (unattended_) returnFocus();
+  return false;
+}
+
+bool KeyTyping::personAtWork() {
+  if (!unattended_) return false;
+  if (holding_ && driver_.userKeysKept() > 0) personAt_ = driver_.now();
+  if (!userInputRecently()) return false;
+  disturbed_ = true;
+  return true;
+}
+
+void KeyTyping::endHold() {
+  if (!holding_) return;
+  holding_ = false;
+  if (driver_.userKeysKept() > 0) personAt_ = driver_.now();
+  driver_.releaseUserKeys();
 }
 
 void KeyTyping::returnFocus() {
   const WindowId to = std::exchange(returnTo_, kNoWindow);
-  if (to == kNoWindow || ours(to) || driver_.stateOf(to) != WindowState::Shown) return;
   // Where the user has moved the focus meanwhile, it stays.
-  if (!ours(driver_.focusedWindow())) return;
-  driver_.activate(to);
+  if (to != kNoWindow && !ours(to) && driver_.stateOf(to) == WindowState::Shown && ours(driver_.focusedWindow())) {
+    driver_.activate(to);
+    if (holding_) {
+      // The keys held for the person go only once their window has the focus.
+      const auto focusedThere = [&](std::chrono::milliseconds limit) {
+        for (const auto until = driver_.now() + limit; driver_.focusedWindow() != to;) {
+          if (driver_.now() >= until) return false;
+          driver_.waitForChange(limits_.poll);
+        }
+        return true;
+      };
+      if (!focusedThere(limits_.activation)) {
+        driver_.takeFocus(to);
+        focusedThere(std::chrono::milliseconds(500));
+      }
+    }
+  }
+  endHold();
 }
 
 bool KeyTyping::userInputRecently() {
+  // A key of theirs held back from the map program.
+  if (driver_.now() < personAt_ + limits_.userPause) return true;
   // Taken before asking: the input then counts as no later than it was.
   const auto asked = driver_.now();
   const auto since = driver_.sinceLastInput();
@@ -221,7 +271,8 @@ std::optional<std::string> KeyTyping::sendKeys(const std::vector<KeyAction>& key
     settlePending_ = false;
     if (auto error = settle()) return error;
   }
-  if (auto error = checkFocus()) return error;
+  if (personAtWork()) return std::string(kPersonAtWork);
+  if (auto error = checkFocus()) return personAtWork() ? std::string(kPersonAtWork) : *error;
   // A line this keyboard cannot type is not typed at all.
   if (const auto bad = driver_.firstUntypeable(keys)) {
     return noKeyFor(keys[*bad]);
@@ -247,6 +298,11 @@ std::optional<std::string> KeyTyping::sendKeys(const std::vector<KeyAction>& key
       }
       // The event loop ran: the focus must still be where it was.
       if ((stopped = checkFocus())) break;
+    }
+    // Checked before every run: the line stops short of its next key, its Enter too.
+    if (personAtWork()) {
+      stopped = kPersonAtWork;
+      break;
     }
     const std::size_t run = std::min(limits_.keysPerRun - sinceAsked, keys.size() - i);
     std::size_t typed = 0;
@@ -281,6 +337,8 @@ std::optional<std::string> KeyTyping::sendKeys(const std::vector<KeyAction>& key
   driver_.endLine();
   // Letting the modifiers go is input of ours too.
   lastKeysAt_ = driver_.now();
+  // A click elsewhere or a menu opened is the person at work: their stop, not a fault.
+  if (stopped && personAtWork()) return std::string(kPersonAtWork);
   if (stopped) return stopped;
   // Twice: the first answer can come before every key of the same read is handled.
   if (driver_.roundTrip(programWindow())) driver_.roundTrip(programWindow());

@@ -13,7 +13,12 @@
 //   has appeared, been shown or taken the focus for a few round trips; a new
 //   window is waited for until it holds the focus;
 // - a window of another program, or another program holding the keyboard,
-//   stops the macro before its next key.
+//   stops the macro before its next key;
+// - keys nobody asked for just now (a tracked station's move) never go
+//   while the person is at work: that is asked again before the window is
+//   activated and before every run, the person's keys are held from every
+//   window while ours go (where the system can), and a key of theirs stops
+//   the macro; their window then gets the focus back, with what they typed.
 
 #include "services/KeyDriver.h"
 #include "services/Services.h"
@@ -30,6 +35,7 @@ inline constexpr const char* kKeyboardHeldStop =
     "an open menu, a drag or a screen lock holds the keyboard; the macro was stopped";
 inline constexpr const char* kLineStopped = "the line was stopped";
 inline constexpr const char* kNoMapWindow = "no map window has been activated";
+inline constexpr const char* kPersonAtWork = "the person at the keyboard is at work; the keys wait for a pause";
 inline constexpr const char* kDialogWithoutFocus =
     "a window the map program opened did not take the focus; the macro was stopped";
 
@@ -73,6 +79,7 @@ class KeyTyping : public MapWindowDriver {
 
   void returnFocus() override;
   bool userInputRecently() override;
+  bool disturbed() const override { return disturbed_; }
 
   std::vector<WindowId> findWindows(const std::string& title) const;
 
@@ -90,6 +97,11 @@ class KeyTyping : public MapWindowDriver {
   // got the keys: a dialog the keys closed may be hidden or gone before it
   // could answer, and one program answers in the order it got everything.
   WindowId programWindow() const { return target_; }
+  // For keys nobody asked for: the person is at work, so nothing may go.
+  bool personAtWork();
+  // The person's keys, held since the activation, go to their window, which
+  // has the focus back by then where it can be given.
+  void endHold();
 
   KeyDriver& driver_;
   KeyTypingLimits limits_;
@@ -103,6 +115,13 @@ class KeyTyping : public MapWindowDriver {
   WindowId returnTo_ = kNoWindow;
   // When the last of our keys reached the display: input since then is the user's.
   std::chrono::steady_clock::time_point lastKeysAt_ = std::chrono::steady_clock::time_point::min();
+  // When a key of the person's was last seen held back from a window.
+  std::chrono::steady_clock::time_point personAt_ = std::chrono::steady_clock::time_point::min();
+  // The activation was for keys nobody asked for just now.
+  bool unattended_ = false;
+  // The person's keys are held from every window.
+  bool holding_ = false;
+  bool disturbed_ = false;
 };
 
 }  // namespace orvanta

@@ -139,6 +139,9 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
   selectedMapProgram_ = mapProgramChoice_.selectedIndex();
   status_.setText("");
   stopRequested_ = false;
+  disturbed_ = false;
+  const bool unattended = focus == Focus::GiveBack;
+  const auto addOnInUse = [&] { return unattended && services_.addOnInUse && services_.addOnInUse(); };
 
   // Activation zone.
   if (selectedMapProgram_ < 0 || selectedMapProgram_ >= catalogue_.mapProgramCount()) return false;
@@ -152,7 +155,15 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
   // no program raise another's window).
   const UserRequest user{[this](const std::string& text) { status_.setText(text); }, [this] { return keepGoing(); }};
   lastYield_ = services_.clock.steadyNow();
-  if (!services_.driver.activateWindow(row.windowTitle, focus == Focus::Keep ? &user : nullptr)) {
+  if (addOnInUse()) {
+    disturbed_ = true;
+    return true;
+  }
+  if (!services_.driver.activateWindow(row.windowTitle, unattended ? nullptr : &user)) {
+    if (unattended && services_.driver.disturbed()) {
+      disturbed_ = true;
+      return true;
+    }
     std::string failed = "Failed calling window " + row.windowTitle;
     // Why no route reaches it, said once: the same text at every Display
     // would only be noise. What this attempt lacked is said each time.
@@ -167,6 +178,14 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
     return true;
   }
   status_.setText("");  // what the user was asked to do is done
+  // However the run ends, a macro nobody asked for gives the focus back,
+  // and with it the keys the person typed meanwhile.
+  struct FocusBack {
+    MapWindowDriver* driver;
+    ~FocusBack() {
+      if (driver) driver->returnFocus();
+    }
+  } const focusBack{unattended ? &services_.driver : nullptr};
   if (const std::string route = services_.driver.routeText(); !route.empty()) logMacroDebug("Keys by " + route);
 
   // Playing zone. The file is read whole, so no file stays open while a
@@ -207,12 +226,19 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
       status_.setText(std::string("Error ") + kMacroStopped);
       break;
     }
+    if (addOnInUse()) {
+      disturbed_ = true;
+      break;
+    }
     if (const auto error = runMacroLine(line, values)) {
-      status_.setText("Error " + *error);
+      if (unattended && services_.driver.disturbed()) {
+        disturbed_ = true;
+      } else {
+        status_.setText("Error " + *error);
+      }
       break;
     }
   }
-  if (focus == Focus::GiveBack) services_.driver.returnFocus();
   return true;
 }
 

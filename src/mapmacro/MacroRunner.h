@@ -12,6 +12,7 @@
 
 #include "common/FileStamp.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ struct MacroServices {
   RegionalFormats& regional;
   const Ending& ending;
   FileWatch* fileWatch = nullptr;
+  // A dialog, message box or menu of the add-on is open: the person is at
+  // work in it, and keys nobody asked for wait.
+  std::function<bool()> addOnInUse = {};
 };
 
 // A line with its 24 placeholders replaced in one pass, each value put in the
@@ -63,6 +67,9 @@ class MacroRunner {
 
   // Stops the macro that is playing before its next key (Escape in the main window).
   void stop() { stopRequested_ = true; }
+  // The last run, one nobody asked for, gave way to the person at work
+  // before it was done: it is to be played again once they pause.
+  bool disturbed() const { return disturbed_; }
 
  private:
   // Plays one line; the line afterwards holds its substituted text. An error
@@ -92,6 +99,7 @@ class MacroRunner {
 
   std::int16_t selectedMapProgram_ = 0;
   bool stopRequested_ = false;
+  bool disturbed_ = false;
   bool unreachableSaid_ = false;
   std::chrono::steady_clock::time_point lastYield_{};
 };

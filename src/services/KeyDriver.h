@@ -78,6 +78,16 @@ class KeyDriver {
   // How long ago the last key press or click reached the display, the
   // keys typed here included; nothing where the system cannot tell.
   virtual std::optional<std::chrono::milliseconds> sinceLastInput() { return std::nullopt; }
+  // The person's keys, kept from every window while the add-on types for
+  // itself: from holdUserKeys until releaseUserKeys no key of theirs reaches
+  // a window, and the driver's own keys still go where the focus is.
+  // releaseUserKeys types what was kept, in the order pressed, into the
+  // window that has the focus then. holdUserKeys is false where the system
+  // cannot hold them (someone else holds the keyboard, or no way exists).
+  virtual bool holdUserKeys() { return false; }
+  // How many of the person's key presses the hold has kept so far.
+  virtual std::size_t userKeysKept() { return 0; }
+  virtual void releaseUserKeys() {}
   // The clock every limit is measured with.
   virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
 

@@ -135,6 +135,10 @@ class MapWindowDriver {
   // The user pressed a key or clicked, anywhere on the desktop, in the last
   // moments; the keys typed here do not count.
   virtual bool userInputRecently() { return false; }
+  // The last activation or line for keys nobody asked for was given up
+  // because the person was at work: those keys are to go again once they
+  // pause. Nothing failed.
+  virtual bool disturbed() const { return false; }
   // Why the last activation failed where the window may well be there (the
   // user did not allow the keys, or did not bring it to the front): a
   // sentence, said each time. Empty otherwise.

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -557,13 +556,10 @@ void MainWindow::bringMainWindowToFront() {
   }
 }
 
-// A message box or input box waiting for an answer, an open menu, or a
-// dialog of ours the user is working in. A dialog left open while the user
-// works elsewhere does not count: typing there is seen as the user's input.
-bool MainWindow::dialogOpen() {
-  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
-  return qobject_cast<QDialog*>(QApplication::activeWindow()) != nullptr;
-}
+// A message box or input box waiting for an answer, or an open menu. A
+// window of ours that is merely open (tracking, debug, help) does not count,
+// even in front: typing or clicking there is seen as the user's input.
+bool MainWindow::dialogOpen() { return QApplication::activeModalWidget() || QApplication::activePopupWidget(); }
 
 void MainWindow::addNotificationIcon() {
   trayIcon = new QSystemTrayIcon(windowIcon(), this);

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvanta::testing {
@@ -43,6 +44,28 @@ class FakeKeyDriver : public KeyDriver {
   // When the last key or click reached the display, ours or the user's.
   std::optional<std::chrono::steady_clock::time_point> lastInput;
   void userTypes() { lastInput = clock; }
+  // The person's keys: held from every window while the core holds them
+  // (where `canHold`), else typed into the focused window as "Title c".
+  bool canHold = false;
+  bool holding = false;
+  std::string kept;
+  void personPresses(char c) {
+    lastInput = clock;
+    if (holding) {
+      kept += c;
+    } else {
+      typed.push_back(windows[focus].title + " " + c);
+    }
+  }
+  bool holdUserKeys() override {
+    holding = canHold && !keyboardHeld;
+    return holding;
+  }
+  std::size_t userKeysKept() override { return kept.size(); }
+  void releaseUserKeys() override {
+    holding = false;
+    for (const char c : std::exchange(kept, {})) typed.push_back(windows[focus].title + " " + c);
+  }
   int roundTrips = 0;
   // Keys typed that no round trip has seen the program read, and the most there were.
   std::size_t unread = 0;

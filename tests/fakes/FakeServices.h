@@ -159,8 +159,14 @@ class FakeMapWindow : public MapWindowDriver {
   std::optional<std::string> unreachable(const std::string&) override { return unreachableWhy; }
 
   std::vector<bool> askedByUser;  // for each activation: a user asked for it just now
+  // The person begins to type in the middle of the next line nobody asked
+  // for: it stops, and userTyping is set.
+  bool personArrives = false;
+  bool disturbed_ = false;
+  bool disturbed() const override { return disturbed_; }
   bool activateWindow(const std::string& title, const UserRequest* user = nullptr) override {
     askedByUser.push_back(user != nullptr);
+    disturbed_ = false;
     for (const auto& t : titles) {
       if (t == title || t.rfind(title, 0) == 0) {
         activated.push_back(title);
@@ -177,6 +183,11 @@ class FakeMapWindow : public MapWindowDriver {
   std::optional<std::string> sendKeys(const std::vector<KeyAction>& keys,
                                       const std::function<bool()>& keepGoing = {}) override {
     if (failWith) return failWith;
+    if (personArrives && !askedByUser.back()) {
+      personArrives = false;
+      userTyping = disturbed_ = true;
+      return std::string("the person is at work");
+    }
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (keepGoing && i > 0 && i % keysBetweenChecks == 0 && !keepGoing()) {
         sent.emplace_back(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i));

@@ -5,6 +5,7 @@
 #include "mapmacro/KeyNotation.h"
 #include "platform/x11/X11MapWindowDriver.h"
 
+#include "../fakes/Pressed.h"
 #include "../fakes/TempDir.h"
 
 #include <QDBusConnection>
@@ -160,7 +161,7 @@ class EndToEndTest : public QObject {
 
   void pinFileListsEveryStation() {
     X11MapWindowDriver keyboard;
-    QVERIFY(keyboard.activateWindow("Orvanta Interface"));
+    QVERIFY(keyboard.activateWindow("Orvanta Interface", orvanta::testing::pressed()));
     // A person at the keyboard: the driver itself types into no open menu.
     QCOMPARE(QProcess::execute("xdotool", {"key", "--delay", "200", "alt+c", "p"}), 0);  // "&Produce Pin File"
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(app_.file("orvanta.pin"))), 5000);

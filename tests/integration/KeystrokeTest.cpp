@@ -3,6 +3,7 @@
 #include "mapmacro/MacroRunner.h"
 #include "platform/x11/X11MapWindowDriver.h"
 
+#include "../fakes/Pressed.h"
 #include "../fakes/FakeServices.h"
 #include "../fakes/TempDir.h"
 #include "XUser.h"
@@ -188,7 +189,7 @@ class KeystrokeTest : public QObject {
     X11MapWindowDriver user;  // the user clicking into another program
     QVERIFY(waitForWindow(driver, "Orvanta Key Target"));
     QVERIFY(waitForWindow(user, "Another Program"));
-    events_.pending.push_back([&] { QVERIFY(user.activateWindow("Another Program")); });
+    events_.pending.push_back([&] { QVERIFY(user.activateWindow("Another Program", orvanta::testing::pressed())); });
     play(driver, "abc\r\nDOEVENTS\r\ndef\r\n");
     QCOMPARE(QString::fromStdString(status_.text()),
              QString("Error the focus has moved away from the map window; the macro was stopped"));
@@ -270,7 +271,7 @@ class KeystrokeTest : public QObject {
     QVERIFY(XUser::probeErrorHandlerIsInstalled());
     play(driver, "a\r\n");
     QVERIFY(XUser::probeErrorHandlerIsInstalled());
-    QVERIFY(!driver.activateWindow("No Such Window Anywhere"));
+    QVERIFY(!driver.activateWindow("No Such Window Anywhere", orvanta::testing::pressed()));
     QVERIFY(XUser::probeErrorHandlerIsInstalled());
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a"}), 3000);
   }
@@ -287,7 +288,9 @@ class KeystrokeTest : public QObject {
     QVERIFY(waitForWindow(driver, "Another Program"));
     const auto activateBoth = [&](int times) {
       for (int i = 0; i < times; ++i) {
-        if (!driver.activateWindow("Orvanta Key Target") || !driver.activateWindow("Another Program")) return false;
+        if (!driver.activateWindow("Orvanta Key Target", orvanta::testing::pressed()) ||
+            !driver.activateWindow("Another Program", orvanta::testing::pressed()))
+          return false;
       }
       return true;
     };

@@ -1,10 +1,15 @@
 // A person typing in another program while tracked stations beacon: the
 // add-on, the host and the demo map as they run, and a person at the same
-// display. The add-on must not take the keyboard from them.
+// display who types through XTest as the add-on does, so only the add-on's
+// own bookkeeping can tell the two apart. Whatever the person's rhythm, every
+// key of theirs reaches their window in order, nothing of theirs reaches the
+// map, every position the map shows is one the host heard, and each station
+// ends where it last was.
 
-#include "mapmacro/KeyNotation.h"
+#include "XUser.h"
 #include "platform/x11/X11MapWindowDriver.h"
 
+#include "../fakes/Pressed.h"
 #include "../fakes/ChildProcess.h"
 #include "../fakes/HostOnBus.h"
 #include "../fakes/ReportingProgram.h"
@@ -17,11 +22,49 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include <filesystem>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
 
 using namespace orvanta;
-
 using testing::reportedLines;
+
+namespace {
+
+const char* const kStations[] = {"QH1AAA-9", "QH1BBB-7", "QH1CCC"};
+// Each station keeps its own meridian; its latitude moves 0.01 degrees a beacon.
+const char* const kLongitudes[] = {"00007.50W", "00015.00W", "00022.50W"};
+const char* const kDecimalLongitudes[] = {"-0.125", "-0.25", "-0.375"};
+
+const std::string kShortMacro =
+    "^a$strDecLatSign$$strDecLatDegree$.$strDecLatFractional$ $strDecLonSign$$strDecLonDegree$.$strDecLonFractional$ "
+    "$callsign${ENTER}\r\n";
+// Six runs of keys: a person's key is likely to come in the middle of it.
+const std::string kLongMacro = "^a$strDecLatSign$$strDecLatDegree$.$strDecLatFractional$" + std::string(160, ' ') +
+                               "$strDecLonSign$$strDecLonDegree$.$strDecLonFractional$ $callsign${ENTER}\r\n";
+
+// What the person does, in ms from the row's start.
+struct Script {
+  std::vector<int> keys;
+  std::vector<int> beacons;  // each beacon moves the next station in turn
+  int length = 0;
+};
+
+// Bursts of five keys, each followed by one of `pauses`; a beacon every 300 ms throughout.
+Script bursts(std::initializer_list<int> pauses) {
+  Script s;
+  int at = 0;
+  for (const int pause : pauses) {
+    for (int k = 0; k < 5; ++k, at += 90) s.keys.push_back(at);
+    at += pause - 90;
+  }
+  s.length = at;
+  for (int t = 50; t < s.length; t += 300) s.beacons.push_back(t);
+  return s;
+}
+
+}  // namespace
 
 class UserAtWorkTest : public QObject {
   Q_OBJECT
@@ -32,20 +75,66 @@ class UserAtWorkTest : public QObject {
   QProcess map_;
   QProcess host_;
   QProcess addOn_;
+  QTcpServer server_;
+  QTcpSocket* feed_ = nullptr;
   QByteArray editorOutput_;
   QByteArray mapOutput_;
+  XUser person_;
+  // What the person has typed so far, and every position each station was heard at.
+  QString typed_;
+  int beacons_ = 0;
+  std::map<QString, std::set<QString>> heard_;
+  std::map<QString, QString> latest_;
+
+  void beacon() {
+    const int station = beacons_ % 3;
+    const int step = ++beacons_ / 3 + 1;
+    // 0.6 minutes a step: a whole number of hundredths of a degree.
+    const int hundredthsOfMinutes = 60 * step;
+    const QByteArray latitude = QStringLiteral("%1%2.%3N")
+                                    .arg(50 + hundredthsOfMinutes / 6000)
+                                    .arg(hundredthsOfMinutes % 6000 / 100, 2, 10, QLatin1Char('0'))
+                                    .arg(hundredthsOfMinutes % 100, 2, 10, QLatin1Char('0'))
+                                    .toLatin1();
+    feed_->write(QByteArray(kStations[station]) + ">APRS:=" + latitude + "/" + kLongitudes[station] + ">090/030\r\n");
+    const QString shown = QString::number(50 + step / 100.0, 'g', 7) + " " + kDecimalLongitudes[station];
+    heard_[kStations[station]].insert(shown);
+    latest_[kStations[station]] = shown;
+  }
+
+  // Every map line is a position the host heard, and the map has each
+  // station where it last was.
+  bool mapIsCurrent() {
+    std::map<QString, QString> last;
+    for (const QString& line : reportedLines(map_, mapOutput_)) {
+      const QStringList parts = line.split(QLatin1Char(' '));
+      if (parts.size() != 4 || parts[0] != "goto") return false;
+      last[parts[3]] = parts[1] + " " + parts[2];
+    }
+    return last == latest_;
+  }
+
+  void checkMapLines() {
+    for (const QString& line : reportedLines(map_, mapOutput_)) {
+      const QStringList parts = line.split(QLatin1Char(' '));
+      QVERIFY2(parts.size() == 4 && parts[0] == "goto", qPrintable("not a position: " + line));
+      QVERIFY2(heard_[parts[3]].count(parts[1] + " " + parts[2]), qPrintable("a position nobody sent: " + line));
+    }
+  }
+
+  QStringList editorExpected() const {
+    QStringList lines;
+    for (const QChar c : typed_) lines << QStringLiteral("main ") + c;
+    return lines;
+  }
 
  private slots:
   void initTestCase() {
     if (!qEnvironmentVariableIsSet("DISPLAY")) QSKIP("needs an X display (run under Xvfb)");
     if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
+    QVERIFY(person_.isOpen());
     testing::makeAddOnFolder(app_, "demo-map.mac", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map", "MAP=1\r\n",
-                             "G4ABC-9\r\n");
-  }
-
-  // Before: the map program came to the front at each beacon and the
-  // person's next keys went into it.
-  void aPersonTypingElsewhereKeepsEveryKey() {
+                             "QH1AAA-9\r\nQH1BBB-7\r\nQH1CCC\r\n");
     for (QProcess* p : {&editor_, &map_, &host_, &addOn_}) testing::endWithParent(*p);
     editor_.start(ORVANTA_KEY_TARGET, {"Notes - Editor"});
     map_.start(ORVANTA_BIN "/orvanta-demo-map", {});
@@ -54,60 +143,80 @@ class UserAtWorkTest : public QObject {
 
     // The host hears an APRS-IS server of the test's own, which sends
     // packets when the test says.
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QVERIFY(server_.listen(QHostAddress::LocalHost));
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host_.start(testing::hostIn(hostDir_.path()), {"--aprs-is", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()),
-                                                   "--callsign", "N0CALL", "--no-window"});
+    host_.start(
+        testing::hostIn(hostDir_.path()),
+        {"--aprs-is", QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()), "--callsign", "N0CALL", "--no-window"});
     QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
-    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
-    QTcpSocket* feed = server.nextPendingConnection();
-    feed->write("# test server\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(server_.hasPendingConnections(), 5000);
+    feed_ = server_.nextPendingConnection();
+    feed_->write("# test server\r\n");
     addOn_.setProcessChannelMode(QProcess::ForwardedChannels);
     addOn_.start(QString::fromStdString(app_.file("orvanta")), {});
     QVERIFY(addOn_.waitForStarted(5000));
     QVERIFY(testing::waitForAddOnReady());
+    // The person is at work in the editor.
+    X11MapWindowDriver desk;
+    QVERIFY(desk.activateWindow("Notes - Editor", orvanta::testing::pressed()));
+  }
 
-    // The person is at work in the editor, a key every 100 ms.
-    X11MapWindowDriver person;
-    QVERIFY(person.activateWindow("Notes - Editor"));
-    QString typed;
-    const auto typeFor = [&](int milliseconds) {
-      QElapsedTimer clock;
-      clock.start();
-      while (clock.elapsed() < milliseconds) {
-        const char c = static_cast<char>('a' + typed.size() % 26);
-        const auto refused = person.sendKeys({KeyAction::text(static_cast<unsigned char>(c))});
-        QVERIFY2(!refused, refused ? refused->c_str() : "");
-        typed += QLatin1Char(c);
-        QTest::qWait(100);
-      }
-    };
-    typeFor(500);
-    // Meanwhile the tracked station moves three times.
-    for (const char* packet :
-         {"G4ABC-9>APRS:=5130.00N/00007.50W>090/030\r\n", "G4ABC-9>APRS:=5130.60N/00006.00W>090/031\r\n",
-          "G4ABC-9>APRS:=5131.20N/00004.50W>090/032\r\n"}) {
-      feed->write(packet);
-      typeFor(400);
-      if (QTest::currentTestFailed()) return;
+  void everyKeyReachesThePersonsWindowAndEveryPositionTheMap_data() {
+    QTest::addColumn<int>("row");
+    QTest::newRow("pauses straddling the quiet time") << 0;
+    QTest::newRow("typing without a pause, then stopping") << 1;
+    QTest::newRow("a long line typed while the person types") << 2;
+  }
+
+  // Before: 6 of 73 displays began just as the person typed again; a key
+  // of theirs landed among the map's digits and 4 of theirs were lost.
+  void everyKeyReachesThePersonsWindowAndEveryPositionTheMap() {
+    QFETCH(int, row);
+    Script script;
+    if (row == 0) script = bursts({1600, 1900, 2000, 2050, 2150, 2400});
+    if (row == 1) {
+      for (int at = 0; at < 3000; at += 100) script.keys.push_back(at);
+      script.length = 3000;
+      for (int t = 50; t < script.length; t += 300) script.beacons.push_back(t);
     }
-    typeFor(1000);
-    if (QTest::currentTestFailed()) return;
-    // Every move was heard and drawn (the track has its three waypoints)...
-    QTRY_COMPARE_WITH_TIMEOUT(
-        testing::callHost(QStringLiteral("Lookups"), {QStringLiteral("G4ABC-9")}).value(0).toInt() >= 3, true, 5000);
-    // ...but nothing reached the map while the person typed, and every key reached the editor.
-    QCOMPARE(reportedLines(map_, mapOutput_), QStringList());
-    QStringList expected;
-    for (const QChar c : typed) expected << QStringLiteral("main ") + c;
-    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_), expected, 3000);
+    if (row == 2) script = bursts({2000, 2100, 2200, 1950});
+    app_.write("demo-map.mac", row == 2 ? kLongMacro : kShortMacro);
 
-    // The person pauses: the station shows once, where it is by then, and
-    // the keyboard is the person's again, in the editor.
-    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(map_, mapOutput_), QStringList({"goto 51.52 -0.075 G4ABC-9"}), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!person.sendKeys({KeyAction::text('z')}), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_).value(expected.size()), QString("main z"), 3000);
+    struct Step {
+      int at;
+      bool key;
+    };
+    std::vector<Step> steps;
+    for (const int at : script.keys) steps.push_back({at, true});
+    for (const int at : script.beacons) steps.push_back({at, false});
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastKey = 0;
+    for (const Step& step : steps) {
+      const qint64 wait = step.at - clock.elapsed();
+      if (wait > 0) QTest::qWait(static_cast<int>(wait));
+      if (step.key) {
+        const char c = static_cast<char>('a' + typed_.size() % 25);
+        person_.type(c);
+        typed_ += QLatin1Char(c);
+        lastKey = clock.elapsed();
+      } else {
+        beacon();
+      }
+    }
+
+    // The person has stopped: within a pause the map is current.
+    QTRY_VERIFY_WITH_TIMEOUT(mapIsCurrent(), 10000);
+    qInfo("%s: the map was current %lld ms after the person's last key", QTest::currentDataTag(),
+          clock.elapsed() - lastKey);
+    checkMapLines();
+    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_), editorExpected(), 5000);
+
+    // The focus is the person's: their next key goes to their window.
+    person_.type('z');
+    typed_ += QLatin1Char('z');
+    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_), editorExpected(), 5000);
   }
 
   void cleanupTestCase() {

@@ -5,6 +5,7 @@
 #include "mapmacro/KeyNotation.h"
 #include "platform/x11/X11MapWindowDriver.h"
 
+#include "../fakes/Pressed.h"
 #include "../fakes/ChildProcess.h"
 #include "../fakes/HostOnBus.h"
 #include "../fakes/TempDir.h"
@@ -44,7 +45,7 @@ class VikingTest : public QObject {
 
   // Viking's view centre, as its Ctrl+H puts it on the clipboard.
   QString vikingCentre() {
-    if (!reader_.activateWindow(kVikingTitle)) return QStringLiteral("(no Viking window)");
+    if (!reader_.activateWindow(kVikingTitle, orvanta::testing::pressed())) return QStringLiteral("(no Viking window)");
     reader_.sendKeys(std::get<std::vector<KeyAction>>(parseKeyNotation("^h")));
     QProcess xclip;
     xclip.start("xclip", {"-o", "-selection", "clipboard"});

@@ -7,6 +7,7 @@
 #include "platform/RoutedMapWindowDriver.h"
 #include "platform/wayland/WaylandKeyDriver.h"
 
+#include "../fakes/Pressed.h"
 #include "../fakes/ReportingProgram.h"
 
 #include <QElapsedTimer>
@@ -54,7 +55,7 @@ class WaylandKeystrokeTest : public QObject {
     QVERIFY(target.waitReady());
     KeyTyping typing(driver);
     QVERIFY(waitForWindow(typing, "Orvanta Key Target"));
-    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QVERIFY(typing.activateWindow("Orvanta Key Target", orvanta::testing::pressed()));
     QCOMPARE(typing.sendKeys(keysOf("ab{+}C~")), std::nullopt);
     QCOMPARE(typing.sendKeys(keysOf("{F5}{LEFT 3}+x")), std::nullopt);
     QStringList expected = {
@@ -84,7 +85,7 @@ class WaylandKeystrokeTest : public QObject {
     QVERIFY(target.waitReady());
     KeyTyping typing(driver);
     QVERIFY(waitForWindow(typing, "Orvanta Key Target"));
-    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QVERIFY(typing.activateWindow("Orvanta Key Target", orvanta::testing::pressed()));
     QCOMPARE(typing.sendKeys(keysOf("%g")), std::nullopt);
     QCOMPARE(typing.sendKeys(keysOf("xyz~")), std::nullopt);
     const QStringList expected = {"main <Alt+Key_G>", "dialog x", "dialog y", "dialog z", "dialog <Key_Return>"};
@@ -111,7 +112,7 @@ class WaylandKeystrokeTest : public QObject {
     swaymsg.start("swaymsg", {"[title=\"Orvanta Key Target\"] " + putAway});
     QVERIFY(swaymsg.waitForFinished(5000) && swaymsg.exitCode() == 0);
     QTRY_VERIFY(driver.focusedWindow() != typing.findWindows("Orvanta Key Target").front());
-    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QVERIFY(typing.activateWindow("Orvanta Key Target", orvanta::testing::pressed()));
     QCOMPARE(typing.sendKeys(keysOf("abc")), std::nullopt);
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
   }
@@ -125,11 +126,11 @@ class WaylandKeystrokeTest : public QObject {
     QVERIFY(target.waitReady());
     KeyTyping typing(driver);
     QVERIFY(waitForWindow(typing, "Orvanta Key Target"));
-    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QVERIFY(typing.activateWindow("Orvanta Key Target", orvanta::testing::pressed()));
     QCOMPARE(typing.sendKeys(keysOf("%m")), std::nullopt);
     const WindowId window = typing.findWindows("Orvanta Key Target").front();
     QTRY_COMPARE(driver.stateOf(window), WindowState::Minimised);
-    QVERIFY(typing.activateWindow("Orvanta Key Target"));
+    QVERIFY(typing.activateWindow("Orvanta Key Target", orvanta::testing::pressed()));
     QCOMPARE(driver.stateOf(window), WindowState::Shown);
     QCOMPARE(typing.sendKeys(keysOf("abc")), std::nullopt);
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main <Alt+Key_M>", "main a", "main b", "main c"}), 3000);
@@ -146,14 +147,14 @@ class WaylandKeystrokeTest : public QObject {
     WaylandKeyDriver probe;
     KeyTyping finder(probe);
     QVERIFY(waitForWindow(finder, "Orvanta Key Target") && waitForWindow(finder, "Other Program"));
-    QVERIFY(driver.activateWindow("Orvanta Key Target"));
+    QVERIFY(driver.activateWindow("Orvanta Key Target", orvanta::testing::pressed()));
     QVERIFY2(driver.routeText().rfind("Wayland (", 0) == 0, driver.routeText().c_str());
     QCOMPARE(driver.sendKeys(keysOf("ok")), std::nullopt);
 
     int asked = 0;
     const auto error = driver.sendKeys(keysOf(std::string(200, 'x')), [&] {
       // The user clicks into the other program between two runs.
-      if (++asked == 1) finder.activateWindow("Other Program");
+      if (++asked == 1) finder.activateWindow("Other Program", orvanta::testing::pressed());
       return true;
     });
     QCOMPARE(QString::fromStdString(error.value_or("(typed)")), QString(kFocusMovedStop));

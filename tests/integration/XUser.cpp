@@ -50,6 +50,14 @@ void XUser::ungrabKeyboard() {
   XSync(dpy_, False);
 }
 
+void XUser::type(char c) {
+  const KeySym sym = c == ' ' ? XK_space : static_cast<KeySym>(c);
+  const KeyCode code = XKeysymToKeycode(dpy_, sym);
+  XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+  XSync(dpy_, False);
+}
+
 void XUser::setCapsLock(bool on) {
   XkbLockModifiers(dpy_, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
   XSync(dpy_, False);

@@ -22,6 +22,11 @@ class XUser {
   bool grabKeyboard();
   void ungrabKeyboard();
 
+  // A key pressed and let go on the keyboard (a lower-case letter, a digit
+  // or a space), as a person types: into whatever has the focus, with no
+  // look at where that is.
+  void type(char c);
+
   void setCapsLock(bool on);
   bool capsLock();
   void holdShift(bool down);

@@ -12,6 +12,7 @@
 #include "../fakes/TempDir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -193,6 +194,27 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(form2->closeButton, Qt::LeftButton);
     QVERIFY(!form2->isVisible());
     QCOMPARE(dir_->read("orvanta.sta"), std::string("G4ABC-9\r\n"));
+  }
+
+  // An open tracking window held every tracked display back until it was
+  // closed. Only a menu or a modal dialog of ours holds them now.
+  void onlyAMenuOrAModalDialogHoldsDisplaysBack() {
+    start("");
+    action("menuTracking")->trigger();
+    TrackingWindowWidget* form2 = window_->trackingWindow();
+    form2->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), form2);
+    QVERIFY(!window_->dialogOpen());
+
+    QMenuBar* bar = window_->menuBar();
+    QAction* first = bar->actions().first();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(first).center());
+    QTRY_VERIFY(first->menu()->isVisible());
+    QVERIFY(window_->dialogOpen());
+    QTest::keyClick(first->menu(), Qt::Key_Escape);
+    QTRY_VERIFY(!first->menu()->isVisible());
+    QVERIFY(!window_->dialogOpen());
+    form2->hide();
   }
 
   // Enter in the Add box, with an entry selected, stopped that station: the

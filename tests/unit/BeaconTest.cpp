@@ -342,6 +342,58 @@ TEST_F(BeaconTest, TrackedDisplaysWaitWhileTheUserIsBusy) {
   EXPECT_TRUE(mapWindow.sent.empty());
 }
 
+// Before: nothing said that displays waited, and a display the person
+// interrupted by typing again left the map where it was.
+TEST_F(BeaconTest, WaitingDisplaysAreSaidAndOneThePersonInterruptedGoesAgain) {
+  testing::FakeTimer& heldBack = *timers.timers.at(2);
+  addOn->trackedStations().addStationToTracking("G4XYZ");
+  mapWindow.userTyping = true;
+  host.stationLines[0] = lineAt("G4ABC-9", "51.31.00N", "000.07.50W");
+  host.stationLines[1] = lineAt("G4XYZ", "50.01.00N", "001.00.00W");
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  EXPECT_EQ(addOn->statusLine.text(), "1 station will be shown on the map when you pause");
+  host.events.NotifyBeacon("G4XYZ", 0, 0);
+  EXPECT_EQ(addOn->statusLine.text(), "2 stations will be shown on the map when you pause");
+  mapWindow.userTyping = false;
+  heldBack.fire();
+  EXPECT_EQ(mapWindow.sent.size(), 2u);
+  EXPECT_EQ(addOn->statusLine.text(), "");
+
+  // The person starts typing as a display plays: it gives way, is not a
+  // fault, and plays again at their pause, where the station is by then.
+  mapWindow.sent.clear();
+  mapWindow.personArrives = true;
+  const int returned = mapWindow.focusReturned;
+  host.stationLines[0] = lineAt("G4ABC-9", "51.32.00N", "000.07.50W");
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  EXPECT_TRUE(mapWindow.sent.empty());
+  EXPECT_EQ(mapWindow.focusReturned, returned + 1);
+  EXPECT_EQ(addOn->statusLine.text(), "1 station will be shown on the map when you pause");
+  EXPECT_TRUE(heldBack.enabled());
+  host.stationLines[0] = lineAt("G4ABC-9", "51.33.00N", "000.07.50W");
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  mapWindow.userTyping = false;
+  heldBack.fire();
+  ASSERT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(typedText(mapWindow.sent[0]), "G4ABC-9 51.33");
+  EXPECT_EQ(addOn->statusLine.text(), "");
+
+  // Interrupted while it played from the wait: it waits again.
+  mapWindow.sent.clear();
+  mapWindow.userTyping = true;
+  host.stationLines[0] = lineAt("G4ABC-9", "51.34.00N", "000.07.50W");
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  mapWindow.userTyping = false;
+  mapWindow.personArrives = true;
+  heldBack.fire();
+  EXPECT_TRUE(mapWindow.sent.empty());
+  EXPECT_EQ(addOn->statusLine.text(), "1 station will be shown on the map when you pause");
+
+  // Escape drops them, and the word of them.
+  addOn->stopMacro();
+  EXPECT_EQ(addOn->statusLine.text(), "");
+}
+
 TEST(PinLine, Examples) {
   const struct Case {
     std::string line;

@@ -248,6 +248,7 @@ TEST(KeyTyping, TheUsersOwnInputIsToldFromOursAndTheirWindowGetsTheFocusBack) {
   EXPECT_TRUE(desk.typing.userInputRecently());
 
   // Where the user moved the focus meanwhile, it stays.
+  driver.wait(2500ms);
   const WindowId other = driver.addWindow("Mail", 3);
   ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map"));
   driver.focus = other;
@@ -262,6 +263,72 @@ TEST(KeyTyping, TheUsersOwnInputIsToldFromOursAndTheirWindowGetsTheFocusBack) {
   desk.typing.returnFocus();
   driver.wait(50ms);
   EXPECT_EQ(driver.focus, desk.editor);
+}
+
+// Before: a tracked display began while the person typed again, and a key
+// of theirs landed among the map's digits.
+TEST(KeyTyping, KeysNobodyAskedForGiveWayToThePersonWhoseKeysReachTheirOwnWindow) {
+  struct Case {
+    const char* what;
+    bool canHold;
+    // When the person presses 'x': before the activation (ms ago), during
+    // it (ms after it began), or after the map's first key of the line.
+    std::optional<int> agoMs, duringMs;
+    bool afterFirstKey;
+    Lines typed;
+  };
+  const std::string first32 = "Untitled - Map a";
+  const Case cases[] = {
+      {"typed a second ago", true, 1000, {}, false, {}},
+      {"pressed while the map comes forward", true, {}, 2, false, {"Notes - Editor x"}},
+      {"pressed during the line: held, the line stops short of its next run", true, {}, {}, true, Lines(32, first32)},
+      {"where nothing can hold keys, none go once the person is seen", false, {}, 2, false, {"Notes - Editor x"}},
+      {"paused for longer than the quiet time", true, 2100, {}, false, Lines(40, first32)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk desk;
+    auto& driver = desk.driver;
+    driver.canHold = c.canHold;
+    if (c.agoMs) {
+      driver.personPresses('x');
+      driver.typed.clear();
+      driver.wait(std::chrono::milliseconds(*c.agoMs));
+    }
+    if (c.duringMs) driver.after(std::chrono::milliseconds(*c.duringMs), [&] { driver.personPresses('x'); });
+    bool pressed = false;
+    driver.onKey = [&](const KeyAction&, WindowId) {
+      if (c.afterFirstKey && !std::exchange(pressed, true)) driver.personPresses('x');
+    };
+    Lines expected = c.typed;
+    if (desk.typing.activateWindow("Untitled - Map")) {
+      const auto stopped = desk.typing.sendKeys(text(std::string(40, 'a')));
+      desk.typing.returnFocus();
+      if (c.afterFirstKey) {
+        EXPECT_EQ(stopped, std::optional<std::string>(kPersonAtWork));
+        expected.push_back("Notes - Editor x");
+      }
+    }
+    driver.wait(50ms);
+    const bool disturbed = c.agoMs != 2100;
+    EXPECT_EQ(desk.typing.disturbed(), disturbed);
+    EXPECT_EQ(driver.typed, expected);
+    EXPECT_EQ(driver.focus, desk.editor);
+    EXPECT_FALSE(driver.holding);
+    EXPECT_EQ(desk.typing.userInputRecently(), disturbed);
+  }
+}
+
+// A Display the person pressed goes at once, whatever they typed just before.
+TEST(KeyTyping, ADisplayThePersonAskedForIsNotHeldBack) {
+  Desk desk;
+  desk.driver.canHold = true;
+  desk.driver.personPresses('x');
+  const UserRequest user{[](const std::string&) {}, [] { return true; }};
+  ASSERT_TRUE(desk.typing.activateWindow("Untitled - Map", &user));
+  EXPECT_FALSE(desk.driver.holding);
+  EXPECT_EQ(desk.typing.sendKeys(text("a")), std::nullopt);
+  EXPECT_FALSE(desk.typing.disturbed());
 }
 
 }  // namespace

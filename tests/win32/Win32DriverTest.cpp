@@ -7,6 +7,7 @@
 #include "mapmacro/KeyNotation.h"
 #include "platform/win32/WideText.h"
 
+#include "../fakes/Pressed.h"
 #include "../fakes/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ class Win32DriverTest : public ::testing::Test {
   KeyTarget target{dir.file("keys.txt")};
   Win32MapWindowDriver driver;
 
-  void activate() { ASSERT_TRUE(driver.activateWindow("Orvanta Key Target")); }
+  void activate() { ASSERT_TRUE(driver.activateWindow("Orvanta Key Target", orvanta::testing::pressed())); }
 };
 
 TEST_F(Win32DriverTest, TargetGetsExactlyWhatTheMacroTypedAndHasHandledItOnReturn) {
@@ -96,10 +97,10 @@ TEST_F(Win32DriverTest, TargetGetsExactlyWhatTheMacroTypedAndHasHandledItOnRetur
 }
 
 TEST_F(Win32DriverTest, WindowsAreFoundByTitleOrItsBeginning) {
-  EXPECT_FALSE(driver.activateWindow("No Such Window Anywhere"));
+  EXPECT_FALSE(driver.activateWindow("No Such Window Anywhere", orvanta::testing::pressed()));
   EXPECT_EQ(driver.sendKeys(keysOf("a")), std::optional<std::string>("no map window has been activated"));
   EXPECT_EQ(driver.findWindows("Orvanta Key Target").size(), 1u);
-  ASSERT_TRUE(driver.activateWindow("Orvanta Key"));
+  ASSERT_TRUE(driver.activateWindow("Orvanta Key", orvanta::testing::pressed()));
   ASSERT_EQ(driver.sendKeys(keysOf("x")), std::nullopt);
   EXPECT_EQ(target.reports(), std::vector<std::string>{"main x"});
 }
@@ -134,7 +135,7 @@ TEST_F(Win32DriverTest, WindowThatTookTheFocusReceivesNothing) {
   // Another program's window takes the focus, as the user's click would.
   KeyTarget other(dir.file("other.txt"), "Another Program");
   Win32MapWindowDriver user;
-  ASSERT_TRUE(user.activateWindow("Another Program"));
+  ASSERT_TRUE(user.activateWindow("Another Program", orvanta::testing::pressed()));
   const auto refused = driver.sendKeys(keysOf("bcd~"));
   ASSERT_TRUE(refused);
   EXPECT_NE(refused->find("focus has moved"), std::string::npos) << *refused;

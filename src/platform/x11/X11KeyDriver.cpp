@@ -3,6 +3,7 @@
 #include "platform/x11/X11Keyboard.h"
 #include "platform/x11/X11Windows.h"
 
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/sync.h>
 
@@ -19,6 +20,13 @@ struct X11KeyDriver::Impl {
 
   // The server's count of milliseconds since the last input from any device.
   XSyncCounter idleTime = None;
+  // The person's keyboards are held: each key of theirs comes to this
+  // connection instead of a window, until it is typed into theirs. Each
+  // keyboard device is held on its own (XTest's too, which a typist of
+  // another program shares), never the core keyboard that programs grab for
+  // their menus, so the map program's own menu still opens.
+  bool holding = false;
+  std::vector<int> keyboards;
 
   explicit Impl(Display* display) : dpy(display), windows(display), keyboard(display) {
     int event = 0, error = 0, major = 0, minor = 0;
@@ -37,6 +45,39 @@ struct X11KeyDriver::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
+  // True when at least one keyboard is held.
+  bool grabKeyboards() {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XISetMask(bits, XI_KeyRelease);
+    bool any = false;
+    for (const int device : keyboards) {
+      XIEventMask mask{device, static_cast<int>(sizeof bits), bits};
+      any = XIGrabDevice(dpy, device, windows.root(), CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False,
+                         &mask) == GrabSuccess ||
+            any;
+    }
+    return any;
+  }
+  void ungrabKeyboards() {
+    for (const int device : keyboards) XIUngrabDevice(dpy, device, CurrentTime);
+  }
+
+  // Our own keys go where the focus is, not to the hold: it lets go of the
+  // keyboards for them and takes them again, the server grabbed throughout
+  // so that no key of the person's comes between. XTest hands its keys on
+  // before it answers the next request, so they are gone by the grab.
+  template <typename Send>
+  void asOurs(Send send) {
+    if (!holding) return send();
+    XGrabServer(dpy);
+    ungrabKeyboards();
+    send();
+    holding = grabKeyboards();
+    XUngrabServer(dpy);
+    XFlush(dpy);
+  }
+
   Window focusedClient() const {
     const Window focus = windows.focused();
     if (focus == None || focus == PointerRoot || focus == windows.root()) return None;
@@ -51,6 +92,7 @@ struct X11KeyDriver::Impl {
   RunOutcome typeChecked(const x11::ResolvedKey* keys, std::size_t count, KeyCode spare, Window focus) {
     RunOutcome outcome = RunOutcome::Typed;
     XGrabServer(dpy);
+    if (holding) ungrabKeyboards();
     const Window raw = windows.focused();
     if (focusedClient() != focus) {
       outcome = RunOutcome::FocusElsewhere;
@@ -62,6 +104,7 @@ struct X11KeyDriver::Impl {
     } else {
       for (std::size_t i = 0; i < count; ++i) keyboard.press(keys[i].code, keys[i].modifiers);
     }
+    if (holding) holding = grabKeyboards();
     XUngrabServer(dpy);
     XFlush(dpy);
     return outcome;
@@ -178,14 +221,59 @@ void X11KeyDriver::beginLine() {
   if (!impl_) return;
   const ErrorTrap trap(impl_->dpy);
   impl_->windows.forget();
-  impl_->keyboard.setUserStateAside();
+  impl_->asOurs([&] { impl_->keyboard.setUserStateAside(); });
 }
 
 void X11KeyDriver::endLine() {
   if (!impl_) return;
   const ErrorTrap trap(impl_->dpy);
-  impl_->keyboard.releaseAllModifiers();
-  impl_->keyboard.restoreUserState();
+  impl_->asOurs([&] {
+    impl_->keyboard.releaseAllModifiers();
+    impl_->keyboard.restoreUserState();
+  });
+}
+
+bool X11KeyDriver::holdUserKeys() {
+  if (!impl_ || !impl_->windows.inputExtension()) return false;
+  Impl& x = *impl_;
+  const ErrorTrap trap(x.dpy);
+  x.windows.takeKeys();
+  x.keyboards.clear();
+  int count = 0;
+  XIDeviceInfo* devices = XIQueryDevice(x.dpy, XIAllDevices, &count);
+  for (int i = 0; i < count; ++i) {
+    if (devices[i].use == XISlaveKeyboard && devices[i].enabled) x.keyboards.push_back(devices[i].deviceid);
+  }
+  if (devices) XIFreeDeviceInfo(devices);
+  x.holding = x.grabKeyboards();
+  XFlush(x.dpy);
+  return x.holding;
+}
+
+std::size_t X11KeyDriver::userKeysKept() {
+  if (!impl_ || !impl_->holding) return 0;
+  const ErrorTrap trap(impl_->dpy);
+  return impl_->windows.keyPresses();
+}
+
+void X11KeyDriver::releaseUserKeys() {
+  if (!impl_ || !impl_->holding) return;
+  Impl& x = *impl_;
+  const ErrorTrap trap(x.dpy);
+  // What the person typed goes to the focus in the order pressed, before
+  // any key they press from now on: the server waits meanwhile.
+  XGrabServer(x.dpy);
+  XSync(x.dpy, False);
+  const auto kept = x.windows.takeKeys();
+  x.ungrabKeyboards();
+  x.holding = false;
+  for (const auto& key : kept) XTestFakeKeyEvent(x.dpy, key.code, key.press, CurrentTime);
+  XUngrabServer(x.dpy);
+  // A key from a device the server read between the last look and the
+  // ungrab came to us still: it follows.
+  XSync(x.dpy, False);
+  for (const auto& key : x.windows.takeKeys()) XTestFakeKeyEvent(x.dpy, key.code, key.press, CurrentTime);
+  XFlush(x.dpy);
 }
 
 RunOutcome X11KeyDriver::typeRun(const KeyAction* keys, std::size_t count, WindowId focus, std::size_t& typed) {

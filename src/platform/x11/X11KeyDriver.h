@@ -35,6 +35,9 @@ class X11KeyDriver : public KeyDriver {
   std::optional<std::size_t> firstUntypeable(const std::vector<KeyAction>& keys) override;
   void beginLine() override;
   void endLine() override;
+  bool holdUserKeys() override;
+  std::size_t userKeysKept() override;
+  void releaseUserKeys() override;
   RunOutcome typeRun(const KeyAction* keys, std::size_t count, WindowId focus, std::size_t& typed) override;
   std::string refusal() const override { return refusal_; }
 

@@ -2,11 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 
 #include <poll.h>
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace orvanta::x11 {
 
@@ -50,6 +52,13 @@ Windows::Windows(Display* dpy) : dpy_(dpy), root_(DefaultRootWindow(dpy)) {
   netCurrentDesktop_ = XInternAtom(dpy_, "_NET_CURRENT_DESKTOP", False);
   // Ping replies come back to the root window; windows made and shown are reported there.
   XSelectInput(dpy_, root_, StructureNotifyMask | SubstructureNotifyMask);
+  // Keyboards held for the person report through the input extension's second version.
+  int opcode = 0, event = 0, error = 0;
+  int major = 2, minor = 0;
+  if (XQueryExtension(dpy_, "XInputExtension", &opcode, &event, &error) &&
+      XIQueryVersion(dpy_, &major, &minor) == Success) {
+    xiOpcode_ = opcode;
+  }
 }
 
 std::optional<std::string> Windows::title(Window w) const {
@@ -248,7 +257,16 @@ bool Windows::supportsPing(Window w) const {
 // Top-level windows that are made or shown (not menus or tooltips). A
 // program makes its dialog's window while it handles the key, before it
 // answers the ping; showing and focusing it follow a little later.
-void Windows::note(const XEvent& event) {
+void Windows::note(XEvent& event) {
+  if (event.type == GenericEvent && xiOpcode_ && event.xcookie.extension == xiOpcode_ &&
+      XGetEventData(dpy_, &event.xcookie)) {
+    const int type = event.xcookie.evtype;
+    if (type == XI_KeyPress || type == XI_KeyRelease) {
+      const auto* key = static_cast<const XIDeviceEvent*>(event.xcookie.data);
+      keys_.push_back({static_cast<unsigned>(key->detail), type == XI_KeyPress});
+    }
+    XFreeEventData(dpy_, &event.xcookie);
+  }
   if (event.type == CreateNotify && event.xcreatewindow.parent == root_ && !event.xcreatewindow.override_redirect) {
     noted_.push_back(event.xcreatewindow.window);
   }
@@ -263,6 +281,16 @@ void Windows::drain() {
     XNextEvent(dpy_, &event);
     note(event);
   }
+}
+
+std::size_t Windows::keyPresses() {
+  drain();
+  return static_cast<std::size_t>(std::count_if(keys_.begin(), keys_.end(), [](const Key& key) { return key.press; }));
+}
+
+std::vector<Windows::Key> Windows::takeKeys() {
+  drain();
+  return std::exchange(keys_, {});
 }
 
 void Windows::forget() {

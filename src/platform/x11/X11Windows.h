@@ -75,6 +75,17 @@ class Windows {
   // Reads what the server reported, waiting up to `limit` for something.
   void waitForEvents(std::chrono::milliseconds limit);
 
+  // Key events the server sent this connection (from keyboards it holds),
+  // in order: how many presses so far, and all of them taken.
+  struct Key {
+    unsigned code;
+    bool press;
+  };
+  std::size_t keyPresses();
+  std::vector<Key> takeKeys();
+  // The input extension's number in events, 0 where the server has none.
+  int inputExtension() const { return xiOpcode_; }
+
   // The topmost shown window that bypasses the window manager (an open
   // menu, a locker's cover) belongs to the program of `owner`.
   bool openPopupBelongsTo(Window owner) const;
@@ -88,7 +99,7 @@ class Windows {
   bool supportsActiveWindow() const;
   bool supportsPing(Window w) const;
   void sendToRoot(Atom message, long l0, long l1, long l2, Window about);
-  void note(const XEvent& event);
+  void note(XEvent& event);
   void drain();
   bool ping(Window w);
 
@@ -97,6 +108,8 @@ class Windows {
   long pingStamp_ = 1;
   // Top-level windows made or shown since forget(): frames or clients.
   std::vector<Window> noted_;
+  std::vector<Key> keys_;
+  int xiOpcode_ = 0;
   Atom netWmName_, utf8String_, netWmPid_, wmProtocols_, netWmPing_, netActiveWindow_, netSupported_, wmState_,
       netWmDesktop_, netCurrentDesktop_;
 };
