@@ -22,7 +22,7 @@ namespace orvanta {
 namespace {
 
 constexpr int kMinimiseDelayMs = 3000;
-constexpr int kHeldBackCheckMs = 250;
+constexpr int kHeldBackCheckMs = 100;
 constexpr std::int16_t kStartWidthIndex = 4;   // width 5
 constexpr std::int16_t kStartColourIndex = 4;  // black
 

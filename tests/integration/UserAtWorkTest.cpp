@@ -173,7 +173,7 @@ class UserAtWorkTest : public QObject {
   void everyKeyReachesThePersonsWindowAndEveryPositionTheMap() {
     QFETCH(int, row);
     Script script;
-    if (row == 0) script = bursts({1600, 1900, 2000, 2050, 2150, 2400});
+    if (row == 0) script = bursts({1600, 2010, 2040, 2070, 2100, 2130, 2160, 2190, 2220, 2600});
     if (row == 1) {
       for (int at = 0; at < 3000; at += 100) script.keys.push_back(at);
       script.length = 3000;
@@ -190,6 +190,7 @@ class UserAtWorkTest : public QObject {
     for (const int at : script.keys) steps.push_back({at, true});
     for (const int at : script.beacons) steps.push_back({at, false});
     std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
+    const auto mapShown = reportedLines(map_, mapOutput_).size();
     QElapsedTimer clock;
     clock.start();
     qint64 lastKey = 0;
@@ -207,7 +208,16 @@ class UserAtWorkTest : public QObject {
     }
 
     // The person has stopped: within a pause the map is current.
-    QTRY_VERIFY_WITH_TIMEOUT(mapIsCurrent(), 10000);
+    for (QElapsedTimer waited; !waited.isValid() || (!mapIsCurrent() && waited.elapsed() < 10000);) {
+      if (!waited.isValid()) waited.start();
+      QTest::qWait(10);
+    }
+    if (!mapIsCurrent()) {
+      QString latest;
+      for (const auto& [call, where] : latest_) latest += call + " " + where + "; ";
+      QFAIL(qPrintable("the map did not become current: it showed " +
+                       reportedLines(map_, mapOutput_).mid(mapShown).join("; ") + " where the latest were " + latest));
+    }
     qInfo("%s: the map was current %lld ms after the person's last key", QTest::currentDataTag(),
           clock.elapsed() - lastKey);
     checkMapLines();

@@ -4,6 +4,7 @@
 #include "platform/wayland/VirtualKeymap.h"
 
 #include "fake-input-client-protocol.h"
+#include "idle-client-protocol.h"
 #include "plasma-window-management-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -71,6 +73,13 @@ struct WaylandKeyDriver::Impl {
   // KWin's pair: window management and fake input.
   org_kde_plasma_window_management* plasmaWindows = nullptr;
   org_kde_kwin_fake_input* fakeInput = nullptr;
+  // The person's input on the seat, as the compositor's idle timer tells it
+  // (sway and KWin): idle after kIdleStep without input, resumed at the next.
+  org_kde_kwin_idle* idle = nullptr;
+  org_kde_kwin_idle_timeout* idleTimeout = nullptr;
+  // The input before `idle`, or the one `resumed` told; long ago when the
+  // first word was `idle`; nothing before the compositor said anything.
+  std::optional<Clock::time_point> lastInputAt;
   std::map<WindowId, Toplevel> windows;
   // For each window typed into, the first id of the windows made after its first line:
   // where the compositor names no parent (sway), a window of the same
@@ -97,6 +106,8 @@ struct WaylandKeyDriver::Impl {
     if (keyboards) zwp_virtual_keyboard_manager_v1_destroy(keyboards);
     if (plasmaWindows) org_kde_plasma_window_management_destroy(plasmaWindows);
     if (fakeInput) org_kde_kwin_fake_input_destroy(fakeInput);
+    if (idleTimeout) org_kde_kwin_idle_timeout_release(idleTimeout);
+    if (idle) org_kde_kwin_idle_destroy(idle);
     for (wl_output* output : outputs) wl_output_destroy(output);
     if (keyboard) wl_keyboard_destroy(keyboard);
     if (seat) wl_seat_destroy(seat);
@@ -231,6 +242,8 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     // Version 9: the events after it (stacking orders, uuids, activities) are not needed.
     x.plasmaWindows = static_cast<org_kde_plasma_window_management*>(
         wl_registry_bind(registry, name, &org_kde_plasma_window_management_interface, std::min(version, 9u)));
+  } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0) {
+    x.idle = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
   } else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4) {
     x.fakeInput =
         static_cast<org_kde_kwin_fake_input*>(wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
@@ -356,6 +369,21 @@ void onSeatName(void*, wl_seat*, const char*) {}
 
 const wl_seat_listener kSeat = {onCapabilities, onSeatName};
 
+// How long without input the compositor waits before it says "idle"; the
+// time since the last input is known to this step.
+constexpr std::chrono::milliseconds kIdleStep{100};
+
+void onIdle(void* data, org_kde_kwin_idle_timeout*) {
+  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
+  x.lastInputAt = x.lastInputAt ? Clock::now() - kIdleStep : Clock::time_point{};
+}
+
+void onResumed(void* data, org_kde_kwin_idle_timeout*) {
+  static_cast<WaylandKeyDriver::Impl*>(data)->lastInputAt = Clock::now();
+}
+
+const org_kde_kwin_idle_timeout_listener kIdleTimeout = {onIdle, onResumed};
+
 }  // namespace
 
 WaylandKeyDriver::WaylandKeyDriver() {
@@ -377,6 +405,11 @@ WaylandKeyDriver::WaylandKeyDriver() {
     return;
   }
   wl_seat_add_listener(x->seat, &kSeat, x.get());
+  if (x->idle) {
+    x->idleTimeout =
+        org_kde_kwin_idle_get_idle_timeout(x->idle, x->seat, static_cast<std::uint32_t>(kIdleStep.count()));
+    org_kde_kwin_idle_timeout_add_listener(x->idleTimeout, &kIdleTimeout, x.get());
+  }
   if (wlroots) {
     zwlr_foreign_toplevel_manager_v1_add_listener(x->toplevels, &kToplevels, x.get());
   } else {
@@ -409,6 +442,15 @@ int WaylandKeyDriver::eventDescriptor() const { return impl_ ? wl_display_get_fd
 
 void WaylandKeyDriver::readEvents() {
   if (impl_) impl_->dispatch();
+}
+
+std::optional<std::chrono::milliseconds> WaylandKeyDriver::sinceLastInput() {
+  if (!impl_ || !impl_->idleTimeout) return std::nullopt;
+  impl_->dispatch();
+  if (!impl_->lastInputAt) return std::nullopt;
+  // While input goes on the compositor says nothing more: the input it last
+  // told of is the oldest it can be, and our own keys may have been it.
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *impl_->lastInputAt);
 }
 
 std::vector<TopLevelWindow> WaylandKeyDriver::topLevelWindows() {
@@ -533,7 +575,9 @@ void WaylandKeyDriver::beginLine() {
 }
 
 void WaylandKeyDriver::endLine() {
-  if (impl_) impl_->releaseAll();
+  if (!impl_) return;
+  impl_->releaseAll();
+  wl_display_roundtrip(impl_->display);
 }
 
 RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, WindowId focus, std::size_t& typed) {
@@ -594,7 +638,9 @@ RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, W
     if (mask) x.modifiers(0);
     typed = i + 1;
   }
-  wl_display_flush(x.display);
+  // Input our keys made is told before the run counts as typed, so that
+  // it is never taken for the person's.
+  wl_display_roundtrip(x.display);
   return RunOutcome::Typed;
 }
 

@@ -44,6 +44,8 @@ class WaylandKeyDriver : public KeyDriver {
   bool roundTrip(WindowId window) override;
   std::vector<WindowId> windowsAppeared(WindowId main) override;
   void waitForChange(std::chrono::milliseconds limit) override;
+  // Where the compositor offers its idle timer (sway, KWin); nothing elsewhere.
+  std::optional<std::chrono::milliseconds> sinceLastInput() override;
   std::optional<std::size_t> firstUntypeable(const std::vector<KeyAction>& keys) override;
   void beginLine() override;
   void endLine() override;
