@@ -1,12 +1,15 @@
 // A person typing in another program while tracked stations beacon: the
 // add-on, the host and the demo map as they run, and a person at the same
-// display who types through XTest as the add-on does, so only the add-on's
-// own bookkeeping can tell the two apart. Whatever the person's rhythm, every
-// key of theirs reaches their window in order, nothing of theirs reaches the
-// map, every position the map shows is one the host heard, and each station
-// ends where it last was.
+// desktop who types as the add-on does (on X11 through XTest, on a wlroots
+// desktop through a virtual keyboard of their own), so only the add-on's own
+// bookkeeping can tell the two apart. Whatever the person's rhythm, every key
+// of theirs reaches their window in order, nothing of theirs reaches the map,
+// every position the map shows is one the host heard, and each station ends
+// where it last was. Under scripts/wayland-session.sh it runs on sway.
 
 #include "XUser.h"
+#include "mapmacro/KeyTyping.h"
+#include "platform/wayland/WaylandKeyDriver.h"
 #include "platform/x11/X11MapWindowDriver.h"
 
 #include "../fakes/Pressed.h"
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -64,6 +68,39 @@ Script bursts(std::initializer_list<int> pauses) {
   return s;
 }
 
+// The person at the keyboard, typing into whatever has the focus.
+class Person {
+ public:
+  virtual ~Person() = default;
+  // False when the key could not be typed where the person was.
+  virtual bool type(char c) = 0;
+};
+
+class XPerson : public Person {
+ public:
+  bool type(char c) override {
+    user_.type(c);
+    return true;
+  }
+
+ private:
+  XUser user_;
+};
+
+// A Wayland desktop has no way to type into whatever has the focus: the
+// person types into the editor, and a focus taken from it refuses the key.
+class WaylandPerson : public Person {
+ public:
+  bool type(char c) override { return !typing_.sendKeys({KeyAction::text(static_cast<unsigned char>(c))}); }
+  bool atWork() { return typing_.activateWindow("Notes - Editor", testing::pressed()); }
+
+ private:
+  WaylandKeyDriver driver_;
+  KeyTyping typing_{driver_};
+};
+
+bool onWayland() { return !qEnvironmentVariableIsSet("DISPLAY") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"); }
+
 }  // namespace
 
 class UserAtWorkTest : public QObject {
@@ -79,7 +116,7 @@ class UserAtWorkTest : public QObject {
   QTcpSocket* feed_ = nullptr;
   QByteArray editorOutput_;
   QByteArray mapOutput_;
-  XUser person_;
+  std::unique_ptr<Person> person_;
   // What the person has typed so far, and every position each station was heard at.
   QString typed_;
   int beacons_ = 0;
@@ -130,12 +167,17 @@ class UserAtWorkTest : public QObject {
 
  private slots:
   void initTestCase() {
-    if (!qEnvironmentVariableIsSet("DISPLAY")) QSKIP("needs an X display (run under Xvfb)");
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !onWayland()) QSKIP("needs an X display or a Wayland desktop");
     if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
-    QVERIFY(person_.isOpen());
     testing::makeAddOnFolder(app_, "demo-map.mac", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map", "MAP=1\r\n",
                              "QH1AAA-9\r\nQH1BBB-7\r\nQH1CCC\r\n");
     for (QProcess* p : {&editor_, &map_, &host_, &addOn_}) testing::endWithParent(*p);
+    if (onWayland()) {
+      for (QProcess* p : {&editor_, &map_, &addOn_}) p->setProcessEnvironment(testing::waylandOnly());
+      QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+      offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+      host_.setProcessEnvironment(offscreen);
+    }
     editor_.start(ORVANTA_KEY_TARGET, {"Notes - Editor"});
     map_.start(ORVANTA_BIN "/orvanta-demo-map", {});
     QVERIFY(editor_.waitForReadyRead(10000));
@@ -157,8 +199,15 @@ class UserAtWorkTest : public QObject {
     QVERIFY(addOn_.waitForStarted(5000));
     QVERIFY(testing::waitForAddOnReady());
     // The person is at work in the editor.
-    X11MapWindowDriver desk;
-    QVERIFY(desk.activateWindow("Notes - Editor", orvanta::testing::pressed()));
+    if (onWayland()) {
+      auto person = std::make_unique<WaylandPerson>();
+      QVERIFY(person->atWork());
+      person_ = std::move(person);
+    } else {
+      X11MapWindowDriver desk;
+      QVERIFY(desk.activateWindow("Notes - Editor", orvanta::testing::pressed()));
+      person_ = std::make_unique<XPerson>();
+    }
   }
 
   void everyKeyReachesThePersonsWindowAndEveryPositionTheMap_data() {
@@ -172,6 +221,10 @@ class UserAtWorkTest : public QObject {
   // of theirs landed among the map's digits and 4 of theirs were lost.
   void everyKeyReachesThePersonsWindowAndEveryPositionTheMap() {
     QFETCH(int, row);
+    // Nothing on Wayland can hold a key of the person's: a display that
+    // begins just as they type again can take it. Only their work itself
+    // holds displays back there.
+    if (onWayland() && row != 1) QSKIP("a Wayland desktop lets no program hold the person's keys");
     Script script;
     if (row == 0) script = bursts({1600, 2010, 2040, 2070, 2100, 2130, 2160, 2190, 2220, 2600});
     if (row == 1) {
@@ -199,7 +252,7 @@ class UserAtWorkTest : public QObject {
       if (wait > 0) QTest::qWait(static_cast<int>(wait));
       if (step.key) {
         const char c = static_cast<char>('a' + typed_.size() % 25);
-        person_.type(c);
+        QVERIFY2(person_->type(c), "the person's window lost the focus while they typed");
         typed_ += QLatin1Char(c);
         lastKey = clock.elapsed();
       } else {
@@ -224,7 +277,7 @@ class UserAtWorkTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_), editorExpected(), 5000);
 
     // The focus is the person's: their next key goes to their window.
-    person_.type('z');
+    QVERIFY(person_->type('z'));
     typed_ += QLatin1Char('z');
     QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_), editorExpected(), 5000);
   }
