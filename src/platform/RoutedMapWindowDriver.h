@@ -31,6 +31,7 @@ class RoutedMapWindowDriver : public MapWindowDriver {
                                       const std::function<bool()>& keepGoing = {}) override;
   void returnFocus() override;
   bool userInputRecently() override;
+  bool disturbed() const override { return current_ && current_->disturbed(); }
   std::string failure() const override;
   std::string routeText() const override;
   std::optional<std::string> unreachable(const std::string& title) override;

@@ -1,6 +1,7 @@
 // Macros typed by the macro runner through the X11 driver into real windows.
 
 #include "mapmacro/MacroRunner.h"
+#include "platform/x11/X11KeyDriver.h"
 #include "platform/x11/X11MapWindowDriver.h"
 
 #include "../fakes/Pressed.h"
@@ -258,6 +259,33 @@ class KeystrokeTest : public QObject {
     user.holdShift(false);
     QVERIFY(driver.userInputRecently());
     QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
+  }
+
+  // A display nobody asked for holds the person's keys: theirs reach no
+  // window while the driver's own still go, a program may still grab the
+  // keyboard for its menu, and let go, theirs follow in the order pressed.
+  void thePersonsKeysAreHeldWhileTheDriversOwnGo() {
+    Desk desk;
+    QVERIFY(desk.ready());
+    auto& [target, driver, user] = desk;
+    play(driver, "a\r\n");
+    X11KeyDriver keys;
+    QVERIFY(keys.holdUserKeys());
+    user.type('x');
+    user.type('y');
+    QTRY_COMPARE_WITH_TIMEOUT(keys.userKeysKept(), std::size_t{2}, 3000);
+    const KeyAction b = KeyAction::text('b');
+    std::size_t typed = 0;
+    QCOMPARE(keys.typeRun(&b, 1, keys.focusedWindow(), typed), RunOutcome::Typed);
+    QVERIFY(user.grabKeyboard());  // as the map program's menu does
+    user.ungrabKeyboard();
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b"}), 3000);
+    QTest::qWait(100);
+    QCOMPARE(target.keys(), QStringList({"main a", "main b"}));
+    keys.releaseUserKeys();
+    user.type('w');
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main x", "main y", "main w"}), 3000);
+    QCOMPARE(keys.userKeysKept(), std::size_t{0});
   }
 
   // The driver set its handler for the whole process, for good.

@@ -82,6 +82,7 @@ class XPerson : public Person {
     user_.type(c);
     return true;
   }
+  unsigned long focus() { return user_.focus(); }
 
  private:
   XUser user_;
@@ -215,6 +216,7 @@ class UserAtWorkTest : public QObject {
     QTest::newRow("pauses straddling the quiet time") << 0;
     QTest::newRow("typing without a pause, then stopping") << 1;
     QTest::newRow("a long line typed while the person types") << 2;
+    QTest::newRow("a station moves just before the person types again") << 3;
   }
 
   // Before: 6 of 73 displays began just as the person typed again; a key
@@ -233,7 +235,21 @@ class UserAtWorkTest : public QObject {
       for (int t = 50; t < script.length; t += 300) script.beacons.push_back(t);
     }
     if (row == 2) script = bursts({2000, 2100, 2200, 1950});
-    app_.write("demo-map.mac", row == 2 ? kLongMacro : kShortMacro);
+    if (row == 3) {
+      // After a pause long enough for a display to begin at once, a beacon;
+      // the person types again the moment the map comes forward, so the
+      // display meets them on its way. No beacon comes after the last.
+      int at = 0;
+      for (int cycle = 0; cycle < 4; ++cycle) {
+        for (int k = 0; k < 5; ++k, at += 90) script.keys.push_back(at);
+        at += 2100 - 90;
+        script.beacons.push_back(at);
+        at += 1;
+      }
+      for (int k = 0; k < 5; ++k, at += 90) script.keys.push_back(at);
+      script.length = at;
+    }
+    app_.write("demo-map.mac", row == 2 || row == 3 ? kLongMacro : kShortMacro);
 
     struct Step {
       int at;
@@ -247,8 +263,11 @@ class UserAtWorkTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     qint64 lastKey = 0;
+    // The steps after a beacon that waits for the map to come forward follow it by as long.
+    qint64 shift = 0;
+    auto* const x11Person = dynamic_cast<XPerson*>(person_.get());
     for (const Step& step : steps) {
-      const qint64 wait = step.at - clock.elapsed();
+      const qint64 wait = step.at + shift - clock.elapsed();
       if (wait > 0) QTest::qWait(static_cast<int>(wait));
       if (step.key) {
         const char c = static_cast<char>('a' + typed_.size() % 25);
@@ -257,6 +276,14 @@ class UserAtWorkTest : public QObject {
         lastKey = clock.elapsed();
       } else {
         beacon();
+        if (row == 3 && x11Person) {
+          const unsigned long before = x11Person->focus();
+          QElapsedTimer forward;
+          forward.start();
+          while (x11Person->focus() == before && forward.elapsed() < 2000) QTest::qWait(1);
+          QVERIFY2(x11Person->focus() != before, "the map never came forward");
+          shift += forward.elapsed();
+        }
       }
     }
 

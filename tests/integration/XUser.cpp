@@ -58,6 +58,13 @@ void XUser::type(char c) {
   XSync(dpy_, False);
 }
 
+unsigned long XUser::focus() {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  return focus;
+}
+
 void XUser::setCapsLock(bool on) {
   XkbLockModifiers(dpy_, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
   XSync(dpy_, False);

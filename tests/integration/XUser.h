@@ -26,6 +26,8 @@ class XUser {
   // or a space), as a person types: into whatever has the focus, with no
   // look at where that is.
   void type(char c);
+  // The window that has the keyboard focus now, as the server says.
+  unsigned long focus();
 
   void setCapsLock(bool on);
   bool capsLock();

@@ -21,6 +21,7 @@ class Win32MapWindowDriver : public MapWindowDriver {
   }
   void returnFocus() override { typing_.returnFocus(); }
   bool userInputRecently() override { return typing_.userInputRecently(); }
+  bool disturbed() const override { return typing_.disturbed(); }
   // Top-level windows whose title equals `title`, then those whose title begins with it.
   std::vector<WindowId> findWindows(const std::string& title) const { return typing_.findWindows(title); }
 
