@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 #include <variant>
@@ -146,6 +147,49 @@ TEST_F(Win32DriverTest, WindowThatTookTheFocusReceivesNothing) {
   activate();
   ASSERT_EQ(driver.sendKeys(keysOf("e")), std::nullopt);
   EXPECT_EQ(target.reports(), (std::vector<std::string>{"main a", "main e"}));
+}
+
+// Keys as a person's keyboard, or another program, sends them: not marked as the driver's.
+void personTypes(std::string_view text) {
+  for (const char c : text) {
+    INPUT keys[2]{};
+    for (int i = 0; i < 2; ++i) {
+      keys[i].type = INPUT_KEYBOARD;
+      keys[i].ki.wVk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(c)));
+      keys[i].ki.dwFlags = i ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(2, keys, sizeof(INPUT));
+  }
+}
+
+template <typename Check>
+bool within(std::chrono::milliseconds limit, Check check) {
+  for (const auto until = std::chrono::steady_clock::now() + limit; !check();) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// A display nobody asked for holds the person's keys: theirs reach no
+// window while the driver's own still go, and let go, theirs follow in the
+// order pressed.
+TEST_F(Win32DriverTest, ThePersonsKeysAreHeldWhileTheDriversOwnGo) {
+  activate();
+  Win32KeyDriver keys;
+  ASSERT_TRUE(keys.holdUserKeys());
+  personTypes("xy");
+  ASSERT_TRUE(within(3s, [&] { return keys.userKeysKept() == 2; })) << keys.userKeysKept();
+  const KeyAction b = KeyAction::text('b');
+  std::size_t typed = 0;
+  ASSERT_EQ(keys.typeRun(&b, 1, keys.focusedWindow(), typed), RunOutcome::Typed);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(target.reports(), std::vector<std::string>{"main b"});
+  keys.releaseUserKeys();
+  personTypes("w");
+  const std::vector<std::string> all = {"main b", "main x", "main y", "main w"};
+  EXPECT_TRUE(within(3s, [&] { return target.reports() == all; })) << ::testing::PrintToString(target.reports());
+  EXPECT_EQ(keys.userKeysKept(), 0u);
 }
 
 }  // namespace

@@ -5,13 +5,40 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 namespace orvanta {
 
+namespace win32 {
+
+// The person's keys while the driver holds them. A low-level keyboard hook
+// sees every key before any window does; one of its thread's own, with a
+// message loop of its own, answers at once whatever the window's thread is
+// doing (the system skips a hook that answers late, and holds every key on
+// the desktop meanwhile).
+struct KeyHold {
+  std::mutex lock;
+  bool holding = false;
+  std::vector<KBDLLHOOKSTRUCT> kept;
+  std::thread thread;
+  DWORD threadId = 0;
+  bool hooked = false;
+
+  ~KeyHold() {
+    if (!thread.joinable()) return;
+    PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+    thread.join();
+  }
+};
+
+}  // namespace win32
+
 namespace {
 
 constexpr UINT kRoundTripWaitMs = 2000;
+// Carried by every key this driver sends, so that the hook tells them from the person's.
+constexpr ULONG_PTR kOurKeys = 0x4F52564E;  // "ORVN"
 
 struct VirtualKey {
   WORD code = 0;
@@ -54,6 +81,7 @@ INPUT virtualKeyInput(VirtualKey key, bool down) {
   input.ki.wVk = key.code;
   input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key.code, MAPVK_VK_TO_VSC));
   input.ki.dwFlags = (key.extended ? KEYEVENTF_EXTENDEDKEY : 0) | (down ? 0 : KEYEVENTF_KEYUP);
+  input.ki.dwExtraInfo = kOurKeys;
   return input;
 }
 
@@ -62,6 +90,41 @@ INPUT unicodeInput(wchar_t unit, bool down) {
   input.type = INPUT_KEYBOARD;
   input.ki.wScan = unit;
   input.ki.dwFlags = KEYEVENTF_UNICODE | (down ? 0 : KEYEVENTF_KEYUP);
+  input.ki.dwExtraInfo = kOurKeys;
+  return input;
+}
+
+win32::KeyHold* theHold = nullptr;
+
+LRESULT CALLBACK keyboardHook(int code, WPARAM message, LPARAM data) {
+  if (code == HC_ACTION && theHold) {
+    const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+    const std::lock_guard<std::mutex> guard(theHold->lock);
+    if (theHold->holding && key.dwExtraInfo != kOurKeys) {
+      KBDLLHOOKSTRUCT kept = key;
+      // The message says whether it went down; the flags say so too, kept as they came.
+      if (message == WM_KEYUP || message == WM_SYSKEYUP) kept.flags |= LLKHF_UP;
+      theHold->kept.push_back(kept);
+      return 1;
+    }
+  }
+  return CallNextHookEx(nullptr, code, message, data);
+}
+
+// The person's key as it came, to be typed into their window.
+INPUT replayOf(const KBDLLHOOKSTRUCT& key) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  const DWORD up = (key.flags & LLKHF_UP) ? KEYEVENTF_KEYUP : 0;
+  if (key.vkCode == VK_PACKET) {
+    input.ki.wScan = static_cast<WORD>(key.scanCode);
+    input.ki.dwFlags = KEYEVENTF_UNICODE | up;
+  } else {
+    input.ki.wVk = static_cast<WORD>(key.vkCode);
+    input.ki.wScan = static_cast<WORD>(key.scanCode);
+    input.ki.dwFlags = ((key.flags & LLKHF_EXTENDED) ? KEYEVENTF_EXTENDEDKEY : 0) | up;
+  }
+  input.ki.dwExtraInfo = kOurKeys;
   return input;
 }
 
@@ -262,6 +325,69 @@ std::vector<WindowId> Win32KeyDriver::windowsAppeared(WindowId main) {
 }
 
 void Win32KeyDriver::waitForChange(std::chrono::milliseconds limit) { std::this_thread::sleep_for(limit); }
+
+Win32KeyDriver::Win32KeyDriver() = default;
+
+Win32KeyDriver::~Win32KeyDriver() {
+  releaseUserKeys();
+  if (hold_ && theHold == hold_.get()) theHold = nullptr;
+}
+
+bool Win32KeyDriver::holdUserKeys() {
+  // One hook for the process: a second driver does not hold.
+  if (theHold && theHold != hold_.get()) return false;
+  if (!hold_) {
+    hold_ = std::make_unique<win32::KeyHold>();
+    theHold = hold_.get();
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    win32::KeyHold* hold = hold_.get();
+    hold->thread = std::thread([hold, ready] {
+      MSG message;
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
+      hold->threadId = GetCurrentThreadId();
+      HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboardHook, GetModuleHandleW(nullptr), 0);
+      hold->hooked = hook != nullptr;
+      SetEvent(ready);
+      if (!hook) return;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+      UnhookWindowsHookEx(hook);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+  }
+  if (!hold_->hooked) return false;
+  const std::lock_guard<std::mutex> guard(hold_->lock);
+  hold_->kept.clear();
+  hold_->holding = true;
+  return true;
+}
+
+std::size_t Win32KeyDriver::userKeysKept() {
+  if (!hold_) return 0;
+  const std::lock_guard<std::mutex> guard(hold_->lock);
+  return static_cast<std::size_t>(std::count_if(hold_->kept.begin(), hold_->kept.end(),
+                                                [](const KBDLLHOOKSTRUCT& key) { return !(key.flags & LLKHF_UP); }));
+}
+
+void Win32KeyDriver::releaseUserKeys() {
+  if (!hold_) return;
+  // What was kept goes first, still held, so a key pressed meanwhile waits
+  // its turn; the hold ends only when nothing is left.
+  for (;;) {
+    std::vector<KBDLLHOOKSTRUCT> kept;
+    {
+      const std::lock_guard<std::mutex> guard(hold_->lock);
+      if (hold_->kept.empty()) {
+        hold_->holding = false;
+        return;
+      }
+      kept.swap(hold_->kept);
+    }
+    std::vector<INPUT> events;
+    for (const auto& key : kept) events.push_back(replayOf(key));
+    SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
+  }
+}
 
 std::optional<std::chrono::milliseconds> Win32KeyDriver::sinceLastInput() {
   LASTINPUTINFO info{};

@@ -10,14 +10,24 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace orvanta {
 
+namespace win32 {
+struct KeyHold;
+}
+
 class Win32KeyDriver : public KeyDriver {
  public:
+  Win32KeyDriver();
+  ~Win32KeyDriver() override;
+  Win32KeyDriver(const Win32KeyDriver&) = delete;
+  Win32KeyDriver& operator=(const Win32KeyDriver&) = delete;
+
   std::vector<TopLevelWindow> topLevelWindows() override;
   std::optional<std::string> titleOf(WindowId window) override;
   WindowState stateOf(WindowId window) override;
@@ -35,8 +45,14 @@ class Win32KeyDriver : public KeyDriver {
   void endLine() override {}
   RunOutcome typeRun(const KeyAction* keys, std::size_t count, WindowId focus, std::size_t& typed) override;
   std::string refusal() const override { return refusal_; }
+  // The person's keys, held by a low-level keyboard hook that lets pass
+  // only keys this driver marked as its own.
+  bool holdUserKeys() override;
+  std::size_t userKeysKept() override;
+  void releaseUserKeys() override;
 
  private:
+  std::unique_ptr<win32::KeyHold> hold_;
   // The top-level windows, and whether each was shown, when last looked at.
   std::vector<std::pair<HWND, bool>> known_;
   std::string refusal_;
