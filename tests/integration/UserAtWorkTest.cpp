@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <random>
 #include <map>
 #include <memory>
 #include <set>
@@ -135,7 +136,10 @@ class UserAtWorkTest : public QObject {
                                     .arg(hundredthsOfMinutes % 100, 2, 10, QLatin1Char('0'))
                                     .toLatin1();
     feed_->write(QByteArray(kStations[station]) + ">APRS:=" + latitude + "/" + kLongitudes[station] + ">090/030\r\n");
-    const QString shown = QString::number(50 + step / 100.0, 'g', 7) + " " + kDecimalLongitudes[station];
+    // A whole degree is written with four places.
+    QString latitudeShown = QString::number(50 + step / 100.0, 'g', 7);
+    if (!latitudeShown.contains(QLatin1Char('.'))) latitudeShown += ".0000";
+    const QString shown = latitudeShown + " " + kDecimalLongitudes[station];
     heard_[kStations[station]].insert(shown);
     latest_[kStations[station]] = shown;
   }
@@ -307,6 +311,95 @@ class UserAtWorkTest : public QObject {
     QVERIFY(person_->type('z'));
     typed_ += QLatin1Char('z');
     QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_), editorExpected(), 5000);
+  }
+
+  // Measured, not judged: with ORVANTA_SOAK_SECONDS set (bench/person-at-work.sh),
+  // a person types in bursts with pauses of 1.5 to 3.5 s for that long
+  // while the stations beacon, and the figures are printed.
+  void anEveningOfTyping() {
+    const int seconds = qEnvironmentVariableIntValue("ORVANTA_SOAK_SECONDS");
+    if (seconds <= 0) QSKIP("a measurement: set ORVANTA_SOAK_SECONDS");
+    app_.write("demo-map.mac", kShortMacro);
+    const QString typedBefore = typed_;
+    const auto editorBefore = reportedLines(editor_, editorOutput_).size();
+    const auto mapBefore = reportedLines(map_, mapOutput_).size();
+    std::mt19937 random(40);
+    std::uniform_int_distribution<int> burst(3, 8), pause(1500, 3500);
+    std::vector<qint64> toCurrent;
+    int pauses = 0, longPauses = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextBeacon = 50;
+    const auto idleUntil = [&](qint64 until, qint64 lastKey, bool measure) {
+      bool seen = !measure;
+      while (clock.elapsed() < until) {
+        if (clock.elapsed() >= nextBeacon) {
+          beacon();
+          nextBeacon += 300;
+        }
+        if (!seen && mapIsCurrent()) {
+          seen = true;
+          toCurrent.push_back(clock.elapsed() - lastKey);
+        }
+        QTest::qWait(5);
+      }
+    };
+    while (clock.elapsed() < seconds * 1000LL) {
+      for (int k = burst(random); k > 0; --k) {
+        const char c = static_cast<char>('a' + typed_.size() % 25);
+        QVERIFY(person_->type(c));
+        typed_ += QLatin1Char(c);
+        idleUntil(clock.elapsed() + 90, 0, false);
+      }
+      const qint64 lastKey = clock.elapsed();
+      const int p = pause(random);
+      ++pauses;
+      longPauses += p >= 2500;
+      idleUntil(lastKey + p, lastKey, true);
+    }
+    for (QElapsedTimer end; !end.isValid() || (!mapIsCurrent() && end.elapsed() < 10000); QTest::qWait(10)) {
+      if (!end.isValid()) end.start();
+    }
+    const bool currentAtTheEnd = mapIsCurrent();
+    QTest::qWait(500);
+
+    // Characters the person's window got in order, of those typed: the longest common run.
+    QString got;
+    for (const QString& line : reportedLines(editor_, editorOutput_).mid(editorBefore)) got += line.back();
+    const QString sent = typed_.mid(typedBefore.size());
+    std::vector<int> row(static_cast<std::size_t>(got.size()) + 1), previous(row.size());
+    for (const QChar c : sent) {
+      std::swap(row, previous);
+      for (qsizetype j = 1; j <= got.size(); ++j) {
+        row[j] = c == got[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], row[j - 1]);
+      }
+    }
+    const int kept = row.back();
+    int wrong = 0, lines = 0;
+    for (const QString& line : reportedLines(map_, mapOutput_).mid(mapBefore)) {
+      const QStringList parts = line.split(QLatin1Char(' '));
+      ++lines;
+      if (parts.size() == 4 && parts[0] == "goto" && heard_[parts[3]].count(parts[1] + " " + parts[2])) continue;
+      if (++wrong <= 5) qInfo("wrong: %s", qPrintable(line));
+    }
+    std::sort(toCurrent.begin(), toCurrent.end());
+    const auto at = [&](double q) {
+      return toCurrent.empty() ? -1
+                               : toCurrent[static_cast<std::size_t>(q * static_cast<double>(toCurrent.size() - 1))];
+    };
+    qInfo(
+        "%d s: %lld characters typed, %lld lost, %lld mixed in; %d map lines, %d wrong; %d pauses (%d of 2.5 s or "
+        "more), the map current in %zu of them: p50 %lld ms, p95 %lld ms, max %lld ms after the last key",
+        seconds, static_cast<long long>(sent.size()), static_cast<long long>(sent.size() - kept),
+        static_cast<long long>(got.size() - kept), lines, wrong, pauses, longPauses, toCurrent.size(), at(0.5),
+        at(0.95), at(1.0));
+    if (!currentAtTheEnd) {
+      QString latest;
+      for (const auto& [call, where] : latest_) latest += call + " " + where + "; ";
+      qInfo("the map was not current at the end: its last lines %s; the latest %s",
+            qPrintable(reportedLines(map_, mapOutput_).mid(std::max<qsizetype>(0, lines - 6)).join("; ")),
+            qPrintable(latest));
+    }
   }
 
   void cleanupTestCase() {

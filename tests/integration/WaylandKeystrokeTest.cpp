@@ -79,6 +79,30 @@ class WaylandKeystrokeTest : public QObject {
 
   // The dialog the line's own key opened takes the next line: it is the
   // map program's, told by the window it belongs to.
+  // The compositor's idle timer tells the person's keys (here a second
+  // virtual keyboard's) from the driver's own, however late they are read.
+  void thePersonsInputIsToldFromTheDriversOwn() {
+    WaylandKeyDriver driver;
+    QVERIFY2(driver.isAvailable(), driver.unavailableReason().c_str());
+    Target target("Orvanta Key Target");
+    QVERIFY(target.waitReady());
+    KeyTyping typing(driver);
+    QVERIFY(waitForWindow(typing, "Orvanta Key Target"));
+    QVERIFY(typing.activateWindow("Orvanta Key Target", orvanta::testing::pressed()));
+    QCOMPARE(typing.sendKeys(keysOf("ab")), std::nullopt);
+    QVERIFY(!typing.userInputRecently());
+    QTest::qWait(400);  // the compositor has said "idle" meanwhile, read only now
+    if (!driver.sinceLastInput()) QSKIP("this desktop offers no idle timer");
+    QVERIFY(!typing.userInputRecently());
+
+    WaylandKeyDriver hands;
+    KeyTyping person(hands);
+    QVERIFY(person.activateWindow("Orvanta Key Target", orvanta::testing::pressed()));
+    QCOMPARE(person.sendKeys(keysOf("c")), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(typing.userInputRecently(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(target.keys(), QStringList({"main a", "main b", "main c"}), 3000);
+  }
+
   void aDialogOfTheMapProgramKeepsReceiving() {
     WaylandKeyDriver driver;
     Target target("Orvanta Key Target");

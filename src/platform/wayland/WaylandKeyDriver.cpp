@@ -77,9 +77,16 @@ struct WaylandKeyDriver::Impl {
   // (sway and KWin): idle after kIdleStep without input, resumed at the next.
   org_kde_kwin_idle* idle = nullptr;
   org_kde_kwin_idle_timeout* idleTimeout = nullptr;
-  // The input before `idle`, or the one `resumed` told; long ago when the
-  // first word was `idle`; nothing before the compositor said anything.
-  std::optional<Clock::time_point> lastInputAt;
+  // The compositor has said something; input goes on (resumed, no idle
+  // since); when it resumed; the last input before the last `idle` (long
+  // ago when `idle` was the first word).
+  bool told = false;
+  bool active = false;
+  Clock::time_point resumedAt{};
+  Clock::time_point lastInputAt{};
+  // When our own keys had reached the compositor, and what they caused had
+  // been told: input that began by then is ours.
+  Clock::time_point ownKeysAt{};
   std::map<WindowId, Toplevel> windows;
   // For each window typed into, the first id of the windows made after its first line:
   // where the compositor names no parent (sway), a window of the same
@@ -375,11 +382,22 @@ constexpr std::chrono::milliseconds kIdleStep{100};
 
 void onIdle(void* data, org_kde_kwin_idle_timeout*) {
   auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
-  x.lastInputAt = x.lastInputAt ? Clock::now() - kIdleStep : Clock::time_point{};
+  if (!x.told) {
+    x.told = true;
+    x.lastInputAt = Clock::time_point{};
+    return;
+  }
+  x.active = false;
+  // Read late, the word makes the input look later than it was: where our
+  // keys began this input, they are its last that is known.
+  x.lastInputAt = Clock::now() - kIdleStep;
+  if (x.resumedAt <= x.ownKeysAt) x.lastInputAt = std::min(x.lastInputAt, x.ownKeysAt);
 }
 
 void onResumed(void* data, org_kde_kwin_idle_timeout*) {
-  static_cast<WaylandKeyDriver::Impl*>(data)->lastInputAt = Clock::now();
+  auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
+  x.told = x.active = true;
+  x.resumedAt = Clock::now();
 }
 
 const org_kde_kwin_idle_timeout_listener kIdleTimeout = {onIdle, onResumed};
@@ -446,11 +464,14 @@ void WaylandKeyDriver::readEvents() {
 
 std::optional<std::chrono::milliseconds> WaylandKeyDriver::sinceLastInput() {
   if (!impl_ || !impl_->idleTimeout) return std::nullopt;
-  impl_->dispatch();
-  if (!impl_->lastInputAt) return std::nullopt;
-  // While input goes on the compositor says nothing more: the input it last
-  // told of is the oldest it can be, and our own keys may have been it.
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *impl_->lastInputAt);
+  Impl& x = *impl_;
+  x.dispatch();
+  if (!x.told) return std::nullopt;
+  const auto now = Clock::now();
+  // While input goes on the compositor says nothing more: begun by the
+  // person, it is theirs now; begun by our keys, those are the last known.
+  const auto last = !x.active ? x.lastInputAt : x.resumedAt > x.ownKeysAt ? now : x.ownKeysAt;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
 }
 
 std::vector<TopLevelWindow> WaylandKeyDriver::topLevelWindows() {
@@ -578,6 +599,7 @@ void WaylandKeyDriver::endLine() {
   if (!impl_) return;
   impl_->releaseAll();
   wl_display_roundtrip(impl_->display);
+  impl_->ownKeysAt = Clock::now();
 }
 
 RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, WindowId focus, std::size_t& typed) {
@@ -605,6 +627,7 @@ RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, W
     x.key(*shift, true);
     x.key(*shift, false);
     wl_display_roundtrip(x.display);
+    x.ownKeysAt = Clock::now();
     std::this_thread::sleep_until(x.settledAfter);
     if (focusedWindow() != focus) return RunOutcome::FocusElsewhere;
   }
@@ -641,6 +664,7 @@ RunOutcome WaylandKeyDriver::typeRun(const KeyAction* keys, std::size_t count, W
   // Input our keys made is told before the run counts as typed, so that
   // it is never taken for the person's.
   wl_display_roundtrip(x.display);
+  x.ownKeysAt = Clock::now();
   return RunOutcome::Typed;
 }
 
