@@ -353,6 +353,8 @@ void MainWindow::buildControls() {
 
 void MainWindow::bindChoice(QComboBox* box, ChoiceControl& model) {
   const auto sync = [this, box, &model] {
+    // The box's own edit, passed to the model: the box shows it already.
+    if (syncing_) return;
     const QSignalBlocker block(box);
     syncing_ = true;
     QStringList entries;
@@ -496,8 +498,14 @@ void MainWindow::bindToolbar() {
     noCourseButton->setVisible(visible == CourseButton::NoCourse);
   };
   toolbar.course.changed();
+  // A pick changes the text in the middle of the box's own change: shown
+  // again from the model then, the box went back to the entry before and
+  // reported that one as picked.
   connect(trackedBox, &QComboBox::editTextChanged, this, [this, &toolbar](const QString& text) {
-    if (!syncing_) toolbar.trackedChoice.setText(text.toStdString());
+    if (syncing_) return;
+    syncing_ = true;
+    toolbar.trackedChoice.setText(text.toStdString());
+    syncing_ = false;
   });
   connect(trackButton, &QToolButton::clicked, this, [this] {
     if (!ended_) addOn_->trackPressed();

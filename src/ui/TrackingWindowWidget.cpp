@@ -78,8 +78,11 @@ TrackingWindowWidget::TrackingWindowWidget(TrackingWindow& model, QWidget* paren
   model_.close = [this] { hide(); };
 
   // A selection by the keys counts like a click; the model's own changes
-  // are mirrored with signals blocked.
+  // are mirrored with signals blocked. A row Qt makes current when the list
+  // first takes the focus is not selected, and is nobody's choice.
   const auto userSelected = [this] {
+    const QListWidgetItem* current = callsignList->currentItem();
+    if (!current || !current->isSelected()) return;
     model_.callsigns.select(static_cast<std::int16_t>(callsignList->currentRow()));
     model_.callsignSelected();
   };

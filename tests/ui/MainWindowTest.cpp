@@ -11,6 +11,7 @@
 #include "../fakes/FakePlatform.h"
 #include "../fakes/TempDir.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -214,6 +215,80 @@ class MainWindowTest : public QObject {
     QTest::keyClick(first->menu(), Qt::Key_Escape);
     QTRY_VERIFY(!first->menu()->isVisible());
     QVERIFY(!window_->dialogOpen());
+    form2->hide();
+  }
+
+  // Picking a station in the toolbar's drop-down showed the one picked
+  // before, or none; Up and Down changed nothing.
+  void theStationPickedInTheToolbarIsTheOneShown() {
+    start("");
+    HostStation mobile;
+    mobile.Callsign = "G4ABC-9";
+    mobile.Speed = 10.f;
+    mobile.Course = 270;
+    fakes_.host.stations["G4ABC-9"] = mobile;
+    HostStation still;
+    still.Callsign = "M0SPD";
+    still.Speed = 0.f;
+    still.Course = 45;
+    fakes_.host.stations["M0SPD"] = still;
+    action("menuTracking")->trigger();
+    TrackingWindowWidget* form2 = window_->trackingWindow();
+    for (const char* callsign : {"G4ABC-9", "M0SPD"}) {
+      form2->callsignEdit->clear();
+      QTest::keyClicks(form2->callsignEdit, callsign);
+      QTest::mouseClick(form2->addButton, Qt::LeftButton);
+    }
+    form2->hide();
+
+    QComboBox* box = window_->trackedBox;
+    QCOMPARE(box->count(), 2);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    const auto pick = [&](const QString& callsign) {
+      // A click on the arrow opens the list; a click on the entry picks it.
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+      QAbstractItemView* list = box->view();
+      QTRY_VERIFY(list->isVisible());
+      // The list lets a release go by as the end of the click that opened it.
+      QTest::qWait(QApplication::doubleClickInterval() + 50);
+      const QModelIndex entry = list->model()->index(box->findText(callsign), 0);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
+      QTRY_VERIFY(!list->isVisible());
+    };
+    const auto shows = [&](const char* callsign, const char* speed, QToolButton* arrow) {
+      QCOMPARE(box->currentText(), QString(callsign));
+      QCOMPARE(window_->speedBox->text(), QString(speed));
+      QVERIFY(arrow->isVisible());
+    };
+    pick("M0SPD");
+    shows("M0SPD", "0.0 Knt   0.0 Mph   0.0 Km", window_->rightArrow);
+    pick("G4ABC-9");
+    shows("G4ABC-9", "10.0 Knt   11.5 Mph   18.5 Km", window_->leftArrow);
+    QTest::keyClick(box, Qt::Key_Down);
+    shows("M0SPD", "0.0 Knt   0.0 Mph   0.0 Km", window_->rightArrow);
+    QTest::keyClick(box, Qt::Key_Up);
+    shows("G4ABC-9", "10.0 Knt   11.5 Mph   18.5 Km", window_->leftArrow);
+  }
+
+  // The tracking window opened with its first station current, and Delete
+  // and Clear Track enabled: one press of Delete stopped that station.
+  void theTrackingWindowOpensWithNothingChosen() {
+    start("");
+    action("menuTracking")->trigger();
+    TrackingWindowWidget* form2 = window_->trackingWindow();
+    QTest::keyClicks(form2->callsignEdit, "G4ABC-9");
+    QTest::mouseClick(form2->addButton, Qt::LeftButton);
+    form2->hide();
+    action("menuTracking")->trigger();
+    // The list takes the focus, as it does when the window is first shown,
+    // and Qt makes its first row current.
+    form2->callsignList->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(form2->callsignList->currentRow(), 0);
+    QVERIFY(!form2->deleteButton->isEnabled());
+    QVERIFY(!form2->clearTrackButton->isEnabled());
+    QTest::keyClick(form2->callsignList, Qt::Key_Delete);
+    QCOMPARE(form2->callsignList->count(), 1);
     form2->hide();
   }
 
