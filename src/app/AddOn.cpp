@@ -56,8 +56,17 @@ AddOn::AddOn(AddOnServices services, std::string applicationDir)
                                             toolbar_, displayPipeline_, *refreshTimer_, services.eventLoop,
                                             [this] { mUivMap_MapRedrawn(); }, ending_}),
       trackFile_(joinPath(applicationDir_, kTrackFile)) {
-  lineWidthChoice.onSelect = [this] { lineWidthChosen(); };
-  trackColourChoice.onSelect = [this] { trackColourChosen(); };
+  // A choice is kept as it is made: after a crash or a kill the add-on
+  // comes back as the person left it, not as it was at the last Exit.
+  mapProgramChoice.onSelect = [this] { keepChoices(); };
+  lineWidthChoice.onSelect = [this] {
+    lineWidthChosen();
+    keepChoices();
+  };
+  trackColourChoice.onSelect = [this] {
+    trackColourChosen();
+    keepChoices();
+  };
   toolbar_.trackedChoice.onSelect = [this] { toolbar_.trackedStationChosen(); };
   // The feed follows whatever the toolbar shows, however it came to show it.
   toolbar_.stationShown = [this](const std::string& callsign, const HostStation* where) {
@@ -172,6 +181,11 @@ void AddOn::minimiseTimerFired() {
   minimiseTimer_->setInterval(0);
   if (menus.menuFileMinimiseSysTray.checked()) services_.shell.minimiseMainWindow();
   minimiseTimer_->setEnabled(false);
+}
+
+void AddOn::keepChoices() {
+  // Start-up puts the stored choices back; nothing new to keep then.
+  if (!isLoading_ && !ending_.requested()) settings_.saveINI();
 }
 
 void AddOn::windowClosing() {

@@ -181,6 +181,8 @@ class AddOn {
 
   void minimiseTimerFired();
   bool userBusy();
+  // Writes the settings file with the choices as they are now.
+  void keepChoices();
   // The selected line's position, where it holds one.
   std::optional<std::pair<double, double>> selectedPosition() const;
   // Every ending goes through here: running macros and walks stop at their

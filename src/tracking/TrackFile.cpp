@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <fstream>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace orvanta {
@@ -11,18 +13,40 @@ namespace orvanta {
 namespace {
 
 template <typename T>
+std::string_view shortestText(T value, char (&text)[32]) {
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return {text, error == std::errc() ? static_cast<std::size_t>(end - text) : 0};
+}
+
+// The shortest text that reads back to the same value. A position comes
+// from single precision: it is written as that, not as the 17 digits of its
+// double ("50.986", not "50.986000061035156").
+template <typename T>
 void appendNumber(std::string& line, T value) {
   char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  line.append(text, error == std::errc() ? end : text);
+  if constexpr (std::is_same_v<T, double>) {
+    const auto single = static_cast<float>(value);
+    if (static_cast<double>(single) == value) {
+      line += shortestText(single, text);
+      return;
+    }
+  }
+  line += shortestText(value, text);
 }
 
 template <typename T>
 bool readNumber(std::string_view& rest, T& value) {
   const std::size_t space = rest.find(' ');
   if (space == std::string_view::npos) return false;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + space, value);
-  if (error != std::errc() || end != rest.data() + space) return false;
+  const std::string_view token = rest.substr(0, space);
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (error != std::errc() || end != token.data() + token.size()) return false;
+  if constexpr (std::is_same_v<T, double>) {
+    // A single-precision value written short reads back as that value.
+    char text[32];
+    const auto single = static_cast<float>(value);
+    if (shortestText(single, text) == token) value = single;
+  }
   rest.remove_prefix(space + 1);
   return true;
 }

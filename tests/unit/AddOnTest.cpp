@@ -74,6 +74,21 @@ TEST_F(AddOnTest, TwoOptionMenusWaitUntilTheWindowHasLoaded) {
   EXPECT_NE(dir.read("orvanta.ini").find("AUTO_SYSTRAY=TRUE\r\nAUTO_CLEAR_TARCKS=TRUE\r\n"), std::string::npos);
 }
 
+// Settings were written only at Exit: after a crash or a kill the map
+// program chosen that evening was gone, and nothing reached the map.
+TEST_F(AddOnTest, AChoiceIsKeptAsItIsMade) {
+  ASSERT_TRUE(addOn->startUp());
+  addOn->mapProgramChoice.select(1);
+  addOn->lineWidthChoice.select(3);
+  addOn->trackColourChoice.select(2);
+  EXPECT_EQ(dir.read("orvanta.ini").rfind("MAP=1\r\nLINE_WIDTH=3\r\nCOLOUR=2\r\n", 0), 0u);
+  make();  // no Exit: the add-on was killed
+  ASSERT_TRUE(addOn->startUp());
+  EXPECT_EQ(addOn->mapProgramChoice.selectedIndex(), 1);
+  EXPECT_EQ(addOn->lineWidthChoice.selectedIndex(), 3);
+  EXPECT_EQ(addOn->trackColourChoice.selectedIndex(), 2);
+}
+
 TEST_F(AddOnTest, MissingCatalogueEndsBeforeTheWindowShows) {
   std::remove(dir.file("orvanta.mps").c_str());
   EXPECT_FALSE(addOn->startUp());
@@ -308,6 +323,27 @@ TEST_F(AddOnTest, TracksSurviveARestart) {
   addOn->trackingWindow().clearTrackPressed();  // Clear Track, after its question
   restart();
   EXPECT_EQ(addOn->trackedStations().slot(0).waypointCount, 0);
+}
+
+// orvanta.trk held "W 50.986000061035156 -1.5153000354766846 ...": each
+// number is now the shortest text that reads back to the same value, and
+// files written before still read to the same values.
+TEST_F(AddOnTest, KeptTracksAreWrittenShortAndReadBackExactly) {
+  dir.write("orvanta.sta", "G4ABC-9\r\n");
+  dir.write("orvanta.trk",
+            "W 50.986000061035156 -1.5153000354766846 150 45.70000076293945 1765000000 G4ABC-9\r\n"
+            "W 50.987 -1.5154 151 45.8 1765000001 G4ABC-9\r\n");
+  ASSERT_TRUE(addOn->startUp());
+  const TrackedStation& kept = addOn->trackedStations().slot(0);
+  ASSERT_EQ(kept.waypointCount, 2);
+  EXPECT_EQ(kept.waypoints[0].latitude, static_cast<double>(50.986f));
+  EXPECT_EQ(kept.waypoints[0].longitude, static_cast<double>(-1.5153f));
+  EXPECT_EQ(kept.waypoints[0].heightMetres, 45.7f);
+  EXPECT_EQ(kept.waypoints[1].latitude, static_cast<double>(50.987f));
+  EXPECT_EQ(kept.waypoints[1].longitude, static_cast<double>(-1.5154f));
+  // Start-up wrote the file again, short.
+  EXPECT_EQ(dir.read("orvanta.trk"), "W 50.986 -1.5153 150 45.7 1765000000 G4ABC-9\r\n"
+                                     "W 50.987 -1.5154 151 45.8 1765000001 G4ABC-9\r\n");
 }
 
 TEST_F(AddOnTest, ExportSaysWhereItWrote) {
