@@ -342,8 +342,9 @@ TEST_F(AddOnTest, KeptTracksAreWrittenShortAndReadBackExactly) {
   EXPECT_EQ(kept.waypoints[1].latitude, static_cast<double>(50.987f));
   EXPECT_EQ(kept.waypoints[1].longitude, static_cast<double>(-1.5154f));
   // Start-up wrote the file again, short.
-  EXPECT_EQ(dir.read("orvanta.trk"), "W 50.986 -1.5153 150 45.7 1765000000 G4ABC-9\r\n"
-                                     "W 50.987 -1.5154 151 45.8 1765000001 G4ABC-9\r\n");
+  EXPECT_EQ(dir.read("orvanta.trk"),
+            "W 50.986 -1.5153 150 45.7 1765000000 G4ABC-9\r\n"
+            "W 50.987 -1.5154 151 45.8 1765000001 G4ABC-9\r\n");
 }
 
 TEST_F(AddOnTest, ExportSaysWhereItWrote) {
