@@ -24,12 +24,13 @@ void DisplayPipeline::displaySelectedStation() { displayLine(p_.list.selectedTex
 
 void DisplayPipeline::displayLine(const std::string& line, Request request, const std::optional<Lookup>& lookup) {
   if (isBlankLine(line) || p_.ending.requested()) return;
+  const std::uint64_t order = ++asked_;
   if (running_) {
-    waiting_.push_back({line, request, lookup});
+    waiting_.push_back({line, request, lookup, order});
     return;
   }
   running_ = true;
-  display({line, request, lookup});
+  display({line, request, lookup, order});
   playWaiting();
 }
 
@@ -48,27 +49,33 @@ void DisplayPipeline::playHeldBack() {
   running_ = true;
   // Each one checks again: the user may have begun to type during the last.
   while (!held_.empty() && !p_.ending.requested() && !userBusy()) {
-    values_ = held_.front();
+    const std::uint64_t order = held_.front().order;
+    values_ = held_.front().values;
     held_.erase(held_.begin());
     p_.runner.runMapMacro(values_, MacroRunner::Focus::GiveBack);
     if (p_.runner.disturbed()) {
-      holdBack(values_, false);
+      holdBack(values_, order);
       break;
     }
+    dropHeldBefore(values_.callsign, order);
   }
   sayHeldBack();
   playWaiting();
 }
 
-void DisplayPipeline::holdBack(const PlaceholderValues& later, bool replace) {
-  const auto same = std::find_if(held_.begin(), held_.end(),
-                                 [&](const PlaceholderValues& h) { return h.callsign == later.callsign; });
+void DisplayPipeline::holdBack(const PlaceholderValues& values, std::uint64_t order) {
+  const auto same =
+      std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.values.callsign == values.callsign; });
   if (same == held_.end()) {
-    held_.push_back(later);
-  } else if (replace) {
-    *same = later;
+    held_.push_back({values, order});
+  } else if (order > same->order) {
+    *same = {values, order};
   }
   if (p_.heldBack) p_.heldBack();
+}
+
+bool DisplayPipeline::dropHeldBefore(const std::string& callsign, std::uint64_t order) {
+  return std::erase_if(held_, [&](const Held& h) { return h.values.callsign == callsign && h.order < order; }) > 0;
 }
 
 void DisplayPipeline::sayHeldBack() {
@@ -226,12 +233,15 @@ bool DisplayPipeline::translateAndPlay(const Waiting& what) {
   // The keys wait for the user to pause; a later position of the same
   // station takes the place of this one.
   if (userBusy()) {
-    holdBack(v, true);
+    holdBack(v, what.order);
   } else {
     const bool played = p_.runner.runMapMacro(v, MacroRunner::Focus::GiveBack);
-    if (!p_.runner.disturbed()) return played;
+    if (!p_.runner.disturbed()) {
+      if (dropHeldBefore(v.callsign, what.order)) sayHeldBack();
+      return played;
+    }
     // The person began to work while it played: it goes again at their pause.
-    holdBack(v, false);
+    holdBack(v, what.order);
   }
   sayHeldBack();
   return true;

@@ -93,6 +93,12 @@ class DisplayPipeline {
     std::string line;
     Request request;
     std::optional<Lookup> lookup;
+    // When it was asked for: of two displays of one station, the later asked wins.
+    std::uint64_t order = 0;
+  };
+  struct Held {
+    PlaceholderValues values;
+    std::uint64_t order;
   };
   void display(const Waiting& what);
   // One request from its line to its macro; false when it fails before the
@@ -101,9 +107,12 @@ class DisplayPipeline {
   // Plays what waits behind the running macro; running_ is set.
   void playWaiting();
   bool userBusy() const { return p_.userBusy && p_.userBusy(); }
-  // Keeps a display's keys for the person's pause: `later` takes the place
-  // of what waits for its station, a disturbed one only of nothing.
-  void holdBack(const PlaceholderValues& later, bool replace);
+  // Keeps a display's keys for the person's pause, in the place of what
+  // waits for its station if it was asked for later.
+  void holdBack(const PlaceholderValues& values, std::uint64_t order);
+  // A display of the station has reached the map: what waits for it from
+  // before is out of date.
+  bool dropHeldBefore(const std::string& callsign, std::uint64_t order);
   // Says on the status line how many displays wait, and clears that once none do.
   void sayHeldBack();
   bool splitPositionText(const std::string& text, std::string& degree, std::string& minutes, std::string& hundredths,
@@ -117,7 +126,8 @@ class DisplayPipeline {
   bool stopAll_ = false;
   std::deque<Waiting> waiting_;
   // Unattended displays whose keys wait for the user to pause, one per callsign.
-  std::vector<PlaceholderValues> held_;
+  std::vector<Held> held_;
+  std::uint64_t asked_ = 0;
   // The status text last said of them.
   std::string heldSaid_;
 };

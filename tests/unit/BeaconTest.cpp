@@ -378,6 +378,23 @@ TEST_F(BeaconTest, WaitingDisplaysAreSaidAndOneThePersonInterruptedGoesAgain) {
   EXPECT_EQ(typedText(mapWindow.sent[0]), "G4ABC-9 51.33");
   EXPECT_EQ(addOn->statusLine.text(), "");
 
+  // A later position that reaches the map while an interrupted one waits
+  // leaves nothing older to show after it. Before, the map went back to
+  // the older one at the pause.
+  mapWindow.sent.clear();
+  mapWindow.personArrives = true;
+  host.stationLines[0] = lineAt("G4ABC-9", "51.35.00N", "000.07.50W");
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  EXPECT_TRUE(mapWindow.sent.empty());
+  mapWindow.userTyping = false;  // the person paused before the next beacon
+  host.stationLines[0] = lineAt("G4ABC-9", "51.36.00N", "000.07.50W");
+  host.events.NotifyBeacon("G4ABC-9", 0, 0);
+  ASSERT_EQ(mapWindow.sent.size(), 1u);
+  EXPECT_EQ(typedText(mapWindow.sent[0]), "G4ABC-9 51.36");
+  EXPECT_EQ(addOn->statusLine.text(), "");
+  heldBack.fire();
+  EXPECT_EQ(mapWindow.sent.size(), 1u);
+
   // Interrupted while it played from the wait: it waits again.
   mapWindow.sent.clear();
   mapWindow.userTyping = true;
