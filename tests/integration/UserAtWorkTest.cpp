@@ -156,6 +156,17 @@ class UserAtWorkTest : public QObject {
     return last == latest_;
   }
 
+  // Waits up to 10 s for the map to be current.
+  bool mapBecomesCurrent() {
+    QElapsedTimer waited;
+    waited.start();
+    while (!mapIsCurrent()) {
+      if (waited.elapsed() >= 10000) return false;
+      QTest::qWait(10);
+    }
+    return true;
+  }
+
   void checkMapLines() {
     for (const QString& line : reportedLines(map_, mapOutput_)) {
       const QStringList parts = line.split(QLatin1Char(' '));
@@ -279,24 +290,26 @@ class UserAtWorkTest : public QObject {
         typed_ += QLatin1Char(c);
         lastKey = clock.elapsed();
       } else {
+        const auto shownBefore = reportedLines(map_, mapOutput_).size();
         beacon();
         if (row == 3 && x11Person) {
+          // On a busy machine the whole display may be over before a look
+          // sees the map in front: its line on the map says so.
           const unsigned long before = x11Person->focus();
+          const auto cameForward = [&] {
+            return x11Person->focus() != before || reportedLines(map_, mapOutput_).size() > shownBefore;
+          };
           QElapsedTimer forward;
           forward.start();
-          while (x11Person->focus() == before && forward.elapsed() < 2000) QTest::qWait(1);
-          QVERIFY2(x11Person->focus() != before, "the map never came forward");
+          while (!cameForward() && forward.elapsed() < 2000) QTest::qWait(1);
+          QVERIFY2(cameForward(), "the map never came forward");
           shift += forward.elapsed();
         }
       }
     }
 
     // The person has stopped: within a pause the map is current.
-    for (QElapsedTimer waited; !waited.isValid() || (!mapIsCurrent() && waited.elapsed() < 10000);) {
-      if (!waited.isValid()) waited.start();
-      QTest::qWait(10);
-    }
-    if (!mapIsCurrent()) {
+    if (!mapBecomesCurrent()) {
       QString latest;
       for (const auto& [call, where] : latest_) latest += call + " " + where + "; ";
       QFAIL(qPrintable("the map did not become current: it showed " +
@@ -357,10 +370,7 @@ class UserAtWorkTest : public QObject {
       longPauses += p >= 2500;
       idleUntil(lastKey + p, lastKey, true);
     }
-    for (QElapsedTimer end; !end.isValid() || (!mapIsCurrent() && end.elapsed() < 10000); QTest::qWait(10)) {
-      if (!end.isValid()) end.start();
-    }
-    const bool currentAtTheEnd = mapIsCurrent();
+    const bool currentAtTheEnd = mapBecomesCurrent();
     QTest::qWait(500);
 
     // Characters the person's window got in order, of those typed: the longest common run.

@@ -3,6 +3,7 @@
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -94,17 +95,19 @@ INPUT unicodeInput(wchar_t unit, bool down) {
   return input;
 }
 
-win32::KeyHold* theHold = nullptr;
+// Read by the hook's thread.
+std::atomic<win32::KeyHold*> theHold = nullptr;
 
 LRESULT CALLBACK keyboardHook(int code, WPARAM message, LPARAM data) {
-  if (code == HC_ACTION && theHold) {
+  win32::KeyHold* const hold = theHold;
+  if (code == HC_ACTION && hold) {
     const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-    const std::lock_guard<std::mutex> guard(theHold->lock);
-    if (theHold->holding && key.dwExtraInfo != kOurKeys) {
+    const std::lock_guard<std::mutex> guard(hold->lock);
+    if (hold->holding && key.dwExtraInfo != kOurKeys) {
       KBDLLHOOKSTRUCT kept = key;
       // The message says whether it went down; the flags say so too, kept as they came.
       if (message == WM_KEYUP || message == WM_SYSKEYUP) kept.flags |= LLKHF_UP;
-      theHold->kept.push_back(kept);
+      hold->kept.push_back(kept);
       return 1;
     }
   }

@@ -251,21 +251,23 @@ bool X11KeyDriver::holdUserKeys() {
 }
 
 std::size_t X11KeyDriver::userKeysKept() {
-  if (!impl_ || !impl_->holding) return 0;
+  // Kept keys count even when a grab could not be taken back after a run.
+  if (!impl_) return 0;
   const ErrorTrap trap(impl_->dpy);
   return impl_->windows.keyPresses();
 }
 
 void X11KeyDriver::releaseUserKeys() {
-  if (!impl_ || !impl_->holding) return;
+  if (!impl_) return;
   Impl& x = *impl_;
   const ErrorTrap trap(x.dpy);
   // What the person typed goes to the focus in the order pressed, before
-  // any key they press from now on: the server waits meanwhile.
+  // any key they press from now on: the server waits meanwhile. A hold
+  // that could not be taken back after a run has kept keys too.
   XGrabServer(x.dpy);
   XSync(x.dpy, False);
   const auto kept = x.windows.takeKeys();
-  x.ungrabKeyboards();
+  if (x.holding) x.ungrabKeyboards();
   x.holding = false;
   for (const auto& key : kept) XTestFakeKeyEvent(x.dpy, key.code, key.press, CurrentTime);
   XUngrabServer(x.dpy);
