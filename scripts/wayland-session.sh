@@ -6,7 +6,10 @@
 # root the desktop runs as the user orvanta-wayland, made when missing.
 # GNOME's desktop, its portal and the command share a session bus of their
 # own, and the command finds mutter's log (focus changes told) in
-# ORVANTA_DESKTOP_LOG. Exits 77 (skipped) when the desktop is not installed.
+# ORVANTA_DESKTOP_LOG. On KWin, a program named orvanta in the folder
+# ORVANTA_TRUSTED_FOLDER names may type as the command may, and a command
+# run as another user gets a session bus of its own. Exits 77 (skipped) when
+# the desktop is not installed.
 #
 #   scripts/wayland-session.sh [--kwin | --gnome] command [arguments...]
 set -euo pipefail
@@ -89,10 +92,14 @@ else
     echo "wayland-session: $user cannot run $1 (a build folder others cannot enter); skipped" >&2
     exit 77
   fi
-  mkdir -p "$runtime/share/applications" "$runtime/kwin"
-  printf '[Desktop Entry]\nType=Application\nName=Orvanta test\nExec=%s\nX-KDE-Wayland-Interfaces=%s\n' \
-    "$(realpath "$1")" "org_kde_kwin_fake_input,org_kde_plasma_window_management" \
-    > "$runtime/share/applications/orvanta-session-command.desktop"
+  mkdir -p "$runtime/share/applications" "$runtime/kwin" "$runtime/trusted"
+  trust() {
+    printf '[Desktop Entry]\nType=Application\nName=Orvanta test\nExec=%s\nX-KDE-Wayland-Interfaces=%s\n' \
+      "$1" "org_kde_kwin_fake_input,org_kde_plasma_window_management" > "$runtime/share/applications/$2.desktop"
+  }
+  trust "$(realpath "$1")" orvanta-session-command
+  # A copy of the add-on the command makes there, as a package installs it.
+  trust "$runtime/trusted/orvanta" orvanta-session-add-on
   # A copy: the installed binary's file capability stops it for a normal
   # user, and KWin takes its own platform plugin only under its own name.
   cp "$(command -v kwin_wayland)" "$runtime/kwin/kwin_wayland"
@@ -130,5 +137,9 @@ if [ "$desktop" = sway ]; then
   # An absolute WAYLAND_DISPLAY: the command keeps its own runtime folder.
   env -u DISPLAY WAYLAND_DISPLAY="$socket" SWAYSOCK="$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*' -type s | head -1)" "$@"
 else
-  env -u DISPLAY -u SWAYSOCK WAYLAND_DISPLAY="$socket" "${kde_env[@]}" "${as_user[@]}" "$@"
+  # Another user cannot reach the caller's session bus.
+  bus=()
+  [ ${#as_user[@]} -gt 0 ] && bus=(dbus-run-session --)
+  env -u DISPLAY -u SWAYSOCK WAYLAND_DISPLAY="$socket" "${kde_env[@]}" \
+    ORVANTA_TRUSTED_FOLDER="$runtime/trusted" "${as_user[@]}" "${bus[@]}" "$@"
 fi

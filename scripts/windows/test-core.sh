@@ -44,7 +44,7 @@ cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/scripts/windows/mingw-w6
   cat "$root/configure.log" >&2
   exit 1
 }
-cmake --build "$build_dir" -j "$jobs" --target orvanta_unit_tests orvanta_win32_tests
+cmake --build "$build_dir" -j "$jobs" --target orvanta_unit_tests orvanta_win32_tests orvanta_win32_typist
 
 # A prefix of our own, so nothing of the user's wine is touched; no window
 # and no debug chatter, the tests need neither.

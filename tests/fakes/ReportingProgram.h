@@ -15,7 +15,8 @@ namespace orvanta::testing {
 // A program's output lines so far, without its "ready"; `seen` keeps what was read.
 inline QStringList reportedLines(QProcess& process, QByteArray& seen) {
   seen += process.readAllStandardOutput();
-  QStringList lines = QString::fromUtf8(seen).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  // A Windows program under wine ends its lines with CR LF.
+  QStringList lines = QString::fromUtf8(seen).remove(QLatin1Char('\r')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   lines.removeAll(QStringLiteral("ready"));
   return lines;
 }

@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace orvanta::testing {
 
@@ -30,6 +31,9 @@ class TempDir {
     }
     throw std::runtime_error("cannot create a temporary folder in " + utf8Path(base));
   }
+  // A folder made for the test by what started it, emptied and removed as one of its own.
+  struct Given {};
+  TempDir(Given, std::string path) : path_(std::move(path)) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::permissions(fileSystemPath(path_), std::filesystem::perms::owner_all, ec);

@@ -5,7 +5,9 @@
 // bookkeeping can tell the two apart. Whatever the person's rhythm, every key
 // of theirs reaches their window in order, nothing of theirs reaches the map,
 // every position the map shows is one the host heard, and each station ends
-// where it last was. Under scripts/wayland-session.sh it runs on sway.
+// where it last was. Under scripts/wayland-session.sh it runs on sway or
+// KWin; under tests/windows/user-at-work.sh the add-on, the host, the map and
+// the person's editor are the Windows programs under wine.
 
 #include "XUser.h"
 #include "mapmacro/KeyTyping.h"
@@ -19,6 +21,7 @@
 #include "../fakes/TempDir.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
@@ -26,9 +29,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -75,6 +80,8 @@ class Person {
   virtual ~Person() = default;
   // False when the key could not be typed where the person was.
   virtual bool type(char c) = 0;
+  // The window that has the focus, where the person can tell.
+  virtual std::optional<unsigned long> focus() { return std::nullopt; }
 };
 
 class XPerson : public Person {
@@ -83,10 +90,33 @@ class XPerson : public Person {
     user_.type(c);
     return true;
   }
-  unsigned long focus() { return user_.focus(); }
+  std::optional<unsigned long> focus() override { return user_.focus(); }
 
  private:
   XUser user_;
+};
+
+// At a Windows keyboard: a program of the test's own under wine presses the
+// keys into whatever has the foreground, as a keyboard does. (Keys through
+// the X display would follow the X focus, which wine moves after its own.)
+class WindowsPerson : public Person {
+ public:
+  WindowsPerson() {
+    testing::endWithParent(typist_);
+    typist_.start(qEnvironmentVariable("ORVANTA_WINE"), {qEnvironmentVariable("ORVANTA_WINDOWS_TYPIST")});
+  }
+  bool started() { return typist_.waitForStarted(5000); }
+  bool type(char c) override { return typist_.write(&c, 1) == 1 && typist_.waitForBytesWritten(5000); }
+  std::optional<unsigned long> focus() override {
+    typist_.write("?");
+    while (!typist_.canReadLine()) {
+      if (!typist_.waitForReadyRead(5000)) return std::nullopt;
+    }
+    return typist_.readLine().trimmed().toULong(nullptr, 16);
+  }
+
+ private:
+  QProcess typist_;
 };
 
 // A Wayland desktop has no way to type into whatever has the focus: the
@@ -103,12 +133,24 @@ class WaylandPerson : public Person {
 
 bool onWayland() { return !qEnvironmentVariableIsSet("DISPLAY") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"); }
 
+// The folder of the Windows programs, when they are the ones to run (with
+// wine at ORVANTA_WINE and the person's editor at ORVANTA_WINDOWS_KEY_TARGET).
+QString windowsPrograms() { return qEnvironmentVariable("ORVANTA_WINDOWS_PROGRAMS"); }
+bool onWindows() { return !windowsPrograms().isEmpty(); }
+
+// Where the desktop trusts the add-on to type (KWin names it), else a fresh folder.
+testing::TempDir addOnFolder() {
+  const QString trusted = qEnvironmentVariable("ORVANTA_TRUSTED_FOLDER");
+  if (trusted.isEmpty()) return testing::TempDir();
+  return testing::TempDir(testing::TempDir::Given{}, trusted.toStdString());
+}
+
 }  // namespace
 
 class UserAtWorkTest : public QObject {
   Q_OBJECT
 
-  testing::TempDir app_;
+  testing::TempDir app_ = addOnFolder();
   testing::TempDir hostDir_;
   QProcess editor_;
   QProcess map_;
@@ -117,6 +159,7 @@ class UserAtWorkTest : public QObject {
   QTcpServer server_;
   QTcpSocket* feed_ = nullptr;
   QByteArray editorOutput_;
+  QString editorReport_;  // the Win32 editor's
   QByteArray mapOutput_;
   std::unique_ptr<Person> person_;
   // What the person has typed so far, and every position each station was heard at.
@@ -136,6 +179,7 @@ class UserAtWorkTest : public QObject {
                                     .arg(hundredthsOfMinutes % 100, 2, 10, QLatin1Char('0'))
                                     .toLatin1();
     feed_->write(QByteArray(kStations[station]) + ">APRS:=" + latitude + "/" + kLongitudes[station] + ">090/030\r\n");
+    feed_->flush();
     // A whole degree is written with four places.
     QString latitudeShown = QString::number(50 + step / 100.0, 'g', 7);
     if (!latitudeShown.contains(QLatin1Char('.'))) latitudeShown += ".0000";
@@ -156,12 +200,12 @@ class UserAtWorkTest : public QObject {
     return last == latest_;
   }
 
-  // Waits up to 10 s for the map to be current.
-  bool mapBecomesCurrent() {
+  // Waits up to `ms` for the map to be current.
+  bool mapBecomesCurrent(int ms = 10000) {
     QElapsedTimer waited;
     waited.start();
     while (!mapIsCurrent()) {
-      if (waited.elapsed() >= 10000) return false;
+      if (waited.elapsed() >= ms) return false;
       QTest::qWait(10);
     }
     return true;
@@ -175,18 +219,51 @@ class UserAtWorkTest : public QObject {
     }
   }
 
-  QStringList editorExpected() const {
-    QStringList lines;
-    for (const QChar c : typed_) lines << QStringLiteral("main ") + c;
-    return lines;
+  QStringList editorLines() {
+    if (!onWindows()) return reportedLines(editor_, editorOutput_);
+    QFile report(editorReport_);
+    if (!report.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(report.readAll()).remove(QLatin1Char('\r')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+  // One of the programs, the Windows one under wine when those run.
+  void start(QProcess& process, const QString& program, QStringList arguments) {
+    if (!onWindows()) return process.start(program, arguments);
+    arguments.prepend(program);
+    process.setWorkingDirectory(QString::fromStdString(app_.path()));
+    process.start(qEnvironmentVariable("ORVANTA_WINE"), arguments);
+  }
+  QString program(const char* name) const {
+    return QString::fromStdString(app_.file(name)) + (onWindows() ? ".exe" : "");
+  }
+
+  // What the editor's main window got, as text; anything else in brackets.
+  QString editorText() {
+    QString text;
+    for (const QString& line : editorLines()) text += line.startsWith("main ") ? line.mid(5) : "[" + line + "]";
+    return text;
   }
 
  private slots:
   void initTestCase() {
     if (!qEnvironmentVariableIsSet("DISPLAY") && !onWayland()) QSKIP("needs an X display or a Wayland desktop");
-    if (!QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
-    testing::makeAddOnFolder(app_, "demo-map.mac", "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map", "MAP=1\r\n",
-                             "QH1AAA-9\r\nQH1BBB-7\r\nQH1CCC\r\n");
+    // Programs under wine speak to each other over the host's local link.
+    if (!onWindows() && !QDBusConnection::sessionBus().isConnected()) QSKIP("needs a D-Bus session bus");
+    const std::string catalogue = "demo-map.mac|Orvanta Demo Map|Orvanta Demo Map", settings = "MAP=1\r\n",
+                      tracked = "QH1AAA-9\r\nQH1BBB-7\r\nQH1CCC\r\n";
+    if (onWindows()) {
+      // The programs, their DLLs and the demo macro, all in one folder as installed.
+      std::filesystem::copy(
+          windowsPrograms().toStdString(), app_.path(),
+          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+      app_.write("orvanta.mps", catalogue + "\r\n");
+      app_.write("orvanta.ini", settings);
+      app_.write("orvanta.sta", tracked);
+    } else {
+      testing::makeAddOnFolder(app_, "demo-map.mac", catalogue, settings, tracked);
+    }
+    // Wine may take its time over a first start in a fresh prefix.
+    const int startLimit = onWindows() ? 60000 : 10000;
     for (QProcess* p : {&editor_, &map_, &host_, &addOn_}) testing::endWithParent(*p);
     if (onWayland()) {
       for (QProcess* p : {&editor_, &map_, &addOn_}) p->setProcessEnvironment(testing::waylandOnly());
@@ -194,28 +271,54 @@ class UserAtWorkTest : public QObject {
       offscreen.insert("QT_QPA_PLATFORM", "offscreen");
       host_.setProcessEnvironment(offscreen);
     }
-    editor_.start(ORVANTA_KEY_TARGET, {"Notes - Editor"});
-    map_.start(ORVANTA_BIN "/orvanta-demo-map", {});
-    QVERIFY(editor_.waitForReadyRead(10000));
-    QVERIFY(map_.waitForReadyRead(10000));
+    if (onWindows()) {
+      start(map_, program("orvanta-demo-map"), {});
+    } else {
+      start(editor_, ORVANTA_KEY_TARGET, {"Notes - Editor"});
+      start(map_, ORVANTA_BIN "/orvanta-demo-map", {});
+      QVERIFY(editor_.waitForReadyRead(startLimit));
+    }
+    QVERIFY(map_.waitForReadyRead(startLimit));
 
     // The host hears an APRS-IS server of the test's own, which sends
     // packets when the test says.
     QVERIFY(server_.listen(QHostAddress::LocalHost));
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host_.start(
-        testing::hostIn(hostDir_.path()),
+    start(
+        host_, onWindows() ? program("orvanta-host") : testing::hostIn(hostDir_.path()),
         {"--aprs-is", QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()), "--callsign", "N0CALL", "--no-window"});
-    QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
-    QTRY_VERIFY_WITH_TIMEOUT(server_.hasPendingConnections(), 5000);
+    if (!onWindows()) QVERIFY2(testing::waitForHostOnBus(), "orvanta-host did not come up");
+    QTRY_VERIFY_WITH_TIMEOUT(server_.hasPendingConnections(), startLimit);
     feed_ = server_.nextPendingConnection();
     feed_->write("# test server\r\n");
     addOn_.setProcessChannelMode(QProcess::ForwardedChannels);
-    addOn_.start(QString::fromStdString(app_.file("orvanta")), {});
+    start(addOn_, program("orvanta"), {});
     QVERIFY(addOn_.waitForStarted(5000));
-    QVERIFY(testing::waitForAddOnReady());
+    if (onWindows()) {
+      // No bus to ask: the add-on is up once it shows the stations as they
+      // move (what it heard before it was up is not a move).
+      QElapsedTimer waited;
+      waited.start();
+      do {
+        for (int i = 0; i < 3; ++i) beacon();
+      } while (!mapBecomesCurrent(3000) && waited.elapsed() < startLimit);
+      QVERIFY2(mapIsCurrent(), "the add-on did not show the tracked stations");
+    } else {
+      QVERIFY(testing::waitForAddOnReady());
+    }
     // The person is at work in the editor.
-    if (onWayland()) {
+    if (onWindows()) {
+      // Wine takes a window for the person's only when it activates it
+      // itself (a window manager's focus alone does not move its keys):
+      // the editor comes up last, in front.
+      editorReport_ = QString::fromStdString(app_.file("editor.txt"));
+      // Wine's drive Z: is the root folder.
+      start(editor_, qEnvironmentVariable("ORVANTA_WINDOWS_KEY_TARGET"), {"Z:" + editorReport_, "Notes - Editor"});
+      QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(editorReport_ + ".ready"), startLimit);
+      auto person = std::make_unique<WindowsPerson>();
+      QVERIFY(person->started());
+      person_ = std::move(person);
+    } else if (onWayland()) {
       auto person = std::make_unique<WaylandPerson>();
       QVERIFY(person->atWork());
       person_ = std::move(person);
@@ -280,7 +383,7 @@ class UserAtWorkTest : public QObject {
     qint64 lastKey = 0;
     // The steps after a beacon that waits for the map to come forward follow it by as long.
     qint64 shift = 0;
-    auto* const x11Person = dynamic_cast<XPerson*>(person_.get());
+    const bool seesFocus = person_->focus().has_value();
     for (const Step& step : steps) {
       const qint64 wait = step.at + shift - clock.elapsed();
       if (wait > 0) QTest::qWait(static_cast<int>(wait));
@@ -292,38 +395,40 @@ class UserAtWorkTest : public QObject {
       } else {
         const auto shownBefore = reportedLines(map_, mapOutput_).size();
         beacon();
-        if (row == 3 && x11Person) {
+        if (row == 3 && seesFocus) {
           // On a busy machine the whole display may be over before a look
           // sees the map in front: its line on the map says so.
-          const unsigned long before = x11Person->focus();
+          const auto before = person_->focus();
           const auto cameForward = [&] {
-            return x11Person->focus() != before || reportedLines(map_, mapOutput_).size() > shownBefore;
+            return person_->focus() != before || reportedLines(map_, mapOutput_).size() > shownBefore;
           };
           QElapsedTimer forward;
           forward.start();
-          while (!cameForward() && forward.elapsed() < 2000) QTest::qWait(1);
+          while (!cameForward() && forward.elapsed() < 10000) QTest::qWait(1);
           QVERIFY2(cameForward(), "the map never came forward");
           shift += forward.elapsed();
         }
       }
     }
 
-    // The person has stopped: within a pause the map is current.
-    if (!mapBecomesCurrent()) {
+    // The person has stopped: within a pause the map is current (the
+    // programs under wine with the cores busy take seconds over a display).
+    if (!mapBecomesCurrent(onWindows() ? 30000 : 10000)) {
       QString latest;
       for (const auto& [call, where] : latest_) latest += call + " " + where + "; ";
       QFAIL(qPrintable("the map did not become current: it showed " +
-                       reportedLines(map_, mapOutput_).mid(mapShown).join("; ") + " where the latest were " + latest));
+                       reportedLines(map_, mapOutput_).mid(mapShown).join("; ") + " where the latest were " + latest +
+                       "; the person typed " + typed_ + ", their window got " + editorText()));
     }
     qInfo("%s: the map was current %lld ms after the person's last key", QTest::currentDataTag(),
           clock.elapsed() - lastKey);
     checkMapLines();
-    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_), editorExpected(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(editorText(), typed_, 5000);
 
     // The focus is the person's: their next key goes to their window.
     QVERIFY(person_->type('z'));
     typed_ += QLatin1Char('z');
-    QTRY_COMPARE_WITH_TIMEOUT(reportedLines(editor_, editorOutput_), editorExpected(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(editorText(), typed_, 5000);
   }
 
   // Measured, not judged: with ORVANTA_SOAK_SECONDS set (bench/person-at-work.sh),
@@ -334,7 +439,7 @@ class UserAtWorkTest : public QObject {
     if (seconds <= 0) QSKIP("a measurement: set ORVANTA_SOAK_SECONDS");
     app_.write("demo-map.mac", kShortMacro);
     const QString typedBefore = typed_;
-    const auto editorBefore = reportedLines(editor_, editorOutput_).size();
+    const auto editorBefore = editorLines().size();
     const auto mapBefore = reportedLines(map_, mapOutput_).size();
     std::mt19937 random(40);
     std::uniform_int_distribution<int> burst(3, 8), pause(1500, 3500);
@@ -375,7 +480,7 @@ class UserAtWorkTest : public QObject {
 
     // Characters the person's window got in order, of those typed: the longest common run.
     QString got;
-    for (const QString& line : reportedLines(editor_, editorOutput_).mid(editorBefore)) got += line.back();
+    for (const QString& line : editorLines().mid(editorBefore)) got += line.back();
     const QString sent = typed_.mid(typedBefore.size());
     std::vector<int> row(static_cast<std::size_t>(got.size()) + 1), previous(row.size());
     for (const QChar c : sent) {
@@ -413,7 +518,7 @@ class UserAtWorkTest : public QObject {
   }
 
   void cleanupTestCase() {
-    testing::callHost(QStringLiteral("Quit"));
+    if (!onWindows()) testing::callHost(QStringLiteral("Quit"));
     for (QProcess* p : {&addOn_, &host_, &map_, &editor_}) {
       if (p->state() == QProcess::NotRunning) continue;
       p->terminate();

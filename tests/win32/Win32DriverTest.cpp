@@ -192,5 +192,37 @@ TEST_F(Win32DriverTest, ThePersonsKeysAreHeldWhileTheDriversOwnGo) {
   EXPECT_EQ(keys.userKeysKept(), 0u);
 }
 
+// Only the person's input counts: a key or a move of theirs does, a window
+// brought to the front under a pointer that stays does not (wine tells that
+// as a move, and before, every display gave way to it).
+TEST_F(Win32DriverTest, OnlyThePersonsInputCounts) {
+  KeyTarget other(dir.file("other.txt"), "Another Program");
+  Win32KeyDriver keys;
+  // One window over the other, the pointer over both.
+  RECT frame{};
+  ASSERT_TRUE(GetWindowRect(FindWindowW(nullptr, L"Orvanta Key Target"), &frame));
+  ASSERT_TRUE(MoveWindow(FindWindowW(nullptr, L"Another Program"), frame.left, frame.top, frame.right - frame.left,
+                         frame.bottom - frame.top, TRUE));
+  const POINT middle{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+  ASSERT_TRUE(SetCursorPos(middle.x, middle.y));
+  ASSERT_TRUE(within(3s, [&] { return keys.sinceLastInput() >= 300ms; })) << keys.sinceLastInput()->count();
+  Win32MapWindowDriver desk;
+  for (const char* title : {"Orvanta Key Target", "Another Program", "Orvanta Key Target", "Another Program"}) {
+    ASSERT_TRUE(desk.activateWindow(title, orvanta::testing::pressed()));
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_GE(keys.sinceLastInput(), 500ms);
+
+  personTypes("x");
+  EXPECT_TRUE(within(3s, [&] { return keys.sinceLastInput() < 200ms; })) << keys.sinceLastInput()->count();
+  ASSERT_TRUE(within(3s, [&] { return keys.sinceLastInput() >= 300ms; }));
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = 5;
+  move.mi.dwFlags = MOUSEEVENTF_MOVE;
+  ASSERT_EQ(SendInput(1, &move, sizeof move), 1u);
+  EXPECT_TRUE(within(3s, [&] { return keys.sinceLastInput() < 200ms; })) << keys.sinceLastInput()->count();
+}
+
 }  // namespace
 }  // namespace orvanta

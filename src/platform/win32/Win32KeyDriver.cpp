@@ -13,11 +13,11 @@ namespace orvanta {
 
 namespace win32 {
 
-// The person's keys while the driver holds them. A low-level keyboard hook
-// sees every key before any window does; one of its thread's own, with a
-// message loop of its own, answers at once whatever the window's thread is
-// doing (the system skips a hook that answers late, and holds every key on
-// the desktop meanwhile).
+// The person's input, and their keys while the driver holds them.
+// Low-level hooks see every key and every mouse event before any window
+// does; on a thread of their own, with a message loop of its own, they
+// answer at once whatever the window's thread is doing (the system skips a
+// hook that answers late, and holds all input on the desktop meanwhile).
 struct KeyHold {
   std::mutex lock;
   bool holding = false;
@@ -25,6 +25,12 @@ struct KeyHold {
   std::thread thread;
   DWORD threadId = 0;
   bool hooked = false;
+  // When the person last gave input (a tick count): a key not ours, a
+  // button, the wheel, a move that moved the pointer. A "move" to where the
+  // pointer already was is the system's word that a window came up under
+  // it (wine sends one for each window brought to the front), not theirs.
+  std::atomic<DWORD> lastInput{0};
+  POINT pointer{};  // the hook thread's own
 
   ~KeyHold() {
     if (!thread.joinable()) return;
@@ -102,6 +108,7 @@ LRESULT CALLBACK keyboardHook(int code, WPARAM message, LPARAM data) {
   win32::KeyHold* const hold = theHold;
   if (code == HC_ACTION && hold) {
     const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+    if (key.dwExtraInfo != kOurKeys) hold->lastInput = GetTickCount();
     const std::lock_guard<std::mutex> guard(hold->lock);
     if (hold->holding && key.dwExtraInfo != kOurKeys) {
       KBDLLHOOKSTRUCT kept = key;
@@ -110,6 +117,17 @@ LRESULT CALLBACK keyboardHook(int code, WPARAM message, LPARAM data) {
       hold->kept.push_back(kept);
       return 1;
     }
+  }
+  return CallNextHookEx(nullptr, code, message, data);
+}
+
+LRESULT CALLBACK mouseHook(int code, WPARAM message, LPARAM data) {
+  win32::KeyHold* const hold = theHold;
+  if (code == HC_ACTION && hold) {
+    const auto& mouse = *reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
+    const bool stayed = message == WM_MOUSEMOVE && mouse.pt.x == hold->pointer.x && mouse.pt.y == hold->pointer.y;
+    hold->pointer = mouse.pt;
+    if (!stayed) hold->lastInput = GetTickCount();
   }
   return CallNextHookEx(nullptr, code, message, data);
 }
@@ -336,8 +354,8 @@ Win32KeyDriver::~Win32KeyDriver() {
   if (hold_ && theHold == hold_.get()) theHold = nullptr;
 }
 
-bool Win32KeyDriver::holdUserKeys() {
-  // One hook for the process: a second driver does not hold.
+bool Win32KeyDriver::hooked() {
+  // One pair of hooks for the process: a second driver goes without.
   if (theHold && theHold != hold_.get()) return false;
   if (!hold_) {
     hold_ = std::make_unique<win32::KeyHold>();
@@ -348,17 +366,28 @@ bool Win32KeyDriver::holdUserKeys() {
       MSG message;
       PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
       hold->threadId = GetCurrentThreadId();
-      HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboardHook, GetModuleHandleW(nullptr), 0);
-      hold->hooked = hook != nullptr;
+      LASTINPUTINFO before{};
+      before.cbSize = sizeof before;
+      hold->lastInput = GetLastInputInfo(&before) ? before.dwTime : 0;
+      GetCursorPos(&hold->pointer);
+      HHOOK keys = SetWindowsHookExW(WH_KEYBOARD_LL, keyboardHook, GetModuleHandleW(nullptr), 0);
+      HHOOK mouse = keys ? SetWindowsHookExW(WH_MOUSE_LL, mouseHook, GetModuleHandleW(nullptr), 0) : nullptr;
+      hold->hooked = mouse != nullptr;
+      if (keys && !mouse) UnhookWindowsHookEx(keys);
       SetEvent(ready);
-      if (!hook) return;
+      if (!hold->hooked) return;
       while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-      UnhookWindowsHookEx(hook);
+      UnhookWindowsHookEx(mouse);
+      UnhookWindowsHookEx(keys);
     });
     WaitForSingleObject(ready, INFINITE);
     CloseHandle(ready);
   }
-  if (!hold_->hooked) return false;
+  return hold_->hooked;
+}
+
+bool Win32KeyDriver::holdUserKeys() {
+  if (!hooked()) return false;
   const std::lock_guard<std::mutex> guard(hold_->lock);
   hold_->kept.clear();
   hold_->holding = true;
@@ -393,10 +422,11 @@ void Win32KeyDriver::releaseUserKeys() {
 }
 
 std::optional<std::chrono::milliseconds> Win32KeyDriver::sinceLastInput() {
+  // Tick counts wrap after 49.7 days; the difference does not.
+  if (hooked()) return std::chrono::milliseconds(static_cast<DWORD>(GetTickCount() - hold_->lastInput));
   LASTINPUTINFO info{};
   info.cbSize = sizeof info;
   if (!GetLastInputInfo(&info)) return std::nullopt;
-  // Tick counts wrap after 49.7 days; the difference does not.
   return std::chrono::milliseconds(static_cast<DWORD>(GetTickCount() - info.dwTime));
 }
 

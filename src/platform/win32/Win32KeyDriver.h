@@ -52,6 +52,8 @@ class Win32KeyDriver : public KeyDriver {
   void releaseUserKeys() override;
 
  private:
+  // The hooks, started at the first need; false where they cannot be.
+  bool hooked();
   std::unique_ptr<win32::KeyHold> hold_;
   // The top-level windows, and whether each was shown, when last looked at.
   std::vector<std::pair<HWND, bool>> known_;
