@@ -9,11 +9,16 @@
 
 #include "../fakes/Pressed.h"
 #include "../fakes/ReportingProgram.h"
+#include "../fakes/TempDir.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace orvanta;
 
@@ -46,6 +51,33 @@ class WaylandKeystrokeTest : public QObject {
   void initTestCase() {
     if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
       QSKIP("needs a Wayland desktop (run under scripts/wayland-session.sh)");
+  }
+
+  // On KDE a program no desktop entry names is told what it lacks and where
+  // it goes (before, only that the desktop offered nothing): a copy of this
+  // test at a path of its own is such a program.
+  void aProgramNoEntryNamesIsToldOfTheEntry() {
+    if (qEnvironmentVariableIsSet("ORVANTA_UNNAMED_COPY")) {
+      std::printf("reason: %s\n", WaylandKeyDriver().unavailableReason().c_str());
+      return;
+    }
+    if (WaylandKeyDriver().route() != "Wayland (fake input, KDE)") QSKIP("KDE only");
+    testing::TempDir folder;
+    const QString copy = QString::fromStdString(folder.file("unnamed-copy"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner));
+    QProcess unnamed;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANTA_UNNAMED_COPY", "1");
+    unnamed.setProcessEnvironment(environment);
+    unnamed.start(copy, {"aProgramNoEntryNamesIsToldOfTheEntry"});
+    QVERIFY(unnamed.waitForFinished(30000));
+    const QString said = QString::fromUtf8(unnamed.readAllStandardOutput());
+    QVERIFY2(said.contains("none names this one (" + copy + ")"), qPrintable(said));
+    QVERIFY2(said.contains("Exec=" + copy +
+                           " and X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,"
+                           "org_kde_plasma_window_management"),
+             qPrintable(said));
   }
 
   void typesWhatTheMacroSaysIntoANativeWindow() {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <thread>
@@ -73,6 +74,7 @@ struct WaylandKeyDriver::Impl {
   // KWin's pair: window management and fake input.
   org_kde_plasma_window_management* plasmaWindows = nullptr;
   org_kde_kwin_fake_input* fakeInput = nullptr;
+  bool kdeDesktop = false;  // a KDE global was offered: KWin
   // The person's input on the seat, as the compositor's idle timer tells it
   // (sway and KWin): idle after kIdleStep without input, resumed at the next.
   org_kde_kwin_idle* idle = nullptr;
@@ -235,6 +237,7 @@ namespace {
 
 void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
   auto& x = *static_cast<WaylandKeyDriver::Impl*>(data);
+  if (std::strncmp(interface, "org_kde_", 8) == 0) x.kdeDesktop = true;
   if (std::strcmp(interface, wl_seat_interface.name) == 0 && !x.seat) {
     x.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
@@ -402,6 +405,21 @@ void onResumed(void* data, org_kde_kwin_idle_timeout*) {
 
 const org_kde_kwin_idle_timeout_listener kIdleTimeout = {onIdle, onResumed};
 
+// KWin lists windows and takes keys only from a program that a desktop
+// entry names by its full path, with those interfaces; it hides them from
+// any other.
+std::string kdeEntryMissing() {
+  std::error_code error;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  return "KDE lets a program list windows and type only when a desktop entry names it, and none names this one (" +
+         self +
+         "): one must be in ~/.local/share/applications or /usr/share/applications (the package installs "
+         "org.orvanta.Orvanta.desktop there) with Exec=" +
+         self +
+         " and X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_plasma_window_management; then start it "
+         "again";
+}
+
 }  // namespace
 
 WaylandKeyDriver::WaylandKeyDriver() {
@@ -417,9 +435,9 @@ WaylandKeyDriver::WaylandKeyDriver() {
   const bool wlroots = x->keyboards && x->toplevels;
   const bool kde = x->plasmaWindows && x->fakeInput;
   if (!x->seat || (!wlroots && !kde)) {
-    unavailable_ =
-        "the desktop offers neither a virtual keyboard and window list (wlroots) nor fake input and "
-        "window management (KDE) to this program";
+    unavailable_ = x->kdeDesktop ? kdeEntryMissing()
+                                 : "the desktop offers neither a virtual keyboard and window list (wlroots) nor fake "
+                                   "input and window management (KDE) to this program";
     return;
   }
   wl_seat_add_listener(x->seat, &kSeat, x.get());
