@@ -173,6 +173,10 @@ bool MacroRunner::runMapMacro(const PlaceholderValues& values, Focus focus) {
                unreachable && !unreachableSaid_) {
       unreachableSaid_ = true;
       failed += ". " + *unreachable;
+    } else {
+      // Most often the program is not running, or its title has changed.
+      failed +=
+          ". Is " + row.displayName + " running, with a window whose title begins with \"" + row.windowTitle + "\"?";
     }
     status_.setText(failed);
     return true;

@@ -228,9 +228,13 @@ TEST_F(DisplayTest, TranslationFailures) {
 }
 
 TEST_F(DisplayTest, RunnerFailureTexts) {
+  // The text, and what to do about it.
+  const std::string notRunning =
+      "Failed calling window Test Map Window. Is Test Map running, with a window whose title begins with \"Test Map "
+      "Window\"?";
   mapWindow.titles.clear();
   addOn->displayPressed();
-  EXPECT_EQ(addOn->statusLine.text(), "Failed calling window Test Map Window");
+  EXPECT_EQ(addOn->statusLine.text(), notRunning);
 
   mapWindow.titles = {"Test Map Window"};
   addOn->mapProgramChoice.select(2);  // its macro file is missing
@@ -249,7 +253,7 @@ TEST_F(DisplayTest, RunnerFailureTexts) {
   addOn->displayPressed();
   EXPECT_EQ(addOn->statusLine.text(), "Failed calling window Test Map Window. Run it under XWayland");
   addOn->displayPressed();
-  EXPECT_EQ(addOn->statusLine.text(), "Failed calling window Test Map Window");
+  EXPECT_EQ(addOn->statusLine.text(), notRunning);
   // What this attempt lacked is said each time.
   mapWindow.failureWhy = "The desktop was not allowed to lend Orvanta a keyboard";
   for (int i = 0; i < 2; ++i) {
