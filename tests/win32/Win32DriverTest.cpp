@@ -192,6 +192,21 @@ TEST_F(Win32DriverTest, ThePersonsKeysAreHeldWhileTheDriversOwnGo) {
   EXPECT_EQ(keys.userKeysKept(), 0u);
 }
 
+// Input the hooks never saw is the person's: the system may have removed them.
+TEST(PersonsLastInput, HooksThatMissedInputAreNotTrusted) {
+  struct Row {
+    DWORD person, seen, system, expected;
+  } const rows[] = {
+      {5000, 9000, 9000, 5000},                  // the system's last the hooks saw: a window under a still pointer
+      {5000, 9000, 9900, 5000},                  // told a moment apart
+      {5000, 9000, 10001, 10001},                // a second and more after anything they saw
+      {0xFFFFFF00u, 0xFFFFFF00u, 0x500, 0x500},  // across the tick count's wrap
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(win32::personsLastInput(row.person, row.seen, row.system), row.expected) << row.system;
+  }
+}
+
 // Only the person's input counts: a key or a move of theirs does, a window
 // brought to the front under a pointer that stays does not (wine tells that
 // as a move, and before, every display gave way to it).

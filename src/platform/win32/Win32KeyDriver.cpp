@@ -30,7 +30,8 @@ struct KeyHold {
   // pointer already was is the system's word that a window came up under
   // it (wine sends one for each window brought to the front), not theirs.
   std::atomic<DWORD> lastInput{0};
-  POINT pointer{};  // the hook thread's own
+  std::atomic<DWORD> lastSeen{0};  // any input the hooks saw
+  POINT pointer{};                 // the hook thread's own
 
   ~KeyHold() {
     if (!thread.joinable()) return;
@@ -108,7 +109,8 @@ LRESULT CALLBACK keyboardHook(int code, WPARAM message, LPARAM data) {
   win32::KeyHold* const hold = theHold;
   if (code == HC_ACTION && hold) {
     const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-    if (key.dwExtraInfo != kOurKeys) hold->lastInput = GetTickCount();
+    hold->lastSeen = GetTickCount();
+    if (key.dwExtraInfo != kOurKeys) hold->lastInput = hold->lastSeen.load();
     const std::lock_guard<std::mutex> guard(hold->lock);
     if (hold->holding && key.dwExtraInfo != kOurKeys) {
       KBDLLHOOKSTRUCT kept = key;
@@ -127,7 +129,8 @@ LRESULT CALLBACK mouseHook(int code, WPARAM message, LPARAM data) {
     const auto& mouse = *reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
     const bool stayed = message == WM_MOUSEMOVE && mouse.pt.x == hold->pointer.x && mouse.pt.y == hold->pointer.y;
     hold->pointer = mouse.pt;
-    if (!stayed) hold->lastInput = GetTickCount();
+    hold->lastSeen = GetTickCount();
+    if (!stayed) hold->lastInput = hold->lastSeen.load();
   }
   return CallNextHookEx(nullptr, code, message, data);
 }
@@ -347,6 +350,11 @@ std::vector<WindowId> Win32KeyDriver::windowsAppeared(WindowId main) {
 
 void Win32KeyDriver::waitForChange(std::chrono::milliseconds limit) { std::this_thread::sleep_for(limit); }
 
+DWORD win32::personsLastInput(DWORD person, DWORD seen, DWORD system) {
+  constexpr LONG kUnseen = 1000;
+  return static_cast<LONG>(system - seen) > kUnseen ? system : person;
+}
+
 Win32KeyDriver::Win32KeyDriver() = default;
 
 Win32KeyDriver::~Win32KeyDriver() {
@@ -369,6 +377,7 @@ bool Win32KeyDriver::hooked() {
       LASTINPUTINFO before{};
       before.cbSize = sizeof before;
       hold->lastInput = GetLastInputInfo(&before) ? before.dwTime : 0;
+      hold->lastSeen = hold->lastInput.load();
       GetCursorPos(&hold->pointer);
       HHOOK keys = SetWindowsHookExW(WH_KEYBOARD_LL, keyboardHook, GetModuleHandleW(nullptr), 0);
       HHOOK mouse = keys ? SetWindowsHookExW(WH_MOUSE_LL, mouseHook, GetModuleHandleW(nullptr), 0) : nullptr;
@@ -422,12 +431,17 @@ void Win32KeyDriver::releaseUserKeys() {
 }
 
 std::optional<std::chrono::milliseconds> Win32KeyDriver::sinceLastInput() {
-  // Tick counts wrap after 49.7 days; the difference does not.
-  if (hooked()) return std::chrono::milliseconds(static_cast<DWORD>(GetTickCount() - hold_->lastInput));
   LASTINPUTINFO info{};
   info.cbSize = sizeof info;
-  if (!GetLastInputInfo(&info)) return std::nullopt;
-  return std::chrono::milliseconds(static_cast<DWORD>(GetTickCount() - info.dwTime));
+  const bool system = GetLastInputInfo(&info) != 0;
+  DWORD last = info.dwTime;
+  if (hooked()) {
+    last = system ? win32::personsLastInput(hold_->lastInput, hold_->lastSeen, info.dwTime) : hold_->lastInput.load();
+  } else if (!system) {
+    return std::nullopt;
+  }
+  // Tick counts wrap after 49.7 days; the difference does not.
+  return std::chrono::milliseconds(static_cast<DWORD>(GetTickCount() - last));
 }
 
 void Win32KeyDriver::beginLine() {

@@ -19,7 +19,14 @@ namespace orvanta {
 
 namespace win32 {
 struct KeyHold;
-}
+
+// The tick of the person's last input: as the hooks tell it (`person`),
+// unless the system has counted input (`system`) more than a second after
+// anything the hooks saw (`seen`). The system removes a hook that answers
+// late without a word, and a person taken for idle would have keys typed
+// over theirs.
+DWORD personsLastInput(DWORD person, DWORD seen, DWORD system);
+}  // namespace win32
 
 class Win32KeyDriver : public KeyDriver {
  public:
