@@ -123,8 +123,13 @@ class WindowsPerson : public Person {
 // person types into the editor, and a focus taken from it refuses the key.
 class WaylandPerson : public Person {
  public:
-  bool type(char c) override { return !typing_.sendKeys({KeyAction::text(static_cast<unsigned char>(c))}); }
+  bool type(char c) override {
+    const auto refused = typing_.sendKeys({KeyAction::text(static_cast<unsigned char>(c))});
+    if (refused) qWarning("the person's key was refused: %s", refused->c_str());
+    return !refused;
+  }
   bool atWork() { return typing_.activateWindow("Notes - Editor", testing::pressed()); }
+  bool sees(const std::string& title) const { return !typing_.findWindows(title).empty(); }
 
  private:
   WaylandKeyDriver driver_;
@@ -319,11 +324,15 @@ class UserAtWorkTest : public QObject {
       QVERIFY(person->started());
       person_ = std::move(person);
     } else if (onWayland()) {
+      // The add-on says it is ready before its window is on the desktop,
+      // which gives a new window the focus: the person goes to work after.
       auto person = std::make_unique<WaylandPerson>();
+      QTRY_VERIFY_WITH_TIMEOUT(person->sees(kApplicationTitle), startLimit);
       QVERIFY(person->atWork());
       person_ = std::move(person);
     } else {
       X11MapWindowDriver desk;
+      QTRY_VERIFY_WITH_TIMEOUT(!desk.findWindows(kApplicationTitle).empty(), startLimit);
       QVERIFY(desk.activateWindow("Notes - Editor", orvanta::testing::pressed()));
       person_ = std::make_unique<XPerson>();
     }
