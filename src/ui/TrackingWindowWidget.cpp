@@ -65,7 +65,14 @@ TrackingWindowWidget::TrackingWindowWidget(TrackingWindow& model, QWidget* paren
   // make its default (Delete, the first one, used to stop a station).
   for (QPushButton* b : {deleteButton, clearTrackButton, exportButton, addButton, clearAllButton, closeButton})
     b->setAutoDefault(false);
-  connect(callsignEdit, &QLineEdit::returnPressed, this, [this] { model_.addPressed(); });
+  // The box keeps its text after Add, selected, so that the next callsign
+  // typed replaces it instead of joining it.
+  const auto add = [this] {
+    model_.addPressed();
+    callsignEdit->setFocus(Qt::OtherFocusReason);
+    callsignEdit->selectAll();
+  };
+  connect(callsignEdit, &QLineEdit::returnPressed, this, add);
   callsignList->installEventFilter(this);
 
   model_.callsigns.changed = [this] { syncList(); };
@@ -90,7 +97,7 @@ TrackingWindowWidget::TrackingWindowWidget(TrackingWindow& model, QWidget* paren
   connect(callsignList, &QListWidget::itemClicked, this, userSelected);
   connect(callsignEdit, &QLineEdit::textEdited, this,
           [this](const QString& text) { model_.callsignText.setText(text.toStdString()); });
-  connect(addButton, &QPushButton::clicked, this, [this] { model_.addPressed(); });
+  connect(addButton, &QPushButton::clicked, this, add);
   connect(deleteButton, &QPushButton::clicked, this, [this] { model_.deletePressed(); });
   connect(clearTrackButton, &QPushButton::clicked, this, [this] { model_.clearTrackPressed(); });
   connect(clearAllButton, &QPushButton::clicked, this, [this] { model_.clearAllTracksPressed(); });

@@ -319,6 +319,32 @@ class MainWindowTest : public QObject {
     form2->hide();
   }
 
+  // The next callsign typed after an Add joined the last one ("Max
+  // Characters 9"). The box keeps its text, and typing replaces it.
+  void theNextCallsignTypedAfterAnAddStandsAlone() {
+    start("");
+    action("menuTracking")->trigger();
+    TrackingWindowWidget* form2 = window_->trackingWindow();
+    form2->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form2));
+    form2->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), form2);
+    form2->callsignEdit->setFocus();
+    const auto messages = fakes_.dialogs.messages.size();
+    QTest::keyClicks(form2->callsignEdit, "g4abc-9");
+    QTest::keyClick(form2->callsignEdit, Qt::Key_Return);
+    QCOMPARE(form2->callsignEdit->text(), QString("g4abc-9"));
+    QTest::keyClicks(form2->callsignEdit, "m0xyz");
+    QTest::mouseClick(form2->addButton, Qt::LeftButton);
+    // The focus came back from the button to the box.
+    QTest::keyClicks(QApplication::focusWidget(), "2e0abc");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(form2->callsignList->count(), 3);
+    QCOMPARE(form2->callsignList->item(2)->text(), QString("2E0ABC"));
+    QCOMPARE(fakes_.dialogs.messages.size(), messages);
+    form2->hide();
+  }
+
   // The keys moved the highlight but Delete stayed disabled and acted on the
   // entry last clicked; typed text and Enter in the toolbar choice asked the
   // host about an empty callsign.
