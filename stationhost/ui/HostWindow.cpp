@@ -171,11 +171,18 @@ HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
 
 void HostWindow::refreshLists() {
   // Each line keeps its station's name, so nothing here reads the line columns.
+  // The station chosen stays chosen as others come and go around it, so
+  // "Remove Selected Station" acts on the one the person picked; once it is
+  // gone nothing is chosen.
   const auto fill = [](QListView* list, const QStringList& lines, const QStringList& names) {
-    const int row = list->currentIndex().row();
+    const QString chosen = list->currentIndex().data(Qt::UserRole).toString();
     auto* lineModel = static_cast<LinesModel*>(list->model());
     lineModel->setLines(lines, names);
-    if (row >= 0 && row < lineModel->rowCount({}) && list->currentIndex().row() != row) {
+    if (chosen.isEmpty()) return;
+    const int row = static_cast<int>(names.indexOf(chosen));
+    if (row < 0) {
+      list->selectionModel()->clear();
+    } else if (list->currentIndex().row() != row) {
       list->setCurrentIndex(lineModel->index(row));
     }
   };
