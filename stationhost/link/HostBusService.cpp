@@ -41,7 +41,13 @@ QString text(std::string_view view) { return QString::fromUtf8(view.data(), stat
 }  // namespace
 
 HostBusService::HostBusService(HostCalls& calls, HostModel& model, QObject* parent)
-    : QDBusVirtualObject(parent), calls_(calls), model_(model) {
+    : QDBusVirtualObject(parent),
+      calls_(calls),
+      model_(model),
+      readyPeer_(new QDBusServiceWatcher(QString(), QDBusConnection::sessionBus(),
+                                         QDBusServiceWatcher::WatchForUnregistration, this)) {
+  connect(readyPeer_, &QDBusServiceWatcher::serviceUnregistered, this,
+          [this](const QString& name) { calls_.peerGone(name); });
   connect(&calls_, &HostCalls::signalled, this, [](const QString& member, const QVariantList& args) {
     QDBusMessage signal = QDBusMessage::createSignal(hostlink::kBusPath, hostlink::kBusInterface, member);
     signal.setArguments(args);
@@ -122,7 +128,12 @@ bool HostBusService::handleMessage(const QDBusMessage& message, const QDBusConne
     refuse(QDBusError::UnknownMethod, QStringLiteral("No method %1 in %2").arg(member, hostlink::kBusInterface));
     return true;
   }
-  const HostCalls::Answer answer = calls_.answer(member, args);
+  const HostCalls::Answer answer = calls_.answer(member, args, message.service());
+  if (member == QLatin1String("SetReady") && answer.refused.isEmpty()) {
+    readyPeer_->setWatchedServices({message.service()});
+    // Gone before the watch began: the bus will not say so.
+    if (!connection.interface()->isServiceRegistered(message.service())) calls_.peerGone(message.service());
+  }
   answer.refused.isEmpty() ? reply(answer.args) : refuse(QDBusError::InvalidArgs, answer.refused);
   if (answer.quit) emit calls_.quitRequested();
   return true;

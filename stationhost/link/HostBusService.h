@@ -6,6 +6,7 @@
 // bus's own part is the sealed files: a large list or drawing pass travels
 // as a sealed memory file whose descriptor rides on the bus.
 
+#include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QString>
@@ -43,6 +44,8 @@ class HostBusService : public QDBusVirtualObject {
 
   HostCalls& calls_;
   HostModel& model_;
+  // The bus name of the add-on that said it was ready: the bus says when it goes.
+  QDBusServiceWatcher* readyPeer_;
   SealedLines stationFile_;
   SealedLines objectFile_;
 };

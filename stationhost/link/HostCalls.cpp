@@ -45,7 +45,7 @@ QString HostCalls::draw(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-HostCalls::Answer HostCalls::answer(const QString& name, const QVariantList& a) {
+HostCalls::Answer HostCalls::answer(const QString& name, const QVariantList& a, const QString& peer) {
   Answer out;
   const std::string member = name.toStdString();
   const hostlink::Member* m = hostlink::member(member);
@@ -70,6 +70,7 @@ HostCalls::Answer HostCalls::answer(const QString& name, const QVariantList& a) 
     model_.clearDrawings();
   } else if (member == "SetReady") {
     model_.setReady(a[0].toBool());
+    readyPeer_ = a[0].toBool() ? peer : QString();
   } else if (member == "Draw") {
     const QByteArray bytes = a[0].toByteArray();
     out.refused = draw(
@@ -94,6 +95,13 @@ HostCalls::Answer HostCalls::answer(const QString& name, const QVariantList& a) 
     out.quit = true;
   }
   return out;
+}
+
+void HostCalls::peerGone(const QString& peer) {
+  if (peer.isEmpty() || peer != readyPeer_) return;
+  readyPeer_.clear();
+  model_.setReady(false);
+  model_.clearTrackedCallsigns();
 }
 
 }  // namespace orvanta::host

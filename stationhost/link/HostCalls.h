@@ -29,8 +29,11 @@ class HostCalls : public QObject {
     bool quit = false;  // the host ends once the reply is on its way
   };
   // The reply to a method of the interface; a link's own methods (the
-  // sealed files) are the link's.
-  Answer answer(const QString& member, const QVariantList& args);
+  // sealed files) are the link's. `peer` names the caller on its link.
+  Answer answer(const QString& member, const QVariantList& args, const QString& peer = {});
+  // A peer has gone (its bus name vanished, its socket closed): the add-on
+  // that said it was ready through it no longer is, nor tracks anything.
+  void peerGone(const QString& peer);
   // A drawing batch: empty when drawn, else why not.
   QString draw(std::span<const std::uint8_t> bytes);
   // The map's own signals, told to every peer.
@@ -45,6 +48,7 @@ class HostCalls : public QObject {
  private:
   HostModel& model_;
   QHash<QString, int> lookups_;
+  QString readyPeer_;
 };
 
 }  // namespace orvanta::host

@@ -33,6 +33,11 @@ constexpr qint64 kMaxHeldBytes = 128 * 1024 * 1024;
 // What Qt reads ahead from a peer before the link takes it.
 constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
+// A peer as the calls know it, for as long as its socket lives.
+QString peerName(const QLocalSocket* socket) {
+  return QStringLiteral("local:%1").arg(reinterpret_cast<quintptr>(socket));
+}
+
 // Whether the peer runs as the host's own user. The runtime folder and the
 // pipe's access list already keep others out; this holds if either is set wrong.
 bool sameUser(QLocalSocket* socket) {
@@ -92,6 +97,7 @@ bool HostLinkService::listen(const QString& name, QString& error) {
 
 void HostLinkService::drop(QLocalSocket* socket) {
   peers_.remove(socket);
+  calls_.peerGone(peerName(socket));
   socket->abort();
   socket->deleteLater();
 }
@@ -107,6 +113,7 @@ void HostLinkService::accept() {
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
       peers_.remove(socket);
+      calls_.peerGone(peerName(socket));
       socket->deleteLater();
     });
     // What came before the connection above is read too.
@@ -142,7 +149,7 @@ void HostLinkService::answer(QLocalSocket* socket, const Frame& call) {
   if (call.member == QLatin1String(hostlink::kPing.name.data()) && call.args.isEmpty()) {
     // A ping has nothing to answer but that the host is here.
   } else {
-    answer = calls_.answer(call.member, call.args);
+    answer = calls_.answer(call.member, call.args, peerName(socket));
   }
   if (!answer.refused.isEmpty()) {
     reply.kind = Kind::Error;

@@ -34,6 +34,9 @@ class HostLinkContract {
   virtual void startHost(const QStringList& arguments) = 0;
   // The transport's client; it may not have found the host yet.
   virtual HostLinkClient* makeClient() = 0;
+  // Another add-on on its own connection says it is ready, tracks the
+  // callsign, and goes.
+  virtual void anotherAddOnSaysReadyAndGoes(const QString& callsign) = 0;
 
   QProcess host_;
   HostLinkClient* client_ = nullptr;
@@ -137,6 +140,19 @@ class HostLinkContract {
     HostStation unknown;
     unknown.Callsign = "g4abc-9";  // case matters
     QVERIFY(!client_->FindStation(unknown));
+  }
+
+  // The host kept "Add-on ready." and the tracked list after the add-on
+  // had gone.
+  void anAddOnThatGoesIsReadyNoMore() {
+    QVERIFY(diagnostics("IsReady").value(0).toBool());
+    anotherAddOnSaysReadyAndGoes(QStringLiteral("G4ABC-9"));
+    QTRY_VERIFY_WITH_TIMEOUT(!diagnostics("IsReady").value(0).toBool(), 5000);
+    QCOMPARE(client_->AddTrackedCallsign("G4XYZ"), std::int16_t{1});
+    // The add-on still here says it is ready again; nothing of its own goes.
+    client_->SetReady(true);
+    QVERIFY(diagnostics("IsReady").value(0).toBool());
+    client_->ClearTrackedCallsigns();
   }
 
   void trackedCallsigns() {

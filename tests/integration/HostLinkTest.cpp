@@ -38,6 +38,16 @@ class HostLinkTest : public QObject, public testing::HostLinkContract {
     QVERIFY2(testing::waitForHostOnBus(true), "orvanta-host did not come up on the bus");
   }
   HostLinkClient* makeClient() override { return new DBusHostClient(this); }
+  // This process's clients share one bus name: another program's call.
+  void anotherAddOnSaysReadyAndGoes(const QString& callsign) override {
+    const auto call = [](const QString& member, const QString& argument) {
+      return QProcess::execute(
+          "dbus-send", {"--session", "--print-reply", QStringLiteral("--dest=%1").arg(hostlink::kBusService),
+                        hostlink::kBusPath, QStringLiteral("%1.%2").arg(hostlink::kBusInterface, member), argument});
+    };
+    QCOMPARE(call(QStringLiteral("AddTrackedCallsign"), "string:" + callsign), 0);
+    QCOMPARE(call(QStringLiteral("SetReady"), QStringLiteral("boolean:true")), 0);
+  }
 
  private slots:
   void initTestCase() {
@@ -50,6 +60,7 @@ class HostLinkTest : public QObject, public testing::HostLinkContract {
   void stationAndObjectLines() { HostLinkContract::stationAndObjectLines(); }
   void findStation() { HostLinkContract::findStation(); }
   void trackedCallsigns() { HostLinkContract::trackedCallsigns(); }
+  void anAddOnThatGoesIsReadyNoMore() { HostLinkContract::anAddOnThatGoesIsReadyNoMore(); }
   void drawingsReachTheHostInOnePass() { HostLinkContract::drawingsReachTheHostInOnePass(); }
 
   // A large pass travels as a sealed memory file; a file its sender could

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
     QVERIFY(host_.waitForStarted());
   }
   HostLinkClient* makeClient() override { return new LocalHostClient(socketName(), this); }
+  void anotherAddOnSaysReadyAndGoes(const QString& callsign) override {
+    std::unique_ptr<HostLinkClient> other(makeClient());
+    QTRY_VERIFY_WITH_TIMEOUT(other->isConnected(), 10000);
+    other->AddTrackedCallsign(callsign.toStdString());
+    other->SetReady(true);
+  }
 
  private:
   QTemporaryDir runtime_;
@@ -166,6 +173,7 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
   void stationAndObjectLines() { HostLinkContract::stationAndObjectLines(); }
   void findStation() { HostLinkContract::findStation(); }
   void trackedCallsigns() { HostLinkContract::trackedCallsigns(); }
+  void anAddOnThatGoesIsReadyNoMore() { HostLinkContract::anAddOnThatGoesIsReadyNoMore(); }
   void drawingsReachTheHostInOnePass() { HostLinkContract::drawingsReachTheHostInOnePass(); }
 
   // A peer that sends what the link cannot read is let go; others are served on.
