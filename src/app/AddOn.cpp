@@ -296,10 +296,15 @@ void AddOn::keepTracksProblem(const std::optional<std::string>& problem) {
 }
 
 void AddOn::hostAnswersLate(bool late) {
+  const std::string& shown = statusLine.text();
   if (late) {
-    statusLine.setText(kHostLateText);
-  } else if (statusLine.text() == kHostLateText) {
+    // The call that found the host late may have been a Display the person
+    // pressed: nothing will do it later, so the status keeps saying so.
+    statusLine.setText(shown == kHostSilentError ? kHostLateNotDisplayedText : kHostLateText);
+  } else if (shown == kHostLateText) {
     statusLine.setText("The station host answers again.");
+  } else if (shown == kHostLateNotDisplayedText) {
+    statusLine.setText(kHostBackNotDisplayedText);
   }
 }
 

@@ -49,6 +49,11 @@ inline constexpr const char* kFirstStartHint =
     "list, then press Display to show it there, or Track (the first toolbar button) to follow it as it moves. "
     "Programs that follow a GPS can follow a station too: see Options, Live Links.";
 inline constexpr const char* kHostLateText = "The station host is busy and answers late; Orvanta waits for it.";
+// A Display pressed just as the host began to answer late is not done later.
+inline constexpr const char* kHostLateNotDisplayedText =
+    "Not displayed: the station host is busy and answers late; press Display again once it answers.";
+inline constexpr const char* kHostBackNotDisplayedText =
+    "The station host answers again. The Display pressed while it was busy was not done.";
 
 // Mouse messages the notification-area icon reports.
 inline constexpr int kIconLeftButtonUp = 514;

@@ -227,6 +227,24 @@ TEST_F(DisplayTest, TranslationFailures) {
   EXPECT_TRUE(mapWindow.activated.empty());
 }
 
+// A Display pressed as the host began to answer late was dropped without a
+// word once it answered again, after "Orvanta waits for it" had promised
+// otherwise. It is not done later, and the status says so then and after.
+TEST_F(DisplayTest, ADisplayTheLateHostMissedIsSaidNotDone) {
+  host.stationLines = {kLine};
+  addOn->refreshPressed();
+  host.hostReachable = false;
+  addOn->displayPressed();
+  host.events.AnswersLate(true);
+  EXPECT_EQ(addOn->statusLine.text(),
+            "Not displayed: the station host is busy and answers late; press Display again once it answers.");
+  host.hostReachable = true;
+  host.events.AnswersLate(false);
+  EXPECT_EQ(addOn->statusLine.text(),
+            "The station host answers again. The Display pressed while it was busy was not done.");
+  EXPECT_TRUE(mapWindow.activated.empty());
+}
+
 TEST_F(DisplayTest, RunnerFailureTexts) {
   // The text, and what to do about it.
   const std::string notRunning =
