@@ -53,10 +53,15 @@ void SerialKissFeed::open() {
     return;
   }
   decoder_ = aprs::KissDecoder{};
+  bytesWithoutPacket_ = 0;
   for (const QString& line : choice_.initLines) {
     if (!line.trimmed().isEmpty()) port_->write(line.trimmed().toLatin1() + '\r');
   }
-  setStatus(QStringLiteral("Serial TNC: %1 at %2 baud").arg(choice_.device).arg(choice_.speed));
+  setStatus(openStatus());
+}
+
+QString SerialKissFeed::openStatus() const {
+  return QStringLiteral("Serial TNC: %1 at %2 baud").arg(choice_.device).arg(choice_.speed);
 }
 
 void SerialKissFeed::lost(const QString& why) {
@@ -69,10 +74,18 @@ void SerialKissFeed::lost(const QString& why) {
 
 void SerialKissFeed::read() {
   const QByteArray bytes = port_->readAll();
+  bytesWithoutPacket_ += bytes.size();
   for (const auto& frame : decoder_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
     // Empty when it is not a UI frame: counted as malformed.
-    emit packet(aprs::ax25ToMonitor(frame).value_or(std::string()), aprs::Origin::Radio);
+    const auto line = aprs::ax25ToMonitor(frame);
+    if (line) bytesWithoutPacket_ = 0;
+    emit packet(line.value_or(std::string()), aprs::Origin::Radio);
   }
+  // At the wrong speed the bytes are noise; a TNC not in KISS mode sends text.
+  QString status = openStatus();
+  if (bytesWithoutPacket_ > kBytesWithoutPacket)
+    status += QStringLiteral(": bytes arrive but no KISS frame: check the speed and that the TNC is in KISS mode");
+  setStatus(status);
 }
 
 void SerialKissFeed::setStatus(const QString& status) {

@@ -31,6 +31,9 @@ class SerialKissFeed : public QObject {
  public:
   // How often a port that is not there is looked for.
   static constexpr int kReopenMs = 2000;
+  // Bytes with no packet in them, three of the longest frames' worth, before
+  // the status says that the speed or the TNC's mode is wrong.
+  static constexpr qsizetype kBytesWithoutPacket = 3 * 330;
 
   explicit SerialKissFeed(SerialChoice choice, QObject* parent = nullptr);
   ~SerialKissFeed() override;
@@ -46,11 +49,14 @@ class SerialKissFeed : public QObject {
   void lost(const QString& why);
   void read();
   void setStatus(const QString& status);
+  QString openStatus() const;
 
   SerialChoice choice_;
   QSerialPort* port_;
   QTimer reopen_;
   aprs::KissDecoder decoder_;
+  // Since the port opened or the last packet.
+  qsizetype bytesWithoutPacket_ = 0;
   QString status_;
 };
 
