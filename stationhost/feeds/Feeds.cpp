@@ -38,12 +38,14 @@ Feeds::Feeds(HostModel& model, QObject* parent) : QObject(parent), model_(model)
 
 Feeds::~Feeds() = default;
 
-QString Feeds::status() const {
+QString Feeds::status() const { return statusLines().join(QStringLiteral("  |  ")); }
+
+QStringList Feeds::statusLines() const {
   QStringList lines;
   if (live_.empty()) lines << status_;
   for (const Live& l : live_) lines << l.status;
   if (gpsd_) lines << gpsdStatus_;
-  return lines.join(QStringLiteral("  |  "));
+  return lines;
 }
 
 void Feeds::setStatus(const QString& status) {

@@ -34,6 +34,8 @@ class Feeds : public QObject {
   bool start(const FeedSettings& settings, const QString& passcode, bool waitForReady, QString& error);
   // What each feed is doing, one line each.
   QString status() const;
+  // The same, a line for each feed.
+  QStringList statusLines() const;
   ReplayFeed* replay() const { return replay_; }
 
  signals:

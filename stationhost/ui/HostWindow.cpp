@@ -148,6 +148,7 @@ HostWindow::HostWindow(HostModel& model, Feeds& feeds, QWidget* parent)
   }
 
   status_ = new QLabel;
+  status_->setObjectName(QStringLiteral("status"));
   statusBar()->addWidget(status_, 1);
 
   // Repaint the lists at most a few times a second, however busy the feed.
@@ -207,9 +208,13 @@ void HostWindow::refreshStatus() {
     text += tr(" (%1 of %2).").arg(replay->position()).arg(replay->size());
   text += model_.isReady() ? tr("  Add-on ready.") : tr("  No add-on.");
   status_->setText(text);
+  // Several feeds' states do not fit on one line: all of them, a line each.
+  QStringList tip;
+  if (feeds_.statusLines().size() > 1) tip << tr("Feeds:") << feeds_.statusLines();
   QStringList skipped;
   for (const QString& entry : model_.malformedLog()) skipped << entry;
-  status_->setToolTip(skipped.isEmpty() ? QString() : tr("Latest skipped packets:\n") + skipped.join('\n'));
+  if (!skipped.isEmpty()) tip << tr("Latest skipped packets:") << skipped;
+  status_->setToolTip(tip.join('\n'));
 }
 
 void HostWindow::centreOn(const QString& callsign) {

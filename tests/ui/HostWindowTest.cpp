@@ -4,7 +4,9 @@
 #include "store/HostModel.h"
 #include "ui/HostWindow.h"
 
+#include <QLabel>
 #include <QListView>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace orvanta::host;
@@ -52,6 +54,38 @@ class HostWindowTest : public QObject {
     QTest::qWait(400);
     QCOMPARE(chosen(), QString());
     QVERIFY(!list->selectionModel()->hasSelection());
+  }
+
+  // Several feeds' states shared one status line, cut off at the window's
+  // edge: all of them can be read, a line each.
+  void everyFeedsStateCanBeRead() {
+    HostModel model(HomePosition{51.0, -1.0}, 60);
+    Feeds feeds(model);
+    HostWindow window(model, feeds);
+    // Ports where nothing listens: each feed says it cannot connect.
+    const auto closedPort = [] {
+      QTcpServer server;
+      server.listen(QHostAddress::LocalHost);
+      return static_cast<int>(server.serverPort());
+    };
+    FeedSettings settings;
+    settings.source = FeedSettings::Source::Kiss;
+    settings.kissPort = closedPort();
+    settings.alsoHear = {FeedSettings::Source::AprsIs};
+    settings.aprsIsHost = QStringLiteral("127.0.0.1");
+    settings.aprsIsPort = closedPort();
+    settings.callsign = QStringLiteral("N0CALL");
+    QString error;
+    QVERIFY2(feeds.start(settings, QString(), false, error), qPrintable(error));
+    auto* status = window.findChild<QLabel*>(QStringLiteral("status"));
+    QVERIFY(status);
+    const auto lines = [&] { return status->toolTip().split(QLatin1Char('\n')); };
+    QTRY_COMPARE(lines().size(), 3);
+    QCOMPARE(lines().at(0), QString("Feeds:"));
+    QVERIFY2(lines().at(1).startsWith("KISS TNC: "), qPrintable(lines().at(1)));
+    QVERIFY2(lines().at(2).startsWith("APRS-IS: "), qPrintable(lines().at(2)));
+    // The tooltip follows the feeds as their states change.
+    QTRY_COMPARE(lines().mid(1), feeds.statusLines());
   }
 };
 
