@@ -1,5 +1,6 @@
 #include "platform/qt/QtServices.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,35 +22,63 @@
 
 namespace orvanta {
 
-void QtDialogs::messageBox(const std::string& text) {
-  // A carriage return alone breaks the line, as message boxes always did.
+namespace {
+
+// A carriage return alone breaks the line, as message boxes always did.
+QString boxText(const std::string& text) {
   QString shown = QString::fromStdString(text);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), shown, QMessageBox::Ok,
-                  parent_ && parent_->isVisible() ? parent_.data() : nullptr);
-  box.setObjectName(QStringLiteral("orvantaMessageBox"));
-  box.exec();
+  return shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// Shown until answered. The event loop runs meanwhile, and the window that
+// owns the box may be closed and deleted there: the box goes with it and
+// counts as turned down.
+template <typename Dialog, typename Answer>
+auto execOwned(Dialog* dialog, Answer answer) {
+  const QPointer<Dialog> guard(dialog);
+  const int result = dialog->exec();
+  decltype(answer(*dialog, result)) value{};
+  if (guard) {
+    value = answer(*dialog, result);
+    delete dialog;
+  }
+  return value;
+}
+
+}  // namespace
+
+QWidget* QtDialogs::owner() const {
+  // The window of ours the person is in: a box a tracking window's button
+  // brought belongs to that window.
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+  return parent_ && parent_->isVisible() ? parent_.data() : nullptr;
+}
+
+void QtDialogs::messageBox(const std::string& text) {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), boxText(text), QMessageBox::Ok,
+                              owner());
+  box->setObjectName(QStringLiteral("orvantaMessageBox"));
+  execOwned(box, [](QMessageBox&, int) { return true; });
 }
 
 std::string QtDialogs::inputBox(const std::string& prompt, const std::string& defaultAnswer) {
-  QInputDialog dialog(parent_ && parent_->isVisible() ? parent_.data() : nullptr);
-  dialog.setObjectName(QStringLiteral("orvantaInputBox"));
-  dialog.setWindowTitle(QString::fromUtf8(kApplicationTitle));
-  dialog.setLabelText(QString::fromStdString(prompt));
-  dialog.setTextValue(QString::fromStdString(defaultAnswer));
-  if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.textValue().toStdString();
+  auto* dialog = new QInputDialog(owner());
+  dialog->setObjectName(QStringLiteral("orvantaInputBox"));
+  dialog->setWindowTitle(QString::fromUtf8(kApplicationTitle));
+  dialog->setLabelText(QString::fromStdString(prompt));
+  dialog->setTextValue(QString::fromStdString(defaultAnswer));
+  return execOwned(dialog, [](QInputDialog& d, int result) {
+    return result == QDialog::Accepted ? d.textValue().toStdString() : std::string();
+  });
 }
 
 bool QtDialogs::askYesNo(const std::string& question) {
-  QString shown = QString::fromStdString(question);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QMessageBox box(QMessageBox::Question, QString::fromUtf8(kApplicationTitle), shown,
-                  QMessageBox::Yes | QMessageBox::No, parent_ && parent_->isVisible() ? parent_.data() : nullptr);
-  box.setObjectName(QStringLiteral("orvantaQuestion"));
+  auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(kApplicationTitle), boxText(question),
+                              QMessageBox::Yes | QMessageBox::No, owner());
+  box->setObjectName(QStringLiteral("orvantaQuestion"));
   // Enter must not throw anything away.
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  box->setDefaultButton(QMessageBox::No);
+  return execOwned(box, [](QMessageBox&, int result) { return result == QMessageBox::Yes; });
 }
 
 QtFileWatch::QtFileWatch() : watcher_(std::make_unique<QFileSystemWatcher>()) {

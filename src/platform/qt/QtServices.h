@@ -17,13 +17,16 @@ namespace orvanta {
 
 class QtDialogs : public Dialogs {
  public:
-  // Boxes are centred on `parent` while it is shown.
+  // Boxes belong to the window of ours the person is in, else to `parent`
+  // while it is shown.
   void setParent(QWidget* parent) { parent_ = parent; }
   void messageBox(const std::string& text) override;
   std::string inputBox(const std::string& prompt, const std::string& defaultAnswer) override;
   bool askYesNo(const std::string& question) override;
 
  private:
+  QWidget* owner() const;
+
   QPointer<QWidget> parent_;
 };
 
