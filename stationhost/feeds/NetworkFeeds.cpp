@@ -45,7 +45,7 @@ void NetworkFeed::setSilenceLimit(std::chrono::milliseconds limit) {
 }
 
 void NetworkFeed::heard() {
-  backoffMs_ = kFirstBackoffMs;
+  heardSinceConnect_ = true;
   if (silence_.interval() > 0 && socket_->state() == QAbstractSocket::ConnectedState) silence_.start();
 }
 
@@ -53,6 +53,11 @@ void NetworkFeed::drop(const QString& why) {
   closeReason_ = why;
   socket_->abort();
   retryLater(std::exchange(closeReason_, {}));  // where closing told nobody
+}
+
+void NetworkFeed::fault(const QString& why) {
+  faulted_ = true;
+  drop(why);
 }
 
 void NetworkFeed::connectNow() {
@@ -63,6 +68,8 @@ void NetworkFeed::connectNow() {
 
 void NetworkFeed::retryLater(const QString& why) {
   if (retry_.isActive()) return;
+  if (heardSinceConnect_ && !faulted_) backoffMs_ = kFirstBackoffMs;
+  heardSinceConnect_ = faulted_ = false;
   setStatus(QStringLiteral("%1: %2; trying again in %3 s").arg(name(), why).arg(backoffMs_ / 1000));
   retry_.start(backoffMs_);
   backoffMs_ = std::min(backoffMs_ * 2, kMaxBackoffMs);
@@ -102,7 +109,7 @@ void AgwFeed::onData(const QByteArray& bytes) {
     // Empty when it is not a UI frame: counted as malformed.
     emit packet(aprs::ax25ToMonitor(*frame).value_or(std::string()), aprs::Origin::Radio);
   }
-  if (reader_.outOfStep()) drop(QStringLiteral("the engine's messages are out of step"));
+  if (reader_.outOfStep()) fault(QStringLiteral("the engine's messages are out of step"));
 }
 
 void GpsdFeed::onConnected() {

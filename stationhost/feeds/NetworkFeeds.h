@@ -43,10 +43,13 @@ class NetworkFeed : public QObject {
   QTcpSocket& socket() { return *socket_; }
   QString address() const { return QStringLiteral("%1:%2").arg(host_).arg(port_); }
   void setStatus(const QString& status);
-  // Data arrived: the next failure starts the back-off afresh.
+  // Data arrived: once this connection ends, the back-off starts afresh.
   void heard();
   // Closes the connection for `why` and makes it again after the back-off.
   void drop(const QString& why);
+  // The same for a fault in what the other side sent: whatever it sent
+  // before, each try after a fault waits longer.
+  void fault(const QString& why);
 
  private:
   void connectNow();
@@ -62,6 +65,8 @@ class NetworkFeed : public QObject {
   QTimer silence_;
   QString closeReason_;
   int backoffMs_ = kFirstBackoffMs;
+  bool heardSinceConnect_ = false;
+  bool faulted_ = false;
   QString status_;
 };
 

@@ -1,6 +1,7 @@
 // orvanta-host hearing packets from the network: a KISS TNC and an APRS-IS
 // server, both played by this test on 127.0.0.1.
 
+#include "aprs/Agw.h"
 #include "aprs/Kiss.h"
 #include "hostlink/HostProtocol.h"
 #include "feeds/NetworkFeeds.h"
@@ -159,6 +160,25 @@ class NetworkFeedTest : public QObject {
     QTcpSocket* second = server.nextPendingConnection();
     QTRY_VERIFY_WITH_TIMEOUT(second->canReadLine(), 5000);
     QVERIFY(second->readLine().startsWith("user G4ABC pass -1 "));
+  }
+
+  // An engine that sends one good frame and then a header nobody can read
+  // was called again every second: a good frame started the back-off afresh.
+  void anEngineThatFaultsAfterAGoodFrameIsCalledLessAndLessOften() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    host::AgwFeed feed(QStringLiteral("127.0.0.1"), server.serverPort());
+    QStringList said;
+    connect(&feed, &host::AgwFeed::statusChanged, this, [&](const QString& status) { said << status; });
+    feed.start();
+    const std::string good = aprs::agwRawMessage(0, *aprs::monitorToAx25("G4AGW-1>APRS:!5130.00N/00007.50W>"));
+    const std::string unreadable(36, '\xff');  // its data length is out of bounds
+    for (const char* next : {"in 1 s", "in 2 s", "in 4 s"}) {
+      QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+      server.nextPendingConnection()->write(QByteArray::fromStdString(good + unreadable));
+      const QString expected = QStringLiteral("AGW: the engine's messages are out of step; trying again ") + next;
+      QTRY_VERIFY2_WITH_TIMEOUT(said.contains(expected), qPrintable(said.join("; ")), 10000);
+    }
   }
 
   void passcodeFileOthersCanReadIsRefused() {
