@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kShippedCopies = ".shipped";
 
 std::optional<std::string> readBytes(const fs::path& path) {
+  if (notAFile(utf8Path(path))) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

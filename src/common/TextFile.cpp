@@ -21,7 +21,15 @@ std::string reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
+std::optional<FileError> notAFile(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(fileSystemPath(path), error);
+  if (error || !fs::exists(status) || fs::is_regular_file(status)) return std::nullopt;
+  return FileError{"Cannot read " + path + ": it is not a file"};
+}
+
 std::variant<std::vector<std::string>, FileError> readTextLines(const std::string& path, std::size_t maxLineLength) {
+  if (auto problem = notAFile(path)) return *problem;
   std::ifstream in(fileSystemPath(path), std::ios::binary);
   if (!in) {
     return FileError{"Cannot read " + path + ": " + reason(errno)};

@@ -39,6 +39,11 @@ int removeStaleTemporaryFiles(const std::string& path);
 
 bool fileExists(const std::string& path);
 
+// Why `path` must not be opened for reading: something other than a file
+// stands there (a FIFO would hold the reader until someone writes to it, a
+// device for ever). Nothing where it is a file or nothing is there.
+std::optional<FileError> notAFile(const std::string& path);
+
 // The name of an entry of `folder` that equals `name` ignoring letter case,
 // preferring the exact spelling; nothing when there is none.
 std::optional<std::string> findFileIgnoringCase(const std::string& folder, const std::string& name);

@@ -105,6 +105,11 @@ bool readPasscodeFile(const QString& path, QString& passcode, QString& error) {
     error = QStringLiteral("The passcode file %1 does not exist.").arg(path);
     return false;
   }
+  // A FIFO or a device would hold the reading for good.
+  if (!info.isFile()) {
+    error = QStringLiteral("The passcode file %1 is not a file.").arg(path);
+    return false;
+  }
   // Like an ssh key: a secret others can read is refused.
   const auto open = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
   if (info.permissions() & open) {

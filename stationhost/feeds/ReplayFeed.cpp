@@ -1,6 +1,7 @@
 #include "feeds/ReplayFeed.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace orvanta::host {
@@ -11,6 +12,11 @@ ReplayFeed::ReplayFeed(int intervalMs, bool loop, QObject* parent) : QObject(par
 }
 
 bool ReplayFeed::load(const QString& path, QString& error) {
+  // A FIFO or a device would hold the reading for good.
+  if (const QFileInfo info(path); info.exists() && !info.isFile()) {
+    error = QStringLiteral("Cannot read the packet file %1: it is not a file").arg(path);
+    return false;
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     error = QStringLiteral("Cannot read the packet file %1: %2").arg(path, file.errorString());

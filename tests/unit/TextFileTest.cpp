@@ -6,7 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <variant>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace orvanta {
 namespace {
@@ -87,6 +94,33 @@ INSTANTIATE_TEST_SUITE_P(Folders, TextFileTest,
                                            "Funk\xC3\xBC"
                                            "bung-\xD0\xA0\xD0\xB0\xD0\xB4\xD0\xB8\xD0\xBE-"
                                            "\xE7\x84\xA1\xE7\xB7\x9A-"));
+
+#ifndef _WIN32
+// A FIFO in place of the macro file froze the add-on for good at the next
+// display: reading waited for someone to write to it.
+TEST(TextFileReadTest, WhatIsNotAFileIsRefusedAtOnce) {
+  testing::TempDir dir;
+  const std::string fifo = dir.file("demo-map.mac");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Whoever opens it to read meets a writer, so a reader that waited comes back.
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) {
+      (void)!::write(fd, "^a\n", 3);
+      ::close(fd);
+    }
+  });
+  const auto read = readTextLines(fifo, kMaxHandEditedLine);
+  // Unblocks the writer when nothing opened the FIFO.
+  const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (unblock >= 0) ::close(unblock);
+  ASSERT_TRUE(std::holds_alternative<FileError>(read));
+  EXPECT_EQ(std::get<FileError>(read).message, "Cannot read " + fifo + ": it is not a file");
+  EXPECT_TRUE(notAFile("/dev/zero"));
+  EXPECT_FALSE(notAFile(dir.file("nothing here")));
+}
+#endif
 
 TEST(PathTextTest, UtfEightCrossesToTheFileSystemAndBack) {
   const std::string name = "\xC3\x98rsted \xE7\x84\xA1\xE7\xB7\x9A";
