@@ -3,6 +3,7 @@
 #include "common/TextFile.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <type_traits>
@@ -83,10 +84,27 @@ std::optional<std::string> trackFileLine(const std::string& callsign, const Wayp
 }
 
 std::optional<std::string> TrackFile::load(TrackedStations& table) {
-  if (!fileExists(path_)) return std::nullopt;
+  refused_ = false;
+  std::error_code missing;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(fileSystemPath(path_), missing))) return std::nullopt;
   // No limit on the file's size: 101 stations of 1001 waypoints is about 6 MB.
   auto read = readTextLines(path_, kMaxHandEditedLine);
-  if (auto* error = std::get_if<FileError>(&read)) return "The kept tracks could not be read. " + error->message;
+  if (auto* error = std::get_if<FileError>(&read)) {
+    // The first free name beside it; a rename, so every byte stays as it was.
+    for (int n = 1; n <= 1000; ++n) {
+      const std::string aside = path_ + ".unread" + (n == 1 ? std::string() : "-" + std::to_string(n));
+      std::error_code taken;
+      if (std::filesystem::exists(std::filesystem::symlink_status(fileSystemPath(aside), taken))) continue;
+      std::error_code failed;
+      std::filesystem::rename(fileSystemPath(path_), fileSystemPath(aside), failed);
+      if (failed) break;
+      return "The kept tracks could not be read and were set aside as " + aside + "; new tracks are kept afresh. " +
+             error->message;
+    }
+    refused_ = true;
+    return "The kept tracks could not be read and are left as they are; no track is kept this session. " +
+           error->message;
+  }
   for (const std::string& line : std::get<std::vector<std::string>>(read)) {
     const auto parsed = parseLine(line);
     if (!parsed) continue;
@@ -101,6 +119,7 @@ std::optional<std::string> TrackFile::load(TrackedStations& table) {
 }
 
 std::optional<std::string> TrackFile::append(const std::string& callsign, const Waypoint& waypoint) {
+  if (refused_) return std::nullopt;
   const auto line = trackFileLine(callsign, waypoint);
   if (!line) return std::nullopt;
   std::ofstream out(fileSystemPath(path_), std::ios::binary | std::ios::app);
@@ -111,6 +130,7 @@ std::optional<std::string> TrackFile::append(const std::string& callsign, const 
 }
 
 std::optional<std::string> TrackFile::rewrite(const TrackedStations& table) {
+  if (refused_) return std::nullopt;
   std::vector<std::string> lines;
   for (std::int16_t i = 0; i < TrackedStations::kSlots; ++i) {
     const TrackedStation& s = table.slot(i);

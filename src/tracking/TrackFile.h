@@ -24,7 +24,10 @@ class TrackFile {
   // Gives the stations tracked now their waypoints from the file, oldest
   // first, up to each station's limit; waypoints of stations no longer
   // tracked are dropped. The file is then written again as the table holds
-  // it. Nothing, or the problem in words.
+  // it. Nothing, or the problem in words. A file that cannot be read is
+  // never written over: it is set aside under a name of its own (said in the
+  // problem) and tracks are kept afresh; where it cannot be set aside,
+  // nothing is kept this session.
   std::optional<std::string> load(TrackedStations& table);
   // One more waypoint of `callsign`, at the file's end.
   std::optional<std::string> append(const std::string& callsign, const Waypoint& waypoint);
@@ -33,6 +36,8 @@ class TrackFile {
 
  private:
   std::string path_;
+  // A file that could not be read stays where it is: nothing touches it.
+  bool refused_ = false;
 };
 
 // One waypoint as a line of the file; nothing for a callsign that could not

@@ -325,6 +325,34 @@ TEST_F(AddOnTest, TracksSurviveARestart) {
   EXPECT_EQ(addOn->trackedStations().slot(0).waypointCount, 0);
 }
 
+// An orvanta.trk the add-on could not read (a line over 65,536 characters)
+// was still appended to, and the next Clear Track wrote it again from
+// memory: 403 lines became 74. It is set aside whole and never written.
+TEST_F(AddOnTest, AKeptTracksFileThatCannotBeReadIsSetAsideWhole) {
+  dir.write("orvanta.sta", "G4ABC-9\r\n");
+  const std::string unreadable = "W 50.9 -1.5 150 45.7 1765000000 G4ABC-9\r\n" + std::string(70000, 'x') + "\r\n";
+  dir.write("orvanta.trk", unreadable);
+  ASSERT_TRUE(addOn->startUp());
+  EXPECT_EQ(dir.read("orvanta.trk.unread"), unreadable);
+  EXPECT_NE(addOn->statusLine.text().find("set aside as " + dir.file("orvanta.trk.unread")), std::string::npos)
+      << addOn->statusLine.text();
+  // Tracks are kept afresh beside it.
+  addOn->trackedStations().recordWaypoint(addOn->stationLines.line(0), 51.f, -1.f, 10.f);
+  addOn->trackingWindow().opened();
+  addOn->trackingWindow().callsigns.select(0);
+  addOn->trackingWindow().clearTrackPressed();
+  addOn->trackedStations().recordWaypoint(addOn->stationLines.line(0), 51.5f, -1.f, 10.f);
+  EXPECT_EQ(dir.read("orvanta.trk.unread"), unreadable);
+  EXPECT_NE(dir.read("orvanta.trk").find("W 51.5 -1 10"), std::string::npos) << dir.read("orvanta.trk");
+  // A second that cannot be read takes the next free name.
+  addOn.reset();
+  dir.write("orvanta.trk", unreadable);
+  make();
+  ASSERT_TRUE(addOn->startUp());
+  EXPECT_EQ(dir.read("orvanta.trk.unread-2"), unreadable);
+  EXPECT_EQ(dir.read("orvanta.trk.unread"), unreadable);
+}
+
 // orvanta.trk held "W 50.986000061035156 -1.5153000354766846 ...": each
 // number is now the shortest text that reads back to the same value, and
 // files written before still read to the same values.
