@@ -34,6 +34,10 @@ std::variant<std::vector<std::string>, FileError> readTextLines(const std::strin
   if (!in) {
     return FileError{"Cannot read " + path + ": " + reason(errno)};
   }
+  std::error_code unknown;
+  if (const auto size = fs::file_size(fileSystemPath(path), unknown); !unknown && size > kMaxTextFileBytes) {
+    return FileError{"Cannot read " + path + ": it is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB"};
+  }
   std::vector<std::string> lines;
   std::string line;
   std::streambuf& buffer = *in.rdbuf();
@@ -50,6 +54,9 @@ std::variant<std::vector<std::string>, FileError> readTextLines(const std::strin
       line += static_cast<char>(c);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lines.size() == kMaxTextFileLines) {
+      return FileError{"Cannot read " + path + ": it has more than " + std::to_string(kMaxTextFileLines) + " lines"};
+    }
     lines.push_back(std::move(line));
     more = c == '\n' && buffer.sgetc() != std::char_traits<char>::eof();
   }

@@ -6,6 +6,7 @@
 // over it, so a crash or a full disk never leaves a half-written file and the
 // previous file survives any failure.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,9 +24,15 @@ struct FileError {
 // (catalogue, settings, tracked stations): far beyond any real line, short of
 // what could hold up the start.
 inline constexpr std::size_t kMaxHandEditedLine = 65536;
+// Every file read whole: far beyond the largest the add-on writes (its kept
+// tracks, 101 stations of 1,001 points, are about 6 MB and 101,101 lines),
+// short of what would take the memory.
+inline constexpr std::uintmax_t kMaxTextFileBytes = 32u << 20;
+inline constexpr std::size_t kMaxTextFileLines = 250000;
 
 // With a limit, a line longer than it refuses the whole file: a hand-edited
-// file with a line of megabytes is an error, not a long wait.
+// file with a line of megabytes is an error, not a long wait. So is a file
+// over kMaxTextFileBytes or kMaxTextFileLines.
 std::variant<std::vector<std::string>, FileError> readTextLines(const std::string& path,
                                                                 std::size_t maxLineLength = std::string::npos);
 

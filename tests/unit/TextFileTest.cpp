@@ -122,6 +122,26 @@ TEST(TextFileReadTest, WhatIsNotAFileIsRefusedAtOnce) {
 }
 #endif
 
+// 200 MB of empty lines in orvanta.trk took 8.5 GB at every start, and a
+// macro file of 1 GB aborted the first Display.
+TEST(TextFileReadTest, FilesBeyondTheirBoundsAreRefusedWithAClearWord) {
+  testing::TempDir dir;
+  const std::string lines = dir.file("many-lines.trk");
+  dir.write("many-lines.trk", std::string(kMaxTextFileLines, '\n'));
+  EXPECT_TRUE(std::holds_alternative<std::vector<std::string>>(readTextLines(lines)));
+  dir.write("many-lines.trk", std::string(kMaxTextFileLines + 1, '\n'));
+  auto read = readTextLines(lines);
+  ASSERT_TRUE(std::holds_alternative<FileError>(read));
+  EXPECT_EQ(std::get<FileError>(read).message, "Cannot read " + lines + ": it has more than 250000 lines");
+
+  const std::string large = dir.file("large.mac");
+  dir.write("large.mac", "");
+  std::filesystem::resize_file(fileSystemPath(large), kMaxTextFileBytes + 1);  // sparse: nothing is written
+  read = readTextLines(large, kMaxHandEditedLine);
+  ASSERT_TRUE(std::holds_alternative<FileError>(read));
+  EXPECT_EQ(std::get<FileError>(read).message, "Cannot read " + large + ": it is larger than 32 MB");
+}
+
 TEST(PathTextTest, UtfEightCrossesToTheFileSystemAndBack) {
   const std::string name = "\xC3\x98rsted \xE7\x84\xA1\xE7\xB7\x9A";
   EXPECT_EQ(utf8Path(fileSystemPath(name)), name);
