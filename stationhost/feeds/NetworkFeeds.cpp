@@ -8,23 +8,59 @@
 
 #include <utility>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace orvanta::host {
+
+namespace {
+
+// A peer whose machine lost its power sends nothing, not even a close: the
+// system asks after a minute of quiet, and ends the link after three more
+// unanswered tries.
+void keepAlive(QTcpSocket& socket) {
+  socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+#ifdef Q_OS_LINUX
+  const int fd = static_cast<int>(socket.socketDescriptor());
+  const int idle = 60, interval = 10, count = 3;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+#endif
+}
+
+}  // namespace
 
 NetworkFeed::NetworkFeed(QString host, int port, QObject* parent)
     : QObject(parent), host_(std::move(host)), port_(port), socket_(new QTcpSocket(this)) {
   retry_.setSingleShot(true);
   connect(&retry_, &QTimer::timeout, this, &NetworkFeed::connectNow);
+  quiet_.setSingleShot(true);
+  connect(&quiet_, &QTimer::timeout, this, [this] {
+    if (socket_->state() != QAbstractSocket::ConnectedState) return;
+    const qint64 seconds = quiet_.interval() / 1000;
+    beforeQuiet_ = status_;
+    setStatus(status_ + (seconds >= 120 ? QStringLiteral("; nothing heard for %1 min").arg(seconds / 60)
+                                        : QStringLiteral("; nothing heard for %1 s").arg(seconds)));
+  });
   silence_.setSingleShot(true);
   connect(&silence_, &QTimer::timeout, this,
           [this] { drop(QStringLiteral("nothing heard for %1 s").arg(silence_.interval() / 1000)); });
   connect(socket_, &QTcpSocket::connected, this, [this] {
     setStatus(QStringLiteral("%1: connected to %2:%3").arg(name(), host_).arg(port_));
+    keepAlive(*socket_);
     if (silence_.interval() > 0) silence_.start();
+    if (quiet_.interval() > 0) quiet_.start();
     onConnected();
   });
   connect(socket_, &QTcpSocket::readyRead, this, [this] { onData(socket_->readAll()); });
   connect(socket_, &QTcpSocket::disconnected, this, [this] {
     silence_.stop();
+    quiet_.stop();
+    beforeQuiet_.clear();
     retryLater(closeReason_.isEmpty() ? QStringLiteral("connection closed") : std::exchange(closeReason_, {}));
   });
   connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
@@ -44,9 +80,16 @@ void NetworkFeed::setSilenceLimit(std::chrono::milliseconds limit) {
   if (limit.count() == 0) silence_.stop();
 }
 
+void NetworkFeed::setQuietNotice(std::chrono::milliseconds after) {
+  quiet_.setInterval(after);
+  if (after.count() == 0) quiet_.stop();
+}
+
 void NetworkFeed::heard() {
   heardSinceConnect_ = true;
   if (silence_.interval() > 0 && socket_->state() == QAbstractSocket::ConnectedState) silence_.start();
+  if (quiet_.interval() > 0 && socket_->state() == QAbstractSocket::ConnectedState) quiet_.start();
+  if (!beforeQuiet_.isEmpty()) setStatus(std::exchange(beforeQuiet_, {}));
 }
 
 void NetworkFeed::drop(const QString& why) {
@@ -82,6 +125,10 @@ void NetworkFeed::setStatus(const QString& status) {
   emit statusChanged(status);
 }
 
+KissFeed::KissFeed(QString host, int port, QObject* parent) : NetworkFeed(std::move(host), port, parent) {
+  setQuietNotice(kRadioQuietNotice);
+}
+
 void KissFeed::onConnected() { decoder_ = aprs::KissDecoder{}; }
 
 void KissFeed::onData(const QByteArray& bytes) {
@@ -92,18 +139,44 @@ void KissFeed::onData(const QByteArray& bytes) {
   }
 }
 
+AgwFeed::AgwFeed(QString host, int port, QObject* parent) : NetworkFeed(std::move(host), port, parent) {
+  setQuietNotice(kRadioQuietNotice);
+  probe_.setInterval(kProbeInterval);
+  connect(&probe_, &QTimer::timeout, this, &AgwFeed::probe);
+}
+
 void AgwFeed::onConnected() {
   reader_ = aprs::AgwReader{};
   // Raw frames, then the version: engines answer in order, so its answer
   // says the raw frames are on.
   socket().write(QByteArray::fromStdString(aprs::agwRequest('k') + aprs::agwRequest('R')));
+  versionAsked_ = true;
+  probe_.start();
+}
+
+void AgwFeed::probe() {
+  if (socket().state() != QAbstractSocket::ConnectedState) {
+    probe_.stop();
+    return;
+  }
+  // A machine that lost its power, or an engine that hangs, never answers.
+  if (versionAsked_) {
+    probe_.stop();
+    drop(QStringLiteral("the engine does not answer"));
+    return;
+  }
+  socket().write(QByteArray::fromStdString(aprs::agwRequest('R')));
+  versionAsked_ = true;
 }
 
 void AgwFeed::onData(const QByteArray& bytes) {
   for (const auto& message :
        reader_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
     heard();
-    if (message.kind == 'R') setStatus(QStringLiteral("%1: hearing every radio port of %2").arg(name(), address()));
+    if (message.kind == 'R') {
+      versionAsked_ = false;
+      setStatus(QStringLiteral("%1: hearing every radio port of %2").arg(name(), address()));
+    }
     const auto frame = aprs::agwRawFrame(message);
     if (!frame) continue;  // the engine's other news
     // Empty when it is not a UI frame: counted as malformed.

@@ -31,6 +31,11 @@ class NetworkFeed : public QObject {
   // A connection that brings nothing for this long is taken as dead and
   // made again; 0 waits for ever (a radio channel may be quiet for hours).
   void setSilenceLimit(std::chrono::milliseconds limit);
+  // After this long with nothing heard the status says so, and the
+  // connection stays; 0 says nothing.
+  void setQuietNotice(std::chrono::milliseconds after);
+  // A radio channel quiet for this long is said to be (KISS, AGW).
+  static constexpr std::chrono::minutes kRadioQuietNotice{10};
 
  signals:
   void packet(const std::string& monitorLine, orvanta::aprs::Origin origin);
@@ -63,6 +68,9 @@ class NetworkFeed : public QObject {
   QTcpSocket* socket_;
   QTimer retry_;
   QTimer silence_;
+  QTimer quiet_;
+  // The status before it said the feed was quiet, to go back to.
+  QString beforeQuiet_;
   QString closeReason_;
   int backoffMs_ = kFirstBackoffMs;
   bool heardSinceConnect_ = false;
@@ -75,7 +83,7 @@ class KissFeed : public NetworkFeed {
   Q_OBJECT
 
  public:
-  using NetworkFeed::NetworkFeed;
+  KissFeed(QString host, int port, QObject* parent = nullptr);
 
  protected:
   void onConnected() override;
@@ -87,12 +95,17 @@ class KissFeed : public NetworkFeed {
 };
 
 // An AGW packet engine (direwolf's port 8000, the Windows sound-card modems):
-// raw frames asked for once connected, from every radio port it has.
+// raw frames asked for once connected, from every radio port it has. Its
+// version is asked for now and then: an engine that does not answer by the
+// next time is left and called again.
 class AgwFeed : public NetworkFeed {
   Q_OBJECT
 
  public:
-  using NetworkFeed::NetworkFeed;
+  static constexpr std::chrono::milliseconds kProbeInterval{60000};
+
+  AgwFeed(QString host, int port, QObject* parent = nullptr);
+  void setProbeInterval(std::chrono::milliseconds interval) { probe_.setInterval(interval); }
 
  protected:
   void onConnected() override;
@@ -100,7 +113,11 @@ class AgwFeed : public NetworkFeed {
   QString name() const override { return QStringLiteral("AGW"); }
 
  private:
+  void probe();
+
   aprs::AgwReader reader_;
+  QTimer probe_;
+  bool versionAsked_ = false;
 };
 
 // gpsd, for a home that moves with the station (a car): each fix becomes

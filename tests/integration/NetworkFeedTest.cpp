@@ -181,6 +181,62 @@ class NetworkFeedTest : public QObject {
     }
   }
 
+  // An engine that accepts and never answers (a machine that lost its
+  // power) left the feed "connected" for ever.
+  void anEngineThatNeverAnswersIsLeftAndCalledAgain() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    host::AgwFeed feed(QStringLiteral("127.0.0.1"), server.serverPort());
+    feed.setProbeInterval(std::chrono::seconds(1));
+    QStringList said;
+    connect(&feed, &host::AgwFeed::statusChanged, this, [&](const QString& status) { said << status; });
+    feed.start();
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+    QTcpSocket* mute = server.nextPendingConnection();
+    QTRY_VERIFY2_WITH_TIMEOUT(said.contains("AGW: the engine does not answer; trying again in 1 s"),
+                              qPrintable(said.join("; ")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(mute->state(), QAbstractSocket::UnconnectedState, 5000);
+
+    // One that answers each request for its version, as engines do, stays.
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+    QTcpSocket* engine = server.nextPendingConnection();
+    std::string answer = aprs::agwRequest('R');
+    answer[28] = 8;  // the version's eight bytes follow
+    answer += std::string(8, '\0');
+    QByteArray asked;
+    int answered = 0;
+    const auto answerAll = [&] {
+      asked += engine->readAll();
+      for (; asked.size() >= 36; asked.remove(0, 36)) {
+        if (asked.at(4) == 'R') {
+          engine->write(QByteArray::fromStdString(answer));
+          ++answered;
+        }
+      }
+    };
+    connect(engine, &QTcpSocket::readyRead, this, answerAll);
+    answerAll();  // what came before
+    QTRY_VERIFY2_WITH_TIMEOUT(answered >= 3, qPrintable(said.join("; ")), 10000);
+    QCOMPARE(engine->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(feed.status(), QString("AGW: hearing every radio port of 127.0.0.1:%1").arg(server.serverPort()));
+  }
+
+  // A radio channel quiet for long is said to be, and the link stays.
+  void aQuietTncIsSaidToBeAndKept() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    host::KissFeed feed(QStringLiteral("127.0.0.1"), server.serverPort());
+    feed.setQuietNotice(std::chrono::seconds(1));
+    feed.start();
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+    QTcpSocket* tnc = server.nextPendingConnection();
+    const QString connected = QString("KISS TNC: connected to 127.0.0.1:%1").arg(server.serverPort());
+    QTRY_COMPARE_WITH_TIMEOUT(feed.status(), connected + "; nothing heard for 1 s", 5000);
+    QCOMPARE(tnc->state(), QAbstractSocket::ConnectedState);
+    tnc->write(QByteArray::fromStdString(aprs::kissFrame(*aprs::monitorToAx25("G4QUI-1>APRS:!5130.00N/00007.50W>"))));
+    QTRY_COMPARE_WITH_TIMEOUT(feed.status(), connected, 5000);
+  }
+
   void passcodeFileOthersCanReadIsRefused() {
     testing::TempDir dir;
     dir.write("passcode", "12345\n");
