@@ -85,9 +85,10 @@ void NetworkFeed::setQuietNotice(std::chrono::milliseconds after) {
   if (after.count() == 0) quiet_.stop();
 }
 
-void NetworkFeed::heard() {
+void NetworkFeed::heard(bool packet) {
   heardSinceConnect_ = true;
   if (silence_.interval() > 0 && socket_->state() == QAbstractSocket::ConnectedState) silence_.start();
+  if (!packet) return;
   if (quiet_.interval() > 0 && socket_->state() == QAbstractSocket::ConnectedState) quiet_.start();
   if (!beforeQuiet_.isEmpty()) setStatus(std::exchange(beforeQuiet_, {}));
 }
@@ -172,10 +173,10 @@ void AgwFeed::probe() {
 void AgwFeed::onData(const QByteArray& bytes) {
   for (const auto& message :
        reader_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-    heard();
+    heard(message.kind == 'K');
     if (message.kind == 'R') {
       versionAsked_ = false;
-      setStatus(QStringLiteral("%1: hearing every radio port of %2").arg(name(), address()));
+      if (!saidQuiet()) setStatus(QStringLiteral("%1: hearing every radio port of %2").arg(name(), address()));
     }
     const auto frame = aprs::agwRawFrame(message);
     if (!frame) continue;  // the engine's other news

@@ -48,8 +48,11 @@ class NetworkFeed : public QObject {
   QTcpSocket& socket() { return *socket_; }
   QString address() const { return QStringLiteral("%1:%2").arg(host_).arg(port_); }
   void setStatus(const QString& status);
-  // Data arrived: once this connection ends, the back-off starts afresh.
-  void heard();
+  // Data arrived: once this connection ends, the back-off starts afresh. A
+  // packet ends the quiet too; the engine's other news does not.
+  void heard(bool packet = true);
+  // The status says the feed has been quiet.
+  bool saidQuiet() const { return !beforeQuiet_.isEmpty(); }
   // Closes the connection for `why` and makes it again after the back-off.
   void drop(const QString& why);
   // The same for a fault in what the other side sent: whatever it sent

@@ -188,6 +188,7 @@ class NetworkFeedTest : public QObject {
     QVERIFY(server.listen(QHostAddress::LocalHost));
     host::AgwFeed feed(QStringLiteral("127.0.0.1"), server.serverPort());
     feed.setProbeInterval(std::chrono::seconds(1));
+    feed.setQuietNotice(std::chrono::seconds(2));
     QStringList said;
     connect(&feed, &host::AgwFeed::statusChanged, this, [&](const QString& status) { said << status; });
     feed.start();
@@ -218,7 +219,14 @@ class NetworkFeedTest : public QObject {
     answerAll();  // what came before
     QTRY_VERIFY2_WITH_TIMEOUT(answered >= 3, qPrintable(said.join("; ")), 10000);
     QCOMPARE(engine->state(), QAbstractSocket::ConnectedState);
-    QCOMPARE(feed.status(), QString("AGW: hearing every radio port of 127.0.0.1:%1").arg(server.serverPort()));
+    // Its answers are no packets: the quiet is said all the same, and stays said.
+    const QString quiet =
+        QString("AGW: hearing every radio port of 127.0.0.1:%1; nothing heard for 2 s").arg(server.serverPort());
+    QTRY_COMPARE_WITH_TIMEOUT(feed.status(), quiet, 10000);
+    const int answeredThen = answered;
+    QTRY_VERIFY_WITH_TIMEOUT(answered > answeredThen, 10000);
+    QCOMPARE(feed.status(), quiet);
+    QCOMPARE(engine->state(), QAbstractSocket::ConnectedState);
   }
 
   // A radio channel quiet for long is said to be, and the link stays.
