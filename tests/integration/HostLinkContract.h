@@ -97,7 +97,9 @@ class HostLinkContract {
     QTRY_COMPARE_WITH_TIMEOUT(events_.size(), std::size_t{6}, 10000);
     const std::vector<std::string> expected = {"beacon G4ABC-9", "beacon G4XYZ", "beacon REPEATER",
                                                "beacon G4ABC-9", "beacon G4LOC", "delete REPEATER"};
-    QCOMPARE(events_, expected);
+    QString heard;
+    for (const std::string& event : events_) heard += QString::fromStdString(event) + "; ";
+    QVERIFY2(events_ == expected, qPrintable("heard " + heard));
     QCOMPARE(beaconData_.size(), std::size_t{5});
     QCOMPARE(beaconData_[3].Callsign, std::string("G4ABC-9"));
     QCOMPARE(beaconData_[3].Speed, 31.0f);

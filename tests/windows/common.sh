@@ -26,19 +26,19 @@ start_private_windows() {
   export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  local display
-  for display in $(seq 150 250); do
-    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
-  done
-  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+  # The server picks a display nobody has and says which: another test or
+  # desktop starting at the same moment cannot take the same one.
+  local said=$WINEPREFIX.display
+  rm -f "$said"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$said" > /dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=:$display
   trap 'stop_private_windows' EXIT
   local i
   for i in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
+    [ -n "$(tr -dc 0-9 < "$said" 2> /dev/null)" ] && break
     sleep 0.1
   done
+  export DISPLAY=:$(tr -dc 0-9 < "$said")
   # Without a window manager wine waits up to two seconds for each window it hides.
   evilwm -fn fixed > /dev/null 2>&1 &
   wm_pid=$!
@@ -48,6 +48,16 @@ start_private_windows() {
 stop_private_windows() {
   /usr/lib/wine/wineserver64 -k > /dev/null 2>&1 || true
   kill "${wm_pid:-}" "${xvfb_pid:-}" 2> /dev/null || true
+}
+
+# The pids of this prefix's processes whose command line matches PATTERN
+# (pgrep -f): another test's wine, or an Orvanta of the user's, is not ours.
+prefix_pids() {
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    tr '\0' '\n' < "/proc/$pid/environ" 2> /dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+  return 0
 }
 
 # The Windows path of a file in the prefix, as the programs see it.

@@ -37,10 +37,11 @@ shortcut=$app_data/Microsoft/Windows/Start\ Menu/Programs/Orvanta.lnk
 mkdir -p "$app_data/Orvanta"
 printf '[feed]\nreplayIntervalMs=300\n' > "$app_data/Orvanta/orvanta-host.ini"
 
-host_running() { pgrep -f '\\bin\\orvanta-host' > /dev/null; }
+host_running() { [ -n "$(prefix_pids '\\bin\\orvanta-host')" ]; }
+programs_ended() { [ -z "$(prefix_pids '\\bin\\orvanta')" ]; }
 end_programs() {
   /usr/lib/wine/wineserver64 -k > /dev/null 2>&1 || true
-  wait_for 20 sh -c '! pgrep -f "\\\\bin\\\\orvanta" > /dev/null' || fail "the programs did not end"
+  wait_for 20 programs_ended || fail "the programs did not end"
 }
 user_folder=$local_app_data/Orvanta
 start_from_menu() { "$wine" start /unix "$1" > /dev/null 2>&1; }
@@ -64,7 +65,7 @@ if ! wait_for 120 check > /dev/null 2>&1; then
   check || true
   # What the user would see, and which programs run.
   import -display "$DISPLAY" -window root "$work/screen.png" 2> /dev/null || true
-  pgrep -af 'orvanta' >&2 || true
+  for pid in $(prefix_pids orvanta); do tr '\0' ' ' < "/proc/$pid/cmdline" >&2; echo >&2; done
   xwininfo -root -tree 2> /dev/null | grep -v '(has no name)' | grep '"' >&2 || true
   fail "no position was typed into the demo map (the screen is in $work/screen.png)"
 fi
