@@ -126,6 +126,8 @@ void HostLinkService::read(QLocalSocket* socket) {
   if (peer == peers_.end()) return;
   peer->buffer += socket->readAll();
   if (!withinBounds(socket)) return;
+  // Another peer let go for this one's room moves the table's entries.
+  peer = peers_.find(socket);
   for (;;) {
     Frame frame;
     QString error;

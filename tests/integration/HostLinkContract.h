@@ -59,7 +59,6 @@ class HostLinkContract {
     host_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     startHost({"--feed", testData("host-feed.txt"), "--interval", "30", "--wait-ready", "--home", "51.5,-0.125"});
     client_ = makeClient();
-    QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 10000);
     HostAutomation::Events events;
     events.NotifyBeacon = [this](const std::string& c, float, float) { events_.push_back("beacon " + c); };
     events.NotifyBeaconData = [this](const HostStation& s) { beaconData_.push_back(s); };
@@ -70,6 +69,12 @@ class HostLinkContract {
     events.AnswersLate = [this](bool late) { events_.push_back(late ? "late" : "answers"); };
     events.MissedWhileLate = [this] { events_.push_back("missed"); };
     client_->setEvents(events);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->isConnected(), 10000);
+    // A client may say it is up at a later turn of the loop: that turn comes
+    // here, so the word is not heard among the beacons (nothing else can come
+    // before the add-on is ready).
+    QCoreApplication::processEvents();
+    events_.clear();
   }
 
   // A host with no feed, and the client connected to it and saying so.

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,11 +53,24 @@ class LocalLinkTest : public QObject, public testing::HostLinkContract {
     QVERIFY(host_.waitForStarted());
   }
   HostLinkClient* makeClient() override { return new LocalHostClient(socketName(), this); }
+  // A peer of its own, which closes once both calls are answered.
   void anotherAddOnSaysReadyAndGoes(const QString& callsign) override {
-    std::unique_ptr<HostLinkClient> other(makeClient());
-    QTRY_VERIFY_WITH_TIMEOUT(other->isConnected(), 10000);
-    other->AddTrackedCallsign(callsign.toStdString());
-    other->SetReady(true);
+    QLocalSocket other;
+    other.connectToServer(socketName());
+    QVERIFY(other.waitForConnected(3000));
+    other.write(hostlink::encodeFrame({Kind::Call, 1, QStringLiteral("AddTrackedCallsign"), {callsign}}) +
+                hostlink::encodeFrame({Kind::Call, 2, QStringLiteral("SetReady"), {true}}));
+    QByteArray replies;
+    int answered = 0;
+    while (answered < 2 && other.waitForReadyRead(5000)) {
+      replies += other.readAll();
+      Frame reply;
+      QString error;
+      while (hostlink::takeFrame(replies, reply, error) == Taken::Frame) ++answered;
+    }
+    QCOMPARE(answered, 2);
+    other.disconnectFromServer();
+    if (other.state() != QLocalSocket::UnconnectedState) QVERIFY(other.waitForDisconnected(3000));
   }
 
  private:
