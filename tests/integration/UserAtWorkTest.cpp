@@ -329,6 +329,20 @@ class UserAtWorkTest : public QObject {
       auto person = std::make_unique<WaylandPerson>();
       QTRY_VERIFY_WITH_TIMEOUT(person->sees(kApplicationTitle), startLimit);
       QVERIFY(person->atWork());
+      // A person types once their editor shows it has the focus: a slow one
+      // (a sanitizer build) lets a key go by before it has taken the focus
+      // in. One key at a time until the editor shows one; what it shows is
+      // what the person has typed.
+      QElapsedTimer ready;
+      ready.start();
+      while (editorText().isEmpty() && ready.elapsed() < startLimit) {
+        QVERIFY(person->type('z'));
+        QElapsedTimer shown;
+        shown.start();
+        while (editorText().isEmpty() && shown.elapsed() < 2000) QTest::qWait(10);
+      }
+      QVERIFY2(!editorText().isEmpty(), "the person's editor never took a key");
+      typed_ = editorText();
       person_ = std::move(person);
     } else {
       X11MapWindowDriver desk;
